@@ -1,0 +1,128 @@
+// The channel through which the encoder hands a lexicographic weighted partial MaxSAT
+// formula to a back end, asks it to solve and reads the model back. SolverWrapperBase
+// normalises, counts and weighs every clause once, then calls the back end's hook.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <ostream>
+#include <vector>
+
+#include "wrapper/id_manager.hh"
+
+typedef long long LINT;
+typedef unsigned long long ULINT;
+typedef std::vector<LINT> LitVector;  // a clause: signed 64-bit literals, 0 never a literal
+typedef uint64_t XLINT;                // a level index, 0 the most important
+
+// Order of literals by absolute value; a literal and its negation are equivalent.
+// Compared as unsigned integers so the order stays exact for every 64-bit id.
+struct AbsLitLess {
+  bool operator()(LINT a, LINT b) const {
+    return static_cast<ULINT>(a < 0 ? -a : a) < static_cast<ULINT>(b < 0 ? -b : b);
+  }
+};
+
+// Sorts a clause by absolute value and drops adjacent equal literals, in place.
+// x and -x both stay: a tautology is passed on as it is.
+inline void normalise_clause(LitVector& clause) {
+  if (clause.empty()) return;
+  std::sort(clause.begin(), clause.end(), AbsLitLess());
+  clause.erase(std::unique(clause.begin(), clause.end()), clause.end());
+}
+
+template <class ClauseHandle>
+class SolverWrapper {
+public:
+  virtual ~SolverWrapper() {}
+  virtual void set_level_count(XLINT n) = 0;
+  virtual void init() = 0;
+  virtual void set_top(LINT top) = 0;
+  virtual LINT get_top() = 0;
+  virtual void output_clause(LitVector& literals) = 0;
+  virtual ClauseHandle record_clause(LitVector& literals) = 0;
+  virtual void output_binary_clause(LINT l1, LINT l2) = 0;
+  virtual void output_unary_clause(LINT l) = 0;
+  virtual void output_weighted_clause(LitVector& literals, XLINT level, LINT weight) = 0;
+  virtual void output_unary_weighted_clause(LINT l, XLINT level, LINT weight) = 0;
+  virtual void output_binary_weighted_clause(LINT l1, LINT l2, XLINT level, LINT weight) = 0;
+  virtual void increase_weight(ClauseHandle clause, LINT weight) = 0;
+  virtual bool solve() = 0;
+  virtual std::vector<LINT>& get_model() = 0;
+  virtual bool has_solution() = 0;
+  virtual int get_verbosity() { return 2; }
+  virtual int register_weight(LINT weight) = 0;
+  virtual unsigned int get_clause_count() = 0;
+  virtual LINT get_soft_clauses_weight() = 0;
+  virtual LINT get_min_unsat_cost() = 0;
+  virtual void dump(std::ostream& out) = 0;
+};
+
+template <class ClauseHandle>
+class SolverWrapperBase : public SolverWrapper<ClauseHandle> {
+public:
+  void output_clause(LitVector& literals) override {
+    normalise_clause(literals);
+    ++num_clauses;
+    _output_clause(literals);
+  }
+
+  ClauseHandle record_clause(LitVector& literals) override {
+    normalise_clause(literals);
+    return _record_clause(literals);
+  }
+
+  void output_binary_clause(LINT l1, LINT l2) override {
+    if (l1 == l2) {
+      output_unary_clause(l1);
+      return;
+    }
+    ++num_clauses;
+    _output_binary_clause(l1, l2);
+  }
+
+  void output_unary_clause(LINT l) override {
+    ++num_clauses;
+    _output_unary_clause(l);
+  }
+
+  void output_weighted_clause(LitVector& literals, XLINT level, LINT weight) override {
+    normalise_clause(literals);
+    ++num_clauses;
+    total_soft_weight += weight;
+    _output_weighted_clause(literals, level, weight);
+  }
+
+  void output_unary_weighted_clause(LINT l, XLINT level, LINT weight) override {
+    ++num_clauses;
+    total_soft_weight += weight;
+    _output_unary_weighted_clause(l, level, weight);
+  }
+
+  void output_binary_weighted_clause(LINT l1, LINT l2, XLINT level, LINT weight) override {
+    if (l1 == l2) {
+      output_unary_weighted_clause(l1, level, weight);
+      return;
+    }
+    ++num_clauses;
+    total_soft_weight += weight;
+    _output_binary_weighted_clause(l1, l2, level, weight);
+  }
+
+  unsigned int get_clause_count() override { return num_clauses; }
+  LINT get_soft_clauses_weight() override { return total_soft_weight; }
+
+protected:
+  virtual void _output_clause(LitVector& literals) = 0;
+  virtual ClauseHandle _record_clause(LitVector& literals) = 0;
+  virtual void _output_binary_clause(LINT l1, LINT l2) = 0;
+  virtual void _output_unary_clause(LINT l) = 0;
+  virtual void _output_weighted_clause(LitVector& literals, XLINT level, LINT weight) = 0;
+  virtual void _output_unary_weighted_clause(LINT l, XLINT level, LINT weight) = 0;
+  virtual void _output_binary_weighted_clause(LINT l1, LINT l2, XLINT level, LINT weight) = 0;
+  virtual void _increase_weight(ClauseHandle clause, LINT weight) = 0;
+
+  LINT total_soft_weight = 0;
+  unsigned int num_clauses = 0;
+};
