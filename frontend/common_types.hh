@@ -1,0 +1,197 @@
+// The package model: the value types in which a CUDF document lives after reading.
+// The grammar builds them, the model builder assembles one InstallableUnit per stanza,
+// and the encoder keys its tables on PackageVersion / PackageVersions.
+//
+// Package names are interned: every occurrence of one name text shares one stored
+// string (a NameTable entry), so names compare by identity and hash in O(1).
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace version_operators {
+
+enum Operator : int32_t {
+  NONE = 0,           // any version
+  EQUAL = 1,          // "="
+  NOT_EQUAL = 2,      // "!="
+  GREATER_EQUAL = 3,  // ">="
+  GREATER = 4,        // ">"
+  LESS_EQUAL = 5,     // "<="
+  LESS = 6,           // "<"
+};
+
+// Whether version v satisfies the constraint (op, w); unsigned comparisons; an operator
+// outside the enumeration gives false.
+bool evaluate(unsigned v, Operator op, unsigned w);
+
+// The operator's CUDF text ("" for NONE); null for a value outside 0..6.
+const char* to_string(Operator op);
+
+}  // namespace version_operators
+
+enum KeepValue : int32_t {
+  KEEP_NONE = 0,
+  KEEP_VERSION = 1,
+  KEEP_PACKAGE = 2,
+  KEEP_FEATURE = 3,
+};
+
+// "KEEP_NONE", ...; null for a value outside the enumeration.
+const char* to_string(KeepValue keep);
+
+// The string hash of a name: h = h * 5 + byte, each byte taken as a signed 8-bit value,
+// unsigned 64-bit arithmetic with wrap-around.
+uint64_t string_hash(const char* text, size_t length);
+inline uint64_t string_hash(const std::string& text) { return string_hash(text.data(), text.size()); }
+
+// One stored name: its text and its string hash, computed once.
+struct InternedName {
+  std::string text;
+  uint64_t hash;
+};
+
+// A handle on an interned name. Two Names are equal exactly when they refer to the same
+// stored entry, so names must come from one NameTable to compare as expected.
+// A default Name is the empty name (a process-wide entry of its own).
+class Name {
+public:
+  Name();
+  explicit Name(const InternedName* entry) : entry_(entry) {}
+
+  const std::string& str() const { return entry_->text; }
+  const char* c_str() const { return entry_->text.c_str(); }
+  size_t size() const { return entry_->text.size(); }
+  bool empty() const { return entry_->text.empty(); }
+  uint64_t hash() const { return entry_->hash; }
+  const InternedName* entry() const { return entry_; }
+
+  bool operator==(const Name& o) const { return entry_ == o.entry_; }
+  bool operator!=(const Name& o) const { return entry_ != o.entry_; }
+
+private:
+  const InternedName* entry_;
+};
+
+std::ostream& operator<<(std::ostream& out, const Name& name);
+
+// The intern table: one stored name per distinct text. Entries never move and live as
+// long as the table (the grammar's table lives until the process ends).
+class NameTable {
+public:
+  NameTable() = default;
+  NameTable(const NameTable&) = delete;
+  NameTable& operator=(const NameTable&) = delete;
+
+  // The stored name for this text, created on first sight. The text is copied.
+  Name intern(std::string_view text);
+  // The stored name for this text, or the default (empty) Name with found = false.
+  Name find(std::string_view text, bool& found) const;
+  size_t size() const { return entries_.size(); }
+
+private:
+  struct ViewHash {
+    size_t operator()(std::string_view s) const { return string_hash(s.data(), s.size()); }
+  };
+  std::deque<InternedName> entries_;
+  std::unordered_map<std::string_view, const InternedName*, ViewHash> index_;
+};
+
+// A (name, version) pair: a concrete package version or a provided feature
+// (version 0 for a feature provided without a version).
+struct PackageVersion {
+  Name name;
+  uint32_t version = 0;
+  uint64_t hash = 0;  // computed once at construction, never changed
+
+  PackageVersion() : hash(name.hash()) {}
+  explicit PackageVersion(Name n) : name(n), version(0), hash(n.hash()) {}
+  // The version is sign-extended into the hash, so versions >= 2^31 flip the upper half.
+  PackageVersion(Name n, uint32_t v)
+      : name(n), version(v),
+        hash(n.hash() ^ static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(v)))) {}
+
+  // "[" name "," version "]"
+  std::string to_string() const;
+};
+
+// A (name, operator, version) constraint of a dependency, conflict or request list.
+// The version is 0 whenever the operator is NONE (the grammar guarantees it).
+struct PackageVersions {
+  Name name;
+  version_operators::Operator op = version_operators::NONE;
+  uint32_t version = 0;
+
+  PackageVersions() = default;
+  PackageVersions(Name n, version_operators::Operator o, uint32_t v) : name(n), op(o), version(v) {}
+};
+
+typedef std::vector<PackageVersions> PackageVersionsList;  // one list of alternatives
+typedef std::vector<PackageVersionsList*> PackageFormula;   // a conjunction of alternative lists
+
+// One package version of the universe. Created zero-filled on the heap by the model
+// builder and never freed; the encoder keeps pointers to it.
+struct InstallableUnit {
+  Name name;
+  bool installed = false;
+  uint32_t version = 0;
+  std::vector<PackageVersion> provides;
+  std::vector<PackageVersions> conflicts;
+  // Empty: no dependency. One empty alternative list: never satisfiable.
+  PackageFormula depends;
+  PackageFormula recommends;
+  KeepValue keep = KEEP_NONE;
+  // One entry per registered size name (of_names), 0 where the stanza has no value;
+  // null when the stanza has no size property at all.
+  int64_t* sizes = nullptr;
+  // One entry per registered attribute name (attr_names), null where the stanza has no
+  // value; null when the stanza has no attribute at all.
+  char** attrs = nullptr;
+  // Set by the encoder: the unit belongs to the sliced problem, and its variable id.
+  bool needed = false;
+  uint32_t var = 0;
+};
+
+struct hash_package_version {
+  size_t operator()(const PackageVersion& p) const { return p.hash; }
+};
+
+struct eq_package_version {
+  bool operator()(const PackageVersion& a, const PackageVersion& b) const {
+    return a.version == b.version && a.name == b.name;
+  }
+};
+
+struct hash_package_versions {
+  size_t operator()(const PackageVersions& p) const {
+    return p.name.hash() ^ static_cast<uint64_t>(static_cast<uint32_t>(p.op) ^ p.version);
+  }
+};
+
+struct eq_package_versions {
+  bool operator()(const PackageVersions& a, const PackageVersions& b) const {
+    return a.op == b.op && (a.op == version_operators::NONE || a.version == b.version) &&
+           a.name == b.name;
+  }
+};
+
+// Orders unit pointers by version, ascending.
+struct InstallableUnitCmp {
+  bool operator()(const InstallableUnit* a, const InstallableUnit* b) const {
+    return a->version < b->version;
+  }
+};
+
+namespace collection_printing {
+// name[op version], ... separated by ", "
+std::ostream& print(std::ostream& out, const std::vector<PackageVersions>& list);
+// alternative lists separated by " & "
+std::ostream& print(std::ostream& out, const PackageFormula& formula);
+// [name,version], ... separated by ", "
+std::ostream& print(std::ostream& out, const std::vector<PackageVersion>& list);
+}  // namespace collection_printing
