@@ -1,0 +1,40 @@
+// The parsed command line. main owns one Options for the whole run; the engines read
+// most members, main reads criterion_text, show_help, input_files and mode_name.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+struct Options {
+  std::vector<std::string> input_files;     // positional arguments, in order
+  int32_t approx_levels = 0;                // --approx, -a
+  std::string approx_args;                  // --approx-args
+  bool calc_lb = false;                     // --calc-lb
+  std::string criterion_text = "paranoid";  // --criterion, -c
+  int32_t determ_count = 0;                 // one more per --determ, -d
+  bool show_help = false;                   // --help, -h
+  bool leave_temp = false;                  // --leave-temp (stored only)
+  std::string mapping_file;                 // --mapping-file (stored only)
+  std::string mode_name = "msu1";           // --mode, -m
+  bool rel_polar = false;                   // --rel-polar
+  std::string temp_dir = "/tmp";            // --temp-dir (stored only)
+  int32_t timeout_approx = 5;               // --timeout-approx
+  float timeout_exact = 0.0f;               // --timeout-exact
+  bool use_pellix_lib = false;              // --use-pellix-lib
+  int32_t verb_count = 0;                   // one more per --verb, -v
+
+  Options() = default;
+
+  // False on an unknown option or a missing argument (getopt_long has already written its
+  // diagnostic); the positional arguments are collected in both cases. Numbers are read
+  // with atoi/atof, unchecked.
+  bool parse(int argc, char** argv);
+
+  // The usage text, each line flushed.
+  std::ostream& print(std::ostream& out, const char* program_name) const;
+};
+
+// The names --mode accepts; main refuses any other before reading input.
+bool is_known_mode(const std::string& mode_name);
