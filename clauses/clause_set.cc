@@ -1,0 +1,88 @@
+#include "clauses/clause_set.hh"
+
+#include <algorithm>
+#include <limits>
+
+static ClauseRegistry* the_registry() {
+  if (ClauseRegistry::clreg_instance == nullptr) ClauseRegistry::clreg_instance = new ClauseRegistry();
+  return ClauseRegistry::clreg_instance;
+}
+
+BasicClauseSet::BasicClauseSet()
+    : registry(the_registry()),
+      clauses(100),
+      top_weight(std::numeric_limits<LINT>::max()),
+      top_weight_set(0),
+      def_cltype(CL_HARD),
+      def_weight(std::numeric_limits<LINT>::max()),
+      n_hard(0),
+      n_weight_one(0),
+      n_other_weight(0),
+      n_total(0),
+      max_var(0) {}
+
+BasicClauseSet::~BasicClauseSet() {}
+
+BasicClause* BasicClauseSet::insert_clause(BasicClause* c) {
+  if (clauses.insert(c).second) {
+    registry->incr_cl_refs(c);
+    set_def_cltype(c);
+  }
+  if (!c->lits.empty()) {
+    LINT last = c->lits.back();
+    uint64_t var = static_cast<uint64_t>(last < 0 ? -last : last);
+    if (var > max_var) max_var = var;
+  }
+  return c;
+}
+
+BasicClause* BasicClauseSet::create_clause(LitVector& lits) {
+  return insert_clause(registry->create_clause(lits));
+}
+
+BasicClause* BasicClauseSet::create_clause(LINT n, const LINT* lits) {
+  return insert_clause(registry->create_clause(n, lits));
+}
+
+BasicClause* BasicClauseSet::create_unit_clause(LINT a) {
+  LitVector v{a};
+  return create_clause(v);
+}
+
+BasicClause* BasicClauseSet::create_binary_clause(LINT a, LINT b) {
+  LitVector v{a, b};
+  return create_clause(v);
+}
+
+BasicClause* BasicClauseSet::create_ternary_clause(LINT a, LINT b, LINT c) {
+  LitVector v{a, b, c};
+  return create_clause(v);
+}
+
+void BasicClauseSet::set_def_cltype(BasicClause* c) {
+  switch (def_cltype) {
+    case CL_HARD: set_cl_hard(c); break;
+    case CL_WEIGHT_ONE: set_cl_weight(c, 1); break;
+    case CL_DEF_WEIGHT: set_cl_weight(c, def_weight); break;
+    default: break;  // an unknown type gives no weight and counts nothing
+  }
+}
+
+void BasicClauseSet::set_cl_weight(BasicClause* c, LINT w) {
+  c->weight = std::min(top_weight, w);
+  if (w == top_weight) ++n_hard;
+  else if (w == 1) ++n_weight_one;
+  else ++n_other_weight;
+  ++n_total;
+}
+
+void BasicClauseSet::clear_direct() {
+  for (BasicClause* c : clauses) registry->release_clause(c);
+  clauses.clear();
+}
+
+std::vector<BasicClause*> BasicClauseSet::sorted_by_id() const {
+  std::vector<BasicClause*> v(clauses.begin(), clauses.end());
+  std::sort(v.begin(), v.end(), ClIDLess());
+  return v;
+}

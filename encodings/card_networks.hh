@@ -1,0 +1,116 @@
+// Cardinality networks: the literals are cut into blocks of m (the smallest power of two
+// above k), each block is sorted by a half sorter and the sorted blocks are combined by
+// simplified mergers that keep only the first m outputs. Output i is forced true whenever
+// at least i + 1 inputs are true; a unit clause on output k forbids k + 1 true inputs.
+// The encoding used by the core-guided algorithms.
+#pragma once
+
+#include <cstddef>
+#include <iostream>
+#include <vector>
+
+#include "encodings/card_utils.hh"
+#include "encodings/sort_networks.hh"
+
+// Writes prefix, every element followed by sep, then a newline, and flushes. A
+// diagnostic: it goes to standard error, never into the solution stream.
+template <class LVec>
+void PRINT_ELEMENTS(const LVec& v, const char* prefix, const char* sep) {
+  std::cerr << prefix;
+  for (auto e : v) std::cerr << e << sep;
+  std::cerr << std::endl;
+}
+
+class CardinalityNetworks {
+public:
+  // At most k of lits (k >= 0; no literals with k = -1 gives the empty clause). lits is
+  // copied, not changed. Variables: the padding variable, the block sorters from the
+  // first block on, then the merges from the last two blocks back to the first.
+  template <class IDM, class CSet, class LVec>
+  static void encode_atmostN(IDM& idm, CSet& cset, LVec& lits, LINT k) {
+    LINT n = static_cast<LINT>(lits.size());
+    if (k >= n) return;
+    if (n == k + 1) {
+      CommonCard::encode_atmostNm1(idm, cset, lits);
+      return;
+    }
+    if (k == 0) {
+      CommonCard::encode_atmost0(idm, cset, lits);
+      return;
+    }
+    LINT m = static_cast<LINT>(CardUtils::pow2_above(static_cast<uint64_t>(k)));
+    LINT q = n / m;
+    LVec input(lits);
+    LINT pad = 0;
+    if (m * q < n) {
+      pad = CardUtils::new_var(idm);
+      input.resize(static_cast<std::size_t>(m * (q + 1)), pad);
+      cset.create_unit_clause(-pad);
+    }
+    LVec out;
+    card_netwrk_recur(idm, cset, input, out, pad, m);
+    cset.create_unit_clause(-static_cast<LINT>(out[k]));
+  }
+
+  // Appends the m network outputs to the empty vector out. |in| is a positive multiple
+  // of m, m a power of two.
+  template <class IDM, class CSet, class LVec>
+  static LVec& card_netwrk_recur(IDM& idm, CSet& cset, LVec& in, LVec& out, LINT pad, LINT m) {
+    std::size_t n = in.size(), bm = static_cast<std::size_t>(m);
+    if (n == bm) {
+      if (m == 1) out.push_back(in[0]);
+      else SortingNetworks::half_sorter_recur(idm, cset, in, out, pad);
+      return out;
+    }
+    LVec first, rest, g, f;
+    CardUtils::mk_ksize_vect(first, in, static_cast<uint64_t>(bm), uint64_t(0));
+    CardUtils::mk_ksize_vect(rest, in, static_cast<uint64_t>(n - bm), static_cast<uint64_t>(bm));
+    card_netwrk_recur(idm, cset, first, g, pad, m);
+    card_netwrk_recur(idm, cset, rest, f, pad, m);
+    simple_merge_recur(idm, cset, g, f, out, pad);
+    out.pop_back();
+    return out;
+  }
+
+  // Merges two sorted vectors of equal length s (a power of two) and appends s + 1
+  // outputs to the empty vector c. Variables: even-position merge, odd-position merge,
+  // then the s outputs of this level.
+  template <class IDM, class CSet, class LVec>
+  static void simple_merge_recur(IDM& idm, CSet& cset, LVec& a, LVec& b, LVec& c, LINT pad) {
+    std::size_t s = a.size();
+    if (s == 1) {
+      LINT c1 = CardUtils::new_var(idm);
+      LINT c2 = CardUtils::new_var(idm);
+      c.push_back(c1);
+      c.push_back(c2);
+      LINT a0 = static_cast<LINT>(a[0]), b0 = static_cast<LINT>(b[0]);
+      cset.create_binary_clause(-a0, c1);
+      cset.create_binary_clause(-b0, c1);
+      cset.create_ternary_clause(-a0, -b0, c2);
+    } else {
+      LVec ae, be, ao, bo, d, e;
+      CardUtils::mk_odd_vect(ae, a);  // positions 0, 2, ...
+      CardUtils::mk_odd_vect(be, b);
+      CardUtils::mk_even_vect(ao, a);  // positions 1, 3, ...
+      CardUtils::mk_even_vect(bo, b);
+      simple_merge_recur(idm, cset, ae, be, d, pad);
+      simple_merge_recur(idm, cset, ao, bo, e, pad);
+      std::size_t base = c.size();
+      c.push_back(d[0]);
+      CardUtils::create_vvect(idm, c, static_cast<uint64_t>(s));
+      // e's last output (both odd halves full) adds nothing that d and e[s/2 - 1] miss.
+      for (std::size_t i = 1; i <= s / 2; ++i) {
+        LINT di = static_cast<LINT>(d[i]), ei = static_cast<LINT>(e[i - 1]);
+        LINT hi = static_cast<LINT>(c[base + 2 * i - 1]), lo = static_cast<LINT>(c[base + 2 * i]);
+        cset.create_binary_clause(-di, hi);
+        cset.create_binary_clause(-ei, hi);
+        cset.create_ternary_clause(-di, -ei, lo);
+      }
+    }
+    if (c.size() != s + 1) {
+      std::cerr << "CV SZ:" << c.size() << " vs. AV SZ:" << s << std::endl;
+      PRINT_ELEMENTS(c, "CV: ", " ");
+      PRINT_ELEMENTS(a, "AV: ", " ");
+    }
+  }
+};

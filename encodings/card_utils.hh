@@ -1,0 +1,132 @@
+// Shared pieces of the at-most encodings: the two trivial cases (k = 0 and k = n - 1),
+// fresh-variable helpers, vector slicing for the sorting networks and a map from index
+// pairs to auxiliary variables. All templates over the id allocator (anything with a
+// top_id), the clause set and the literal vector; inputs are read, never changed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <utility>
+
+#include "wrapper/solver_wrapper.hh"
+
+// Hash of an index pair: the product i * j as an unsigned value.
+struct LIntPairHash {
+  std::size_t operator()(const std::pair<LINT, LINT>& p) const {
+    return static_cast<std::size_t>(static_cast<uint64_t>(p.first) * static_cast<uint64_t>(p.second));
+  }
+};
+
+struct LIntPairEqual {
+  bool operator()(const std::pair<LINT, LINT>& a, const std::pair<LINT, LINT>& b) const {
+    return a.first == b.first && a.second == b.second;
+  }
+};
+
+typedef std::unordered_map<std::pair<LINT, LINT>, LINT, LIntPairHash, LIntPairEqual> LIntPair2VarMap;
+
+class CommonCard {
+public:
+  // At most 0: the unit clause (-l) for every literal, in order.
+  template <class IDM, class CSet, class LVec>
+  static void encode_atmost0(IDM& idm, CSet& cset, LVec& lits) {
+    for (auto l : lits) cset.create_unit_clause(-static_cast<LINT>(l));
+  }
+
+  // At most n - 1: one clause of all negations (the empty clause for no literals).
+  template <class IDM, class CSet, class LVec>
+  static void encode_atmostNm1(IDM& idm, CSet& cset, LVec& lits) {
+    LitVector cl;
+    cl.reserve(lits.size());
+    for (auto l : lits) cl.push_back(-static_cast<LINT>(l));
+    cset.create_clause(cl);
+  }
+};
+
+class CardUtils {
+public:
+  // A fresh variable: top_id + 1, which becomes the new top_id.
+  template <class IDM>
+  static LINT new_var(IDM& idm) {
+    return static_cast<LINT>(++idm.top_id);
+  }
+
+  // The variable stored under key, or a fresh one stored there now.
+  template <class IDM>
+  static LINT mk_yvar(IDM& idm, LIntPair2VarMap& vmap, const std::pair<LINT, LINT>& key) {
+    auto it = vmap.find(key);
+    if (it != vmap.end()) return it->second;
+    LINT v = new_var(idm);
+    vmap.emplace(key, v);
+    return v;
+  }
+  template <class IDM>
+  static LINT mk_yvar(IDM& idm, LIntPair2VarMap& vmap, const std::pair<int, int>& key) {
+    return mk_yvar(idm, vmap, std::pair<LINT, LINT>(key.first, key.second));
+  }
+
+  // Appends n fresh variables, in increasing order.
+  template <class IDM, class LVec>
+  static void create_vvect(IDM& idm, LVec& v, uint64_t n) {
+    for (uint64_t i = 0; i < n; ++i) v.push_back(new_var(idm));
+  }
+  template <class IDM, class LVec>
+  static void create_vvect(IDM& idm, LVec& v, int n) {
+    create_vvect(idm, v, static_cast<uint64_t>(n < 0 ? 0 : n));
+  }
+
+  // dst = src[0], src[2], ... (|src| / 2 elements).
+  template <class LVec>
+  static void mk_odd_vect(LVec& dst, const LVec& src) {
+    std::size_t h = src.size() / 2;
+    dst.resize(h);
+    for (std::size_t i = 0; i < h; ++i) dst[i] = src[2 * i];
+  }
+
+  // dst = src[1], src[3], ... (|src| / 2 elements).
+  template <class LVec>
+  static void mk_even_vect(LVec& dst, const LVec& src) {
+    std::size_t h = src.size() / 2;
+    dst.resize(h);
+    for (std::size_t i = 0; i < h; ++i) dst[i] = src[2 * i + 1];
+  }
+
+  // dst = the |src| / 2 elements of src from position offset.
+  template <class LVec>
+  static void mk_half_vect(LVec& dst, const LVec& src, uint64_t offset) {
+    mk_ksize_vect(dst, src, static_cast<uint64_t>(src.size() / 2), offset);
+  }
+  template <class LVec>
+  static void mk_half_vect(LVec& dst, const LVec& src, int offset) {
+    mk_half_vect(dst, src, static_cast<uint64_t>(offset));
+  }
+
+  // dst = the k elements of src from position offset.
+  template <class LVec>
+  static void mk_ksize_vect(LVec& dst, const LVec& src, uint64_t k, uint64_t offset) {
+    dst.resize(k);
+    for (uint64_t i = 0; i < k; ++i) dst[i] = src[offset + i];
+  }
+
+  // Smallest power of two strictly above k (k >= 0), in integer arithmetic.
+  static uint64_t pow2_above(uint64_t k) {
+    uint64_t m = 1;
+    while (m <= k) m <<= 1;
+    return m;
+  }
+
+  // Smallest power of two not below n (1 for n <= 1).
+  static uint64_t pow2_not_below(uint64_t n) {
+    uint64_t d = 1;
+    while (d < n) d <<= 1;
+    return d;
+  }
+
+  // ceil(log2 n) for n >= 1 (0 for n = 1).
+  static unsigned ceil_log2(uint64_t n) {
+    unsigned b = 0;
+    while (b < 64 && (uint64_t(1) << b) < n) ++b;
+    return b;
+  }
+};
