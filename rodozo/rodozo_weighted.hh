@@ -1,0 +1,97 @@
+// The built-in Rodozo solver: a core-guided weighted partial MaxSAT algorithm with clause
+// splitting. Every soft clause is guarded by a selector assumed true; each unsatisfiable
+// core raises the lower bound by its smallest weight, splits the heavier core clauses so a
+// copy of exactly that weight is relaxed, and puts the new relaxation variables under a
+// bitwise at-most-one constraint. Every SAT call runs on a fresh MiniSat solver.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include <minisat/core/Solver.h>
+
+namespace Rodozo {
+
+// MiniSat's l_True, l_False and l_Undef name lbool unqualified.
+using Minisat::lbool;
+
+// Literals are MiniSat literal codes: 2v for variable v, 2v + 1 for its negation.
+typedef std::vector<int32_t> LitVec;
+typedef std::vector<LitVec> Clauses;
+typedef std::pair<int64_t, LitVec> WeightedClause;
+typedef std::vector<WeightedClause> WeightedClauses;
+typedef Minisat::vec<Minisat::lbool> Model;
+
+// The largest variable whose negative literal code 2v + 1 still fits in 32 bits.
+constexpr int32_t kMaxVar = (INT32_MAX - 1) / 2;
+
+// Ends the run with a message when `var` cannot be represented by a literal code.
+void check_var(int64_t var);
+
+// ++top, ending the run instead of wrapping when the id space is exhausted.
+int32_t fresh_var(int32_t& top);
+
+inline int32_t pos_lit(int32_t var) { return 2 * var; }
+inline int32_t neg_lit(int32_t var) { return 2 * var + 1; }
+inline int32_t lit_var(int32_t code) { return code >> 1; }
+
+// Makes variables until the solver has at least n + 1 (variable 0 is never used).
+void new_variables(Minisat::Solver& solver, int n);
+
+// Adds every clause in order; the result is the conjunction of addClause_'s results.
+bool add_all(Minisat::Solver& solver, const Clauses& clauses);
+bool add_all(Minisat::Solver& solver, const WeightedClauses& clauses);
+
+// At most one of `vars` is true: k = floor(log2 n) + 1 fresh bits; a true x_i forces the
+// bits to spell i, and the codes n .. 2^k - 1 are excluded.
+class BitWise {
+public:
+  BitWise(Clauses& clauses, const std::vector<int32_t>& vars, int32_t top)
+      : clauses(&clauses), vars(&vars), top(top) {}
+
+  void initialize();
+  void encode();
+
+  Clauses* clauses;
+  const std::vector<int32_t>* vars;
+  int32_t top;
+  std::vector<int32_t> bits;  // least significant first
+};
+
+class RodozoWeighted {
+public:
+  RodozoWeighted(int n, const Clauses& hard, const WeightedClauses& soft);
+
+  // True with an optimal model in `model` and the optimum in `lower_bound`; false when
+  // the hard clauses are unsatisfiable.
+  bool solve();
+
+  bool sat_call(std::vector<uint64_t>& core, Model& model);
+  int32_t split_clause(uint64_t index, const int64_t& m);
+  int64_t core_min(const std::vector<uint64_t>& core) const;
+
+  // The model restricted to the problem's own variables: nvars + 1 entries.
+  void get_model_original(Model& out) const;
+
+  void dump_formula(std::ostream& out) const;
+
+  int32_t nvars;
+  int32_t top;
+  Clauses hard_clauses;          // as given, then the at-most-one constraints added
+  WeightedClauses soft_clauses;  // as given, then the split copies
+  std::vector<int32_t> selectors;
+  std::unordered_map<int32_t, uint64_t> selector_index;
+  int64_t lower_bound = 0;
+  Model model;
+
+private:
+  void initialize();
+};
+
+void dump_clause(std::ostream& out, const LitVec& clause, int64_t top_weight);
+void dump_clause(std::ostream& out, const WeightedClause& clause, int32_t selector);
+
+}  // namespace Rodozo

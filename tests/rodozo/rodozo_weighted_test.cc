@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "brute_force.hh"
+#include "rodozo/rodozo_weighted.hh"
+
+using namespace Rodozo;
+using rodozo_test::Instance;
+
+namespace {
+
+int32_t code(int lit) { return lit > 0 ? 2 * lit : 1 - 2 * lit; }
+
+LitVec codes(const rodozo_test::Clause& c) {
+  LitVec out;
+  for (int l : c) out.push_back(code(l));
+  return out;
+}
+
+Clauses hard_of(const Instance& in) {
+  Clauses out;
+  for (const auto& c : in.hard) out.push_back(codes(c));
+  return out;
+}
+
+WeightedClauses soft_of(const rodozo_test::Soft& soft) {
+  WeightedClauses out;
+  for (const auto& c : soft) out.emplace_back(c.first, codes(c.second));
+  return out;
+}
+
+// Whether the clauses hold under `forced` (literal codes fixed by assumption) for some
+// values of the other variables.
+bool consistent(const Clauses& clauses, int top, const LitVec& forced) {
+  Minisat::Solver s;
+  new_variables(s, top);
+  add_all(s, clauses);
+  Minisat::vec<Minisat::Lit> assumptions;
+  for (int32_t l : forced) assumptions.push(Minisat::toLit(l));
+  return s.solve(assumptions);
+}
+
+TEST(BitWise, AllowsExactlyTheAssignmentsWithAtMostOneTrue) {
+  for (int n = 0; n <= 9; ++n) {
+    SCOPED_TRACE("n = " + std::to_string(n));
+    std::vector<int32_t> vars;
+    for (int i = 1; i <= n; ++i) vars.push_back(i);
+    Clauses clauses;
+    BitWise enc(clauses, vars, n);
+    enc.initialize();
+    enc.encode();
+    size_t k = 0;
+    while ((n >> k) != 0) ++k;
+    ASSERT_EQ(enc.bits.size(), k);
+    EXPECT_EQ(enc.top, n + int(k));
+    EXPECT_EQ(clauses.size(), n * k + (k ? (size_t(1) << k) - n : 0));
+    for (uint32_t a = 0; a < (uint32_t(1) << n); ++a) {
+      LitVec forced;
+      for (int i = 0; i < n; ++i) forced.push_back((a >> i) & 1 ? pos_lit(i + 1) : neg_lit(i + 1));
+      EXPECT_EQ(consistent(clauses, enc.top, forced), __builtin_popcount(a) <= 1) << "assignment " << a;
+    }
+  }
+}
+
+TEST(BitWise, ClausesAndOrderForTwoVariables) {
+  std::vector<int32_t> vars = {5, 9};
+  Clauses clauses;
+  BitWise enc(clauses, vars, 10);
+  enc.initialize();
+  enc.encode();
+  ASSERT_EQ(enc.bits, (std::vector<int32_t>{11, 12}));
+  const int32_t x0 = 5, x1 = 9, b0 = 11, b1 = 12;
+  const Clauses expected = {
+      {neg_lit(x0), neg_lit(b0)}, {neg_lit(x0), neg_lit(b1)},
+      {neg_lit(x1), pos_lit(b0)}, {neg_lit(x1), neg_lit(b1)},
+      {pos_lit(b0), neg_lit(b1)},   // code 2 excluded
+      {neg_lit(b0), neg_lit(b1)}};  // code 3 excluded
+  EXPECT_EQ(clauses, expected);
+}
+
+TEST(BitWise, OneVariableGetsOneBitThatIsForcedFalse) {
+  std::vector<int32_t> vars = {3};
+  Clauses clauses;
+  BitWise enc(clauses, vars, 3);
+  enc.initialize();
+  enc.encode();
+  EXPECT_EQ(clauses, (Clauses{{neg_lit(3), neg_lit(4)}, {neg_lit(4)}}));
+}
+
+TEST(RodozoWeighted, SelectorsAreAppendedNegatedAfterTheProblemVariables) {
+  RodozoWeighted s(3, {}, {{4, {code(1)}}, {2, {code(-2), code(3)}}});
+  EXPECT_EQ(s.top, 5);
+  EXPECT_EQ(s.selectors, (std::vector<int32_t>{4, 5}));
+  EXPECT_EQ(s.soft_clauses[1].second, (LitVec{code(-2), code(3), neg_lit(5)}));
+  EXPECT_EQ(s.selector_index.at(5), 1u);
+}
+
+// The optimum and model agree with trying every assignment, over random instances with
+// unit, binary and ternary clauses, equal and unequal weights, and unsatisfiable hard parts.
+TEST(RodozoWeighted, MatchesBruteForceOnRandomInstances) {
+  std::mt19937 rng(20261215);
+  int unsat = 0, with_cost = 0;
+  for (int round = 0; round < 400; ++round) {
+    const int nvars = 1 + round % 8;
+    const int64_t max_weight = round % 3 == 0 ? 1 : round % 3 == 1 ? 9 : 1000000000000LL;
+    Instance in = rodozo_test::random_instance(rng, nvars, 1, max_weight);
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::vector<int64_t> best;
+    const bool sat = rodozo_test::lex_optimum(in, best);
+    testing::internal::CaptureStderr();
+    RodozoWeighted s(nvars, hard_of(in), soft_of(in.levels[0]));
+    const bool ok = s.solve();
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(ok, sat);
+    if (!sat) {
+      ++unsat;
+      continue;
+    }
+    EXPECT_EQ(s.lower_bound, best[0]);
+    with_cost += best[0] > 0;
+    Model m;
+    s.get_model_original(m);
+    ASSERT_EQ(m.size(), nvars + 1);
+    uint32_t a = 0;
+    for (int v = 1; v <= nvars; ++v)
+      if (m[v] == l_True) a |= 1u << (v - 1);
+    EXPECT_TRUE(rodozo_test::satisfies_hard(in, a));
+    EXPECT_EQ(rodozo_test::cost(in.levels[0], a), best[0]);
+  }
+  EXPECT_GT(unsat, 10);  // the table exercises both outcomes
+  EXPECT_GT(with_cost, 100);
+}
+
+TEST(RodozoWeighted, SplitsTheHeavierClauseOfACore) {
+  // x1 (weight 3) and -x1 (weight 5): one core, minimum 3.
+  testing::internal::CaptureStderr();
+  RodozoWeighted s(1, {}, {{3, {code(1)}}, {5, {code(-1)}}});
+  ASSERT_TRUE(s.solve());
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(s.lower_bound, 3);
+  ASSERT_EQ(s.soft_clauses.size(), 3u);
+  // Variables: selectors 2, 3; relaxation of the first core clause 4, then either the
+  // selector of the split copy or the second relaxation, in core order.
+  EXPECT_EQ(s.soft_clauses[0].first, 3);
+  EXPECT_EQ(s.soft_clauses[1].first, 3);
+  const WeightedClause& rest = s.soft_clauses[2];
+  EXPECT_EQ(rest.first, 2);
+  ASSERT_EQ(rest.second.size(), 2u);  // -x1 and its own selector, without the relaxation
+  EXPECT_EQ(rest.second[0], code(-1));
+  EXPECT_EQ(rest.second[1], neg_lit(s.selectors[2]));
+  EXPECT_EQ(s.selector_index.at(s.selectors[2]), 2u);
+  // The weight-5 clause kept its selector and gained a relaxation literal.
+  ASSERT_EQ(s.soft_clauses[1].second.size(), 3u);
+  EXPECT_EQ(s.soft_clauses[1].second[1], neg_lit(3));
+  EXPECT_EQ(s.hard_clauses.size(), 6u);  // two relaxation variables: 2 bits, 4 + 2 clauses
+  EXPECT_EQ(s.top, 8);
+  EXPECT_TRUE(std::regex_match(err, std::regex("c Min unsat cost LB: 3, ts: [0-9.e+-]+, CS: 2\n"
+                                               "c SAT found, ts: [0-9.e+-]+\n")))
+      << err;
+}
+
+TEST(RodozoWeighted, ProgressLinesCarryTheAccumulatedLowerBound) {
+  testing::internal::CaptureStderr();
+  RodozoWeighted s(2, {}, {{2, {code(1)}}, {2, {code(-1)}}, {3, {code(2)}}, {3, {code(-2)}}});
+  ASSERT_TRUE(s.solve());
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(s.lower_bound, 5);
+  EXPECT_TRUE(std::regex_match(err, std::regex("c Min unsat cost LB: 2, ts: [0-9.e+-]+, CS: 2\n"
+                                               "c Min unsat cost LB: 5, ts: [0-9.e+-]+, CS: 2\n"
+                                               "c SAT found, ts: [0-9.e+-]+\n")))
+      << err;
+}
+
+TEST(RodozoWeighted, WithoutSoftClausesOneCallDecides) {
+  {
+    testing::internal::CaptureStderr();
+    RodozoWeighted s(2, {{code(1), code(2)}, {code(-1)}}, {});
+    EXPECT_TRUE(s.solve());
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(std::regex_match(err, std::regex("c SAT found, ts: [0-9.e+-]+\n"))) << err;
+    Model m;
+    s.get_model_original(m);
+    EXPECT_TRUE(m[1] == l_False);
+    EXPECT_TRUE(m[2] == l_True);
+  }
+  {
+    testing::internal::CaptureStderr();
+    RodozoWeighted s(1, {{code(1)}, {code(-1)}}, {});
+    EXPECT_FALSE(s.solve());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  }
+}
+
+// Pigeonhole 4 into 3 needs search: MiniSat blames assumptions on the way, so cores keep
+// coming although no relaxation can help. The solver must still give up.
+TEST(RodozoWeighted, UnsatisfiableHardClausesEndTheLoop) {
+  auto p = [](int pigeon, int hole) { return 3 * pigeon + hole + 1; };
+  Clauses hard;
+  for (int i = 0; i < 4; ++i) hard.push_back({code(p(i, 0)), code(p(i, 1)), code(p(i, 2))});
+  for (int h = 0; h < 3; ++h)
+    for (int i = 0; i < 4; ++i)
+      for (int j = i + 1; j < 4; ++j) hard.push_back({code(-p(i, h)), code(-p(j, h))});
+  WeightedClauses soft;
+  for (int v = 1; v <= 12; ++v) soft.push_back({v % 3 + 1, {code(v % 2 ? v : -v)}});
+  testing::internal::CaptureStderr();
+  RodozoWeighted s(12, hard, soft);
+  EXPECT_FALSE(s.solve());
+  testing::internal::GetCapturedStderr();
+}
+
+TEST(RodozoWeighted, DumpFormulaWritesWeightedCnfWithoutSelectors) {
+  RodozoWeighted s(3, {{code(1), code(-2)}}, {{12, {code(-1), code(3)}}, {4, {code(2)}}});
+  std::ostringstream out;
+  s.dump_formula(out);
+  EXPECT_EQ(out.str(), "p wcnf 5 3 17\n17 1 -2 0\n12 -1 3 0\n4 2 0\n");
+  RodozoWeighted plain(2, {{code(1), code(-2)}}, {});
+  std::ostringstream out2;
+  plain.dump_formula(out2);
+  EXPECT_EQ(out2.str(), "p cnf 2 1\n1 -2 0\n");
+}
+
+TEST(RodozoWeightedDeathTest, VariableIdsBeyondThe32BitLiteralRangeEndTheRun) {
+  EXPECT_EXIT(
+      {
+        RodozoWeighted s(kMaxVar, {}, {{1, {pos_lit(1)}}});
+        s.solve();
+      },
+      testing::ExitedWithCode(1), "Variable id 1073741824 does not fit");
+}
+
+}  // namespace
