@@ -1,0 +1,83 @@
+// Conversion of the stored constraints into reduced, shared decision diagrams, largest
+// coefficient at the root, and their clausification into the backend.
+#include "pbtrans/pb_clausify.hh"
+#include "pbtrans/pb_solver.hh"
+
+namespace pbt {
+
+namespace {
+
+struct MemoHash {
+  size_t operator()(const Pair<int, Int>& k) const {
+    return (uint32_t)k.first ^ (uint32_t)k.second ^ (uint32_t)((uint64_t)k.second >> 32);
+  }
+};
+typedef Map<Pair<int, Int>, Formula, MemoHash> BddMemo;
+
+// The diagram of the first `size` terms, the decided ones contributing `sum` and the
+// undecided ones at most `material_left`. Memoised on (size, remaining lower limit): two
+// paths that leave the same lower limit share their sub-diagram.
+Formula buildBDD(Linear& c, int size, Int sum, Int material_left, BddMemo& memo, int max_cost) {
+  Int lower_limit = c.lo == Int_MIN ? Int_MIN : c.lo - sum;
+  Int upper_limit = c.hi == Int_MAX ? Int_MAX : c.hi - sum;
+  if (lower_limit <= 0 && upper_limit >= material_left) return _1_;
+  if (lower_limit > material_left || upper_limit < 0) return _0_;
+  if (FEnv::nodes_since_mark() > max_cost) return _undef_;
+
+  Pair<int, Int> key(size, lower_limit);
+  Formula r;
+  if (memo.peek(key, r)) return r;
+
+  int i = size - 1;
+  Int k = c(i);
+  Lit p = c[i];
+  material_left -= k;
+  Int sum_if_true = sign(p) ? sum : sum + k;
+  Int sum_if_false = sign(p) ? sum + k : sum;
+  Formula hi = buildBDD(c, i, sum_if_true, material_left, memo, max_cost);
+  if (hi == _undef_) return _undef_;
+  Formula lo = buildBDD(c, i, sum_if_false, material_left, memo, max_cost);
+  if (lo == _undef_) return _undef_;
+  r = ITE(Formula(Lit(var(p))), hi, lo);
+  memo.set(key, r);
+  return r;
+}
+
+}  // namespace
+
+Formula convertToBdd(Linear& c, int max_cost) {
+  BddMemo memo;
+  Int sum = 0;
+  for (int i = 0; i < c.size; i++) sum += c(i);  // within range: the store checked the total
+  FEnv::push_mark();
+  Formula r = buildBDD(c, c.size, 0, sum, memo, max_cost);
+  if (r == _undef_)
+    FEnv::pop_to_mark();
+  FEnv::drop_mark();
+  return r;
+}
+
+bool PbSolver::convertPbs(bool first_call) {
+  if (first_call) {
+    findIntervals();
+    if (!rewriteAlmostClauses()) {
+      consistent = false;
+      return false;
+    }
+  }
+  vec<Formula> converted;
+  for (int i = 0; i < constraints.size(); i++) {
+    if (constraints[i] == nullptr) continue;
+    opt_convert = CONVERT_BDD;
+    opt_bdd_thres = 3.0;
+    opt_sort_thres = 20.0;
+    converted.push(convertToBdd(*constraints[i], INT32_MAX));
+    if (!consistent) return false;
+  }
+  constraints.clear();
+  constraint_memory.clear();
+  clausify(backend, converted);
+  return consistent;
+}
+
+}  // namespace pbt

@@ -1,0 +1,16 @@
+// Polarity-aware clausification of translator formulas into the translator's solver:
+// a node gets one variable and only the clauses of the polarities in which it is used;
+// chains of single-use conjunctions are flattened into one wide conjunction.
+#pragma once
+
+#include "pbtrans/pb_formula.hh"
+#include "pbtrans/pb_sat.hh"
+
+namespace pbt {
+
+// Clausifies every root and appends each root's literal to `out`.
+void clausify(Solver& solver, const vec<Formula>& roots, vec<Lit>& out);
+// The same, then asserts every root literal as a unit.
+void clausify(Solver& solver, const vec<Formula>& roots);
+
+}  // namespace pbt

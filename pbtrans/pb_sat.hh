@@ -1,0 +1,154 @@
+// The translator's own SAT solver, used as a clause database: variables are created,
+// clauses added with top-level simplification, units asserted, and at the end the
+// top-level units and the remaining problem clauses are exported. It always stays at
+// decision level 0. `Solver` is the front the constraint store and the clausifier talk to.
+#pragma once
+
+#include "pbtrans/pb_types.hh"
+
+namespace pbt {
+
+// One clause block: header (size * 2 + learnt), the literals, and the activity of a
+// learnt clause.
+class Clause {
+  uint32_t header;
+  Lit data[1];
+
+  Clause(const vec<Lit>& ps, bool learnt);
+
+public:
+  static Clause* create(const vec<Lit>& ps, bool learnt);
+  static void release(Clause* c) { xfree(c); }
+  int size() const { return (int)(header >> 1); }
+  bool learnt() const { return header & 1; }
+  Lit& operator[](int i) { return data[i]; }
+  Lit operator[](int i) const { return data[i]; }
+  float activity() const {
+    float a;
+    memcpy(&a, (const void*)&data[size()], sizeof a);
+    return a;
+  }
+  void setActivity(float a) { memcpy((void*)&data[size()], &a, sizeof a); }
+};
+
+namespace Cdcl {
+
+// Either a literal (odd: 2 * literal code + 1) or a clause pointer (even, null = none).
+// In a watch list a literal entry is a binary clause holding its other literal.
+class LitClauseUnion {
+  intptr_t data;
+
+public:
+  LitClauseUnion() : data(0) {}
+  static LitClauseUnion ofLit(Lit p) {
+    LitClauseUnion u;
+    u.data = ((intptr_t)toInt(p) << 1) + 1;
+    return u;
+  }
+  static LitClauseUnion ofClause(Clause* c) {
+    LitClauseUnion u;
+    u.data = (intptr_t)c;
+    return u;
+  }
+  bool isLit() const { return data & 1; }
+  bool isNull() const { return data == 0; }
+  Lit lit() const { return Lit::fromInt((int)(data >> 1)); }
+  Clause* clause() const { return (Clause*)data; }
+  bool operator==(LitClauseUnion o) const { return data == o.data; }
+};
+
+struct SolverStats {
+  int64_t search_count = 0, decision_count = 0, propagation_count = 0, inspection_count = 0,
+          conflict_count = 0;
+  int64_t problem_clause_count = 0, problem_literal_count = 0, learnt_clause_count = 0,
+          learnt_literal_count = 0;
+  int64_t learnt_literals_before_min = 0, learnt_literals_after_min = 0;
+  double progress_estimate = 0;
+};
+
+// Binary max-heap of variables by activity (position 0 holds a dummy).
+class Heap {
+  const vec<double>& activity;
+
+public:
+  vec<int> elements;
+  vec<int> positions;  // index in elements, 0 = not in the heap
+
+  explicit Heap(const vec<double>& act) : activity(act) { elements.push(-1); }
+  void insert(Var v);
+};
+
+class Solver {
+public:
+  vec<Clause*> problem_clauses;
+  vec<Clause*> learnt_clauses;
+  double clause_bump = 1.0, clause_decay_mult = 1.0;
+  vec<double> var_activity;
+  double var_bump = 1.0, var_decay_mult = 1.0;
+  Heap order_heap;
+  vec<char> decision_flags;
+  double random_seed = sort_seed_default;
+  vec<vec<LitClauseUnion>> watch_lists;  // list of p: clauses watching ~p
+  bool consistent = true;
+  vec<lbool> assignment;
+  vec<Lit> trail;
+  vec<char> preferred_polarity;
+  vec<int> decision_starts;
+  vec<LitClauseUnion> reason;
+  vec<int> level;
+  int root_level = 0;
+  int last_simplify_trail = -1;
+  int propagation_head = 0;
+  vec<char> var_marks;
+  Clause* binary_conflict;
+  SolverStats stats;
+  vec<lbool> model;
+  int verbosity = 0;
+
+  Solver();
+  ~Solver();
+  Solver(const Solver&) = delete;
+  Solver& operator=(const Solver&) = delete;
+
+  int nVars() const { return assignment.size(); }
+  int decisionLevel() const { return decision_starts.size(); }
+  lbool value(Lit p) const { return litValue(assignment[var(p)], p); }
+
+  Var newVar(bool decision_var = true);
+  // Simplifies and adds a problem clause; false when the clause set became contradictory.
+  // `out` is the stored clause, or null when none was stored (satisfied, tautology, unit).
+  bool newClause(const vec<Lit>& ps, bool learnt, Clause*& out);
+  bool enqueue(Lit p, LitClauseUnion from = LitClauseUnion());
+  Clause* propagate();
+  void simplifyDB();
+  bool simplify(Clause* c) const;
+  void remove(Clause* c, bool just_dealloc = false);
+  // Top-level units in variable order, then the problem clauses in store order.
+  void exportClauses(vec<Clause*>& clauses, vec<Lit>& units) const;
+
+private:
+  void attach(Clause* c);
+};
+
+void removeWatch(vec<LitClauseUnion>& ws, LitClauseUnion elem);
+
+}  // namespace Cdcl
+
+// The front: holds the CDCL database (the simplifying back end is never built here).
+class Solver {
+public:
+  Cdcl::Solver* cdcl_backend;
+
+  explicit Solver(bool use_cdcl = true);
+  ~Solver();
+  Solver(const Solver&) = delete;
+  Solver& operator=(const Solver&) = delete;
+
+  Var newVar() { return cdcl_backend->newVar(true); }
+  void addClause(const vec<Lit>& ps);
+  void addUnit(Lit p);
+  int nVars() const { return cdcl_backend->nVars(); }
+  bool& consistent() { return cdcl_backend->consistent; }
+};
+
+}  // namespace pbt
