@@ -1,0 +1,3 @@
+#include "encodings/pbbdds.hh"
+
+PbCons* PBBDDs::translator = nullptr;
