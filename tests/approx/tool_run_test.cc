@@ -1,0 +1,159 @@
+// Running outside tools: no shell between us and the tool, both streams in one file,
+// and temporary files that are exclusive and never outlive the process.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tools/tool_run.hh"
+#include "support/run.hh"
+
+namespace {
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+// Runs the body in the directory `dir`, restoring the working directory afterwards.
+class InDir {
+public:
+  explicit InDir(const std::string& dir) {
+    char buf[4096];
+    old_ = getcwd(buf, sizeof buf);
+    EXPECT_EQ(chdir(dir.c_str()), 0);
+  }
+  ~InDir() { EXPECT_EQ(chdir(old_.c_str()), 0); }
+
+private:
+  std::string old_;
+};
+
+TEST(ToolRun, TempFilesAreExclusiveAndRemoved) {
+  TempDir dir;
+  InDir in(dir.path());
+  std::string a_path, b_path;
+  {
+    ToolTempFile a("pellix_in_"), b("pellix_in_");
+    ASSERT_TRUE(a.ok());
+    ASSERT_TRUE(b.ok());
+    a_path = a.path();
+    b_path = b.path();
+    EXPECT_NE(a_path, b_path);
+    EXPECT_EQ(a_path.rfind("pellix_in_", 0), 0u);
+    EXPECT_EQ(a_path.find('/'), std::string::npos) << "in the working directory";
+    EXPECT_NE(a_path.find("_" + std::to_string(getpid()) + "_"), std::string::npos);
+    struct stat st;
+    ASSERT_EQ(stat(a_path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 077, 0u) << "readable by the owner only";
+    b.remove();
+    EXPECT_FALSE(exists(b_path));
+    EXPECT_TRUE(exists(a_path));
+  }
+  EXPECT_FALSE(exists(a_path));
+
+  // A symbolic link planted under a guessable name is never followed: the names carry a
+  // random part and creation is exclusive.
+  EXPECT_EQ(symlink("/nonexistent/target", "sat4jpb_in_x"), 0);
+  ToolTempFile c("sat4jpb_in_");
+  EXPECT_TRUE(c.ok());
+  EXPECT_NE(c.path(), "sat4jpb_in_x");
+}
+
+// A process that ends through exit (as end_run and the signal path do) leaves none of
+// its temporary files behind, and stops a tool still running.
+TEST(ToolRun, ExitRemovesLiveTempFiles) {
+  TempDir dir;
+  InDir in(dir.path());
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ToolTempFile* f = new ToolTempFile("pellix_out_");
+    if (!f->ok()) _exit(3);
+    exit(7);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 7);
+  RunResult ls = run_program({"ls", "-A", dir.path()});
+  EXPECT_EQ(ls.out, "");
+
+  // The same while a tool runs, the exit coming from a signal handler.
+  pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    signal(SIGALRM, [](int) { exit(5); });
+    ToolTempFile out("sat4jpb_out_");
+    alarm(1);
+    run_tool({"sh", "-c", "echo $$ > tool.pid; exec sleep 30"}, out.fd());
+    _exit(3);
+  }
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 5);
+  ls = run_program({"ls", "-A", dir.path()});
+  EXPECT_EQ(ls.out, "tool.pid\n");
+  pid_t tool = std::atoi(read_file(dir.path() + "/tool.pid").c_str());
+  ASSERT_GT(tool, 0);
+  bool gone = false;
+  for (int i = 0; i < 200 && !gone; ++i) {
+    // Killed means gone or a zombie waiting for its new parent to reap it.
+    std::string stat = read_file("/proc/" + std::to_string(tool) + "/stat");
+    size_t close_paren = stat.rfind(')');
+    gone = kill(tool, 0) != 0 || stat.empty() ||
+           (close_paren != std::string::npos && stat.compare(close_paren, 3, ") Z") == 0);
+    if (!gone) usleep(10000);
+  }
+  EXPECT_TRUE(gone) << "the tool outlived us";
+}
+
+TEST(ToolRun, RunsWithoutShellBothStreamsIntoOneFile) {
+  TempDir dir;
+  InDir in(dir.path());
+  ToolTempFile out("pellix_out_");
+  ASSERT_TRUE(out.ok());
+  // A shell run of this line would expand or split it; the tool must get it verbatim.
+  const std::string tricky = "a  b;$(touch pwned) `x` &> y";
+  int st = run_tool({"printf", "%s|%s\n", tricky, "two"}, out.fd());
+  ASSERT_TRUE(WIFEXITED(st));
+  EXPECT_EQ(WEXITSTATUS(st), 0);
+  EXPECT_EQ(read_file(out.path()), tricky + "|two\n");
+  EXPECT_FALSE(exists("pwned"));
+  EXPECT_FALSE(exists("y"));
+
+  // Both streams, in the order written; the file is truncated before each run.
+  st = run_tool({"sh", "-c", "echo out; echo err >&2; exit 3"}, out.fd());
+  EXPECT_EQ(WEXITSTATUS(st), 3);
+  EXPECT_EQ(read_file(out.path()), "out\nerr\n");
+
+  // Standard input is empty, not ours.
+  run_tool({"cat"}, out.fd());
+  EXPECT_EQ(read_file(out.path()), "");
+
+  // A missing tool: no run, empty output.
+  EXPECT_EQ(run_tool({"no-such-tool-z2"}, out.fd()), -1);
+  EXPECT_EQ(read_file(out.path()), "");
+}
+
+TEST(ToolRun, SplitsArgumentsOnBlanks) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"", {}},
+      {"   ", {}},
+      {"-n 3", {"-n", "3"}},
+      {"  -v\t-x  y ", {"-v", "-x", "y"}},
+      {"'a b'", {"'a", "b'"}},  // no quoting: blanks always split
+  };
+  for (const Case& c : cases) EXPECT_EQ(split_tool_args(c.text), c.args) << c.text;
+}
+
+}  // namespace

@@ -1,0 +1,167 @@
+// Running an outside tool (the enumerator pellix2, sat4j through java) from the level
+// drivers: an exclusive temporary file in the working directory, and a shell-free run of
+// the tool with both of its output streams sent into such a file. Header-only, so the
+// drivers and their tests use it without a library of its own.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/time.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace tool_run_detail {
+
+// The temporary files and the tool that exist right now, for the exit-time cleanup. Fixed
+// storage, since the cleanup may run on the signal path, where nothing may allocate.
+constexpr int kSlots = 8;
+constexpr size_t kPathMax = 512;
+inline char live_paths[kSlots][kPathMax];
+inline volatile pid_t live_tool = 0;
+
+inline void cleanup_at_exit() {
+  pid_t child = live_tool;
+  if (child > 0) kill(child, SIGTERM);
+  for (int i = 0; i < kSlots; ++i)
+    if (live_paths[i][0]) {
+      unlink(live_paths[i]);
+      live_paths[i][0] = '\0';
+    }
+}
+
+inline void install_cleanup() {
+  static std::once_flag once;
+  std::call_once(once, [] { atexit(cleanup_at_exit); });
+}
+
+inline std::string host_and_pid() {
+  char host[100];
+  memset(host, 0, sizeof host);
+  gethostname(host, sizeof host - 1);
+  // The name ends up in a file name: keep it to characters that are safe there.
+  for (char* p = host; *p; ++p)
+    if (*p == '/') *p = '_';
+  return std::string(host) + "_" + std::to_string(static_cast<long>(getpid()));
+}
+
+}  // namespace tool_run_detail
+
+// A file created exclusively (mkostemp) in the working directory, named
+// prefix + host + "_" + pid + "_" + six random characters, readable by the owner only.
+// It is removed by the destructor, and, while it exists, also when the process ends
+// through exit (end_run, the signal path), so no exit leaves it behind.
+class ToolTempFile {
+public:
+  explicit ToolTempFile(const std::string& prefix) {
+    using namespace tool_run_detail;
+    install_cleanup();
+    std::string tmpl = prefix + host_and_pid() + "_XXXXXX";
+    if (tmpl.size() >= kPathMax) return;
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    int fd = mkostemp(buf.data(), O_CLOEXEC);
+    if (fd < 0) return;
+    fd_ = fd;
+    path_ = buf.data();
+    for (int i = 0; i < kSlots; ++i)
+      if (!live_paths[i][0]) {
+        memcpy(live_paths[i], path_.c_str(), path_.size() + 1);
+        slot_ = i;
+        break;
+      }
+  }
+  ~ToolTempFile() { remove(); }
+  ToolTempFile(const ToolTempFile&) = delete;
+  ToolTempFile& operator=(const ToolTempFile&) = delete;
+
+  // False when the file could not be created (path() is then empty).
+  bool ok() const { return fd_ >= 0; }
+  const std::string& path() const { return path_; }
+  int fd() const { return fd_; }
+
+  // Removes the file now (the destructor then does nothing).
+  void remove() {
+    if (fd_ < 0) return;
+    close(fd_);
+    fd_ = -1;
+    unlink(path_.c_str());
+    if (slot_ >= 0) tool_run_detail::live_paths[slot_][0] = '\0';
+    slot_ = -1;
+  }
+
+private:
+  std::string path_;
+  int fd_ = -1;
+  int slot_ = -1;
+};
+
+// Splits text at runs of blanks and tabs into the arguments of a tool (no quoting).
+inline std::vector<std::string> split_tool_args(const std::string& text) {
+  std::vector<std::string> out;
+  size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    size_t j = i;
+    while (j < text.size() && text[j] != ' ' && text[j] != '\t') ++j;
+    if (j > i) out.push_back(text.substr(i, j - i));
+    i = j;
+  }
+  return out;
+}
+
+// Runs argv[0] (looked up on PATH) with argv, without a shell: standard input from
+// /dev/null, standard output and standard error both into out_fd, which is truncated
+// first. Waits for the tool to end. Returns its wait status, or -1 when it could not be
+// started (the output file is then empty). While the tool runs, an exit of this process
+// through exit() terminates it.
+inline int run_tool(const std::vector<std::string>& argv, int out_fd) {
+  if (argv.empty() || out_fd < 0) return -1;
+  tool_run_detail::install_cleanup();
+  if (ftruncate(out_fd, 0) != 0 || lseek(out_fd, 0, SEEK_SET) < 0) return -1;
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
+  posix_spawn_file_actions_adddup2(&actions, out_fd, 2);
+  // Whatever this process has buffered must not reach the tool's copy of the streams.
+  fflush(stdout);
+  fflush(stderr);
+  pid_t pid = 0;
+  int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return -1;
+  tool_run_detail::live_tool = pid;
+  int status = 0;
+  pid_t got;
+  while ((got = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+  }
+  tool_run_detail::live_tool = 0;
+  return got == pid ? status : -1;
+}
+
+// Wall-clock seconds (gettimeofday) and process CPU seconds (clock), as the time limits
+// of the drivers count them.
+inline double wall_clock_seconds() {
+  timeval tv;
+  gettimeofday(&tv, nullptr);
+  return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) / 1e6;
+}
+
+inline double cpu_clock_seconds() { return static_cast<double>(clock()) / 1e6; }
