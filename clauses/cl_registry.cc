@@ -16,8 +16,8 @@ ClauseRegistry::ClauseRegistry() : content_map(100), ref_counts(100) {}
 ClauseRegistry::~ClauseRegistry() {}
 
 BasicClause* ClauseRegistry::create_clause(LINT n, const LINT* lits) {
-  LitVector copy(lits, lits + n);
-  return create_clause(copy);
+  scratch.assign(lits, lits + n);
+  return create_clause(scratch);
 }
 
 BasicClause* ClauseRegistry::create_clause(LitVector& lits) {

@@ -74,4 +74,7 @@ protected:
 
   std::unordered_map<const LitVector*, BasicClause*, LitVectHash, LitVectEqual> content_map;
   std::unordered_map<const BasicClause*, LINT, ClPtrHash, ClPtrEqual> ref_counts;
+  // Reused by the pointer form of create_clause, so a lookup of an existing clause
+  // allocates nothing (the registry is used by the main thread only).
+  LitVector scratch;
 };

@@ -44,19 +44,16 @@ BasicClause* BasicClauseSet::create_clause(LINT n, const LINT* lits) {
   return insert_clause(registry->create_clause(n, lits));
 }
 
-BasicClause* BasicClauseSet::create_unit_clause(LINT a) {
-  LitVector v{a};
-  return create_clause(v);
-}
+BasicClause* BasicClauseSet::create_unit_clause(LINT a) { return create_clause(1, &a); }
 
 BasicClause* BasicClauseSet::create_binary_clause(LINT a, LINT b) {
-  LitVector v{a, b};
-  return create_clause(v);
+  const LINT v[2] = {a, b};
+  return create_clause(2, v);
 }
 
 BasicClause* BasicClauseSet::create_ternary_clause(LINT a, LINT b, LINT c) {
-  LitVector v{a, b, c};
-  return create_clause(v);
+  const LINT v[3] = {a, b, c};
+  return create_clause(3, v);
 }
 
 void BasicClauseSet::set_def_cltype(BasicClause* c) {

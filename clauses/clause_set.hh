@@ -13,12 +13,12 @@
 
 enum ClauseType { CL_HARD = 16, CL_WEIGHT_ONE = 32, CL_DEF_WEIGHT = 48 };
 
-typedef std::unordered_set<BasicClause*, ClPtrHash, ClPtrEqual> ClauseSet;
+typedef std::unordered_set<BasicClause*, ClPtrHash, ClPtrEqual> ClPtrSet;
 
 class BasicClauseSet {
 public:
-  typedef ClauseSet::iterator iterator;
-  typedef ClauseSet::const_iterator const_iterator;
+  typedef ClPtrSet::iterator iterator;
+  typedef ClPtrSet::const_iterator const_iterator;
 
   BasicClauseSet();
   virtual ~BasicClauseSet();
@@ -67,7 +67,7 @@ public:
   BasicClauseSet& operator=(const BasicClauseSet&) = delete;
 
   ClauseRegistry* registry;
-  ClauseSet clauses;
+  ClPtrSet clauses;
   LINT top_weight;        // the weight that marks a clause hard: 2^63 - 1
   char top_weight_set;    // set by a builder that assigns top_weight; nothing reads it
   int def_cltype;         // CL_HARD unless a builder changes it

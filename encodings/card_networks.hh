@@ -23,8 +23,7 @@ void PRINT_ELEMENTS(const LVec& v, const char* prefix, const char* sep) {
 
 class CardinalityNetworks {
 public:
-  // At most k of lits (k >= 0; no literals with k = -1 gives the empty clause). lits is
-  // copied, not changed. Variables: the padding variable, the block sorters from the
+  // At most k of lits; a negative k gives the empty clause. lits is copied, not changed. Variables: the padding variable, the block sorters from the
   // first block on, then the merges from the last two blocks back to the first.
   template <class IDM, class CSet, class LVec>
   static void encode_atmostN(IDM& idm, CSet& cset, LVec& lits, LINT k) {
@@ -36,6 +35,11 @@ public:
     }
     if (k == 0) {
       CommonCard::encode_atmost0(idm, cset, lits);
+      return;
+    }
+    if (k < 0) {  // no assignment has fewer than 0 true literals
+      LitVector empty;
+      cset.create_clause(empty);
       return;
     }
     LINT m = static_cast<LINT>(CardUtils::pow2_above(static_cast<uint64_t>(k)));

@@ -61,19 +61,16 @@ public:
     vmap.emplace(key, v);
     return v;
   }
-  template <class IDM>
-  static LINT mk_yvar(IDM& idm, LIntPair2VarMap& vmap, const std::pair<int, int>& key) {
-    return mk_yvar(idm, vmap, std::pair<LINT, LINT>(key.first, key.second));
+  // Any other integer pair (the 32-bit form) is widened to the 64-bit key.
+  template <class IDM, class A, class B>
+  static LINT mk_yvar(IDM& idm, LIntPair2VarMap& vmap, const std::pair<A, B>& key) {
+    return mk_yvar(idm, vmap, std::pair<LINT, LINT>(static_cast<LINT>(key.first), static_cast<LINT>(key.second)));
   }
 
-  // Appends n fresh variables, in increasing order.
-  template <class IDM, class LVec>
-  static void create_vvect(IDM& idm, LVec& v, uint64_t n) {
-    for (uint64_t i = 0; i < n; ++i) v.push_back(new_var(idm));
-  }
-  template <class IDM, class LVec>
-  static void create_vvect(IDM& idm, LVec& v, int n) {
-    create_vvect(idm, v, static_cast<uint64_t>(n < 0 ? 0 : n));
+  // Appends n fresh variables, in increasing order (n of any integer type; none when n <= 0).
+  template <class IDM, class LVec, class N>
+  static void create_vvect(IDM& idm, LVec& v, N n) {
+    for (N i = 0; i < n; ++i) v.push_back(new_var(idm));
   }
 
   // dst = src[0], src[2], ... (|src| / 2 elements).
@@ -93,33 +90,30 @@ public:
   }
 
   // dst = the |src| / 2 elements of src from position offset.
-  template <class LVec>
-  static void mk_half_vect(LVec& dst, const LVec& src, uint64_t offset) {
-    mk_ksize_vect(dst, src, static_cast<uint64_t>(src.size() / 2), offset);
-  }
-  template <class LVec>
-  static void mk_half_vect(LVec& dst, const LVec& src, int offset) {
-    mk_half_vect(dst, src, static_cast<uint64_t>(offset));
+  template <class LVec, class N>
+  static void mk_half_vect(LVec& dst, const LVec& src, N offset) {
+    mk_ksize_vect(dst, src, static_cast<uint64_t>(src.size() / 2), static_cast<uint64_t>(offset));
   }
 
   // dst = the k elements of src from position offset.
-  template <class LVec>
-  static void mk_ksize_vect(LVec& dst, const LVec& src, uint64_t k, uint64_t offset) {
-    dst.resize(k);
-    for (uint64_t i = 0; i < k; ++i) dst[i] = src[offset + i];
+  template <class LVec, class K, class N>
+  static void mk_ksize_vect(LVec& dst, const LVec& src, K k, N offset) {
+    std::size_t kk = static_cast<std::size_t>(k), off = static_cast<std::size_t>(offset);
+    dst.resize(kk);
+    for (std::size_t i = 0; i < kk; ++i) dst[i] = src[off + i];
   }
 
-  // Smallest power of two strictly above k (k >= 0), in integer arithmetic.
+  // Smallest power of two strictly above k, in integer arithmetic (k < 2^63).
   static uint64_t pow2_above(uint64_t k) {
     uint64_t m = 1;
-    while (m <= k) m <<= 1;
+    while (m <= k && m < (uint64_t(1) << 63)) m <<= 1;
     return m;
   }
 
-  // Smallest power of two not below n (1 for n <= 1).
+  // Smallest power of two not below n (1 for n <= 1; n <= 2^63).
   static uint64_t pow2_not_below(uint64_t n) {
     uint64_t d = 1;
-    while (d < n) d <<= 1;
+    while (d < n && d < (uint64_t(1) << 63)) d <<= 1;
     return d;
   }
 

@@ -12,10 +12,14 @@
 class SortingNetworks {
 public:
   // Appends the |in| sorted outputs to the empty vector out. |in| is a power of two,
-  // at least 2. Variables: first half's sorter, second half's sorter, then the merger.
+  // at least 2 (fewer are passed through). Variables: first half's sorter, second half's sorter, then the merger.
   template <class IDM, class CSet, class LVec>
   static LVec& half_sorter_recur(IDM& idm, CSet& cset, LVec& in, LVec& out, LINT pad) {
     std::size_t s = in.size();
+    if (s < 2) {  // zero or one input is sorted already
+      for (std::size_t i = 0; i < s; ++i) out.push_back(in[i]);
+      return out;
+    }
     if (s == 2) {
       LVec a(1, in[0]), b(1, in[1]);
       half_merge_recur(idm, cset, a, b, out, pad);
@@ -69,7 +73,8 @@ public:
   }
 
   // At most k of lits: one half sorter over lits padded with a false variable to the
-  // next power of two, and the unit clause on output k. lits is copied, not changed.
+  // next power of two, and the unit clause on output k. lits is copied, not changed; a
+  // negative k gives the empty clause.
   template <class IDM, class CSet, class LVec>
   static void encode_atmostN(IDM& idm, CSet& cset, LVec& lits, LINT k) {
     LINT n = static_cast<LINT>(lits.size());
@@ -80,6 +85,11 @@ public:
     }
     if (k == 0) {
       CommonCard::encode_atmost0(idm, cset, lits);
+      return;
+    }
+    if (k < 0) {  // no assignment has fewer than 0 true literals
+      LitVector empty;
+      cset.create_clause(empty);
       return;
     }
     std::size_t d = static_cast<std::size_t>(CardUtils::pow2_not_below(static_cast<uint64_t>(n)));

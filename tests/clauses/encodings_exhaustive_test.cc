@@ -39,16 +39,22 @@ TEST(AtMostKEncodings, AgreeWithTheConstraintOnEveryAssignment) {
   }
 }
 
-// No literals with k = -1 is the one negative bound with a meaning: the empty clause.
-TEST(AtMostKEncodings, NoLiteralsAndMinusOneIsUnsatisfiable) {
+// A negative bound holds for no assignment: the empty clause, and no variable drawn.
+TEST(AtMostKEncodings, NegativeBoundGivesTheEmptyClause) {
   for (const AtMostK& e : kAtMostK) {
-    IDManager idm;
-    BasicClauseSet set;
-    LitVector none;
-    e.encode(idm, set, none, -1);
-    ASSERT_EQ(set.size(), 1u) << e.name;
-    EXPECT_TRUE((*set.begin())->lits.empty()) << e.name;
-    EXPECT_EQ(idm.top_id, 0u) << e.name;
+    for (std::size_t n : {0, 1, 5}) {
+      for (LINT k : {-1, -3}) {
+        IDManager idm;
+        idm.top_id = 9;
+        BasicClauseSet set;
+        LitVector lits;
+        for (std::size_t i = 0; i < n; ++i) lits.push_back(static_cast<LINT>(i + 1));
+        e.encode(idm, set, lits, k);
+        ASSERT_EQ(set.size(), 1u) << e.name << " n=" << n << " k=" << k;
+        EXPECT_TRUE((*set.begin())->lits.empty()) << e.name;
+        EXPECT_EQ(idm.top_id, 9u) << e.name;
+      }
+    }
   }
 }
 
