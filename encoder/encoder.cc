@@ -1,0 +1,471 @@
+// Encoder state, package intake, universe slicing, the encoding driver and the solution
+// output.
+#include "encoder/encoder.hh"
+
+#include <pthread.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <exception>
+#include <functional>
+#include <iostream>
+
+#include "util/run_control.hh"
+
+namespace {
+
+double read_cpu_time() {
+  struct rusage usage;
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6;
+}
+
+// Slicing and the not-removed closure follow dependencies recursively; on a real
+// archive the recursion is tens of thousands of frames deep, so the encoding runs on a
+// thread whose stack is reserved large (only the touched pages are ever committed).
+// The visiting order stays exactly that of the recursion.
+void run_on_large_stack(const std::function<void()>& body) {
+  struct Job {
+    const std::function<void()>* body;
+    std::exception_ptr error;
+  } job{&body, nullptr};
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, size_t(1) << 30);
+  pthread_t thread;
+  auto trampoline = [](void* p) -> void* {
+    Job* j = static_cast<Job*>(p);
+    try {
+      (*j->body)();
+    } catch (...) {
+      j->error = std::current_exception();
+    }
+    return nullptr;
+  };
+  int rc = pthread_create(&thread, &attr, trampoline, &job);
+  pthread_attr_destroy(&attr);
+  if (rc != 0) {
+    body();
+    return;
+  }
+  pthread_join(thread, nullptr);
+  if (job.error) std::rethrow_exception(job.error);
+}
+
+}  // namespace
+
+Encoder::Encoder(SolverWrapper<void*>& solver, IDManager& id_manager)
+    : solver(solver),
+      id_manager(id_manager),
+      package_version_variables(id_manager),
+      feature_variables(id_manager),
+      interval_variables(id_manager),
+      not_removed(needed_units_by_name, provided_versions) {
+  solver.init();
+}
+
+Encoder::~Encoder() {}
+
+// ---------------------------------------------------------------- intake
+
+void Encoder::add_unit(InstallableUnit* unit) {
+  if (!unit_keys_.insert(PackageVersion(unit->name, unit->version)).second) {
+    std::cerr << "Error in the input: package " << unit->name << " version " << unit->version
+              << " is described by more than one stanza." << std::endl;
+    end_run(1);
+  }
+  unit->needed = false;
+  record_unit(units_by_name, unit);
+  handle_provides(unit);
+  handle_keep(unit);
+}
+
+void Encoder::handle_provides(InstallableUnit* unit) {
+  for (const PackageVersion& pv : unit->provides) {
+    record_unit(providers, pv, unit);
+    record_version(provided_versions, pv.name, pv.version);
+  }
+}
+
+void Encoder::handle_keep(InstallableUnit* unit) {
+  if (!unit->installed) return;
+  switch (unit->keep) {
+    case KEEP_VERSION:
+      install_requests.insert(PackageVersions(unit->name, version_operators::EQUAL, unit->version));
+      break;
+    case KEEP_PACKAGE:
+      install_requests.insert(PackageVersions(unit->name, version_operators::NONE, 0));
+      break;
+    case KEEP_FEATURE:
+      for (const PackageVersion& pv : unit->provides)
+        install_requests.insert(pv.version != 0
+                                    ? PackageVersions(pv.name, version_operators::EQUAL, pv.version)
+                                    : PackageVersions(pv.name, version_operators::NONE, 0));
+      break;
+    default:
+      break;
+  }
+}
+
+void Encoder::add_install(const std::vector<PackageVersions>& list) {
+  for (const PackageVersions& p : list) install_requests.insert(p);
+}
+
+void Encoder::add_remove(const std::vector<PackageVersions>& list) {
+  remove_requests.insert(remove_requests.end(), list.begin(), list.end());
+}
+
+void Encoder::add_upgrade(const std::vector<PackageVersions>& list) {
+  upgrade_requests.insert(upgrade_requests.end(), list.begin(), list.end());
+}
+
+void Encoder::set_lexicographic(const std::vector<Objective>& criteria) {
+  objectives.insert(objectives.end(), criteria.begin(), criteria.end());
+  recommends_enabled = false;
+  latest_needed = false;
+  for (const Objective& o : objectives) {
+    if (o.function == UNSAT_RECOMMENDS && !o.sign) recommends_enabled = true;
+    if (o.function == NOT_UP_TO_DATE && !o.sign) latest_needed = true;
+  }
+}
+
+// A package whose name other units provide satisfies constraints on that name like a
+// provider of (name, its version): CUDF matches a constraint against the package's own
+// name and version as well as against the features it provides. Recording it as such
+// makes the feature variables of the name cover the package itself, so every
+// dependency, conflict and request on the name reaches it. A unit of version 0 (outside
+// CUDF's versions) is left out: as a provider of (name, 0) it would satisfy every
+// constraint on the name.
+void Encoder::add_own_provides() {
+  for (auto& entry : units_by_name) {
+    if (!is_provided(entry.first)) continue;
+    for (InstallableUnit* unit : entry.second) {
+      if (unit->version == 0) continue;
+      PackageVersion own(unit->name, unit->version);
+      unit->provides.push_back(own);
+      record_unit(providers, own, unit);
+      record_version(provided_versions, own.name, own.version);
+    }
+  }
+}
+
+// ---------------------------------------------------------------- queries
+
+uint32_t Encoder::get_package_version_variable(const PackageVersion& pv) const {
+  unsigned id = 0;
+  return package_version_variables.find_variable(pv, id) ? id : 0;
+}
+
+uint32_t Encoder::get_feature_variable(const PackageVersion& pv) const {
+  unsigned id = 0;
+  return feature_variables.find_variable(pv, id) ? id : 0;
+}
+
+bool Encoder::find_latest_installed_version_in_original_problem(const Name& name,
+                                                                unsigned& version) const {
+  unsigned best = 0;
+  auto pit = provided_versions.find(name);
+  if (pit != provided_versions.end()) {
+    for (uint32_t v : pit->second) {
+      if (v == 0 || v <= best) continue;
+      auto prov = providers.find(PackageVersion(name, v));
+      if (prov == providers.end()) continue;
+      for (const InstallableUnit* u : prov->second)
+        if (u->installed) {
+          best = v;
+          break;
+        }
+    }
+  } else {
+    auto uit = units_by_name.find(name);
+    if (uit != units_by_name.end())
+      for (const InstallableUnit* u : uit->second)
+        if (u->installed && u->version > best) best = u->version;
+  }
+  if (best == 0) return false;
+  version = best;
+  return true;
+}
+
+bool Encoder::latest_installed_feature_version(const Name& name, unsigned& version) const {
+  auto it = feature_versions.find(name);
+  if (it == feature_versions.end()) return false;
+  for (auto v = it->second.rbegin(); v != it->second.rend(); ++v) {
+    auto prov = providers.find(PackageVersion(name, *v));
+    if (prov == providers.end()) continue;
+    for (const InstallableUnit* u : prov->second)
+      if (u->installed) {
+        version = *v;
+        return true;
+      }
+  }
+  return false;
+}
+
+void Encoder::add_providers(const PackageVersion& pv, VariableSet& out) const {
+  auto it = providers.find(pv);
+  if (it == providers.end()) return;
+  for (const InstallableUnit* u : it->second)
+    if (u->needed) out.insert(u->var);
+}
+
+void Encoder::add_providers(const PackageVersions& pvs, VariableSet& out) const {
+  add_providers(PackageVersion(pvs.name, 0), out);
+  auto it = feature_versions.find(pvs.name);
+  if (it == feature_versions.end()) return;
+  for (uint32_t v : it->second)
+    if (version_operators::evaluate(v, pvs.op, pvs.version))
+      add_providers(PackageVersion(pvs.name, v), out);
+}
+
+void Encoder::refine_upgrade_request() {
+  for (PackageVersions& r : upgrade_requests) {
+    if (r.op != version_operators::NONE) continue;
+    unsigned v;
+    if (find_latest_installed_version_in_original_problem(r.name, v))
+      r = PackageVersions(r.name, version_operators::GREATER_EQUAL, v);
+  }
+}
+
+// ---------------------------------------------------------------- slicing
+
+void Encoder::need(InstallableUnit* unit) {
+  if (unit->needed) return;
+  if (needed_count > static_cast<uint32_t>(needed_limit)) return;
+  ++needed_count;
+  unit->needed = true;
+  unit->var = package_version_variables.add_variable(PackageVersion(unit->name, unit->version));
+  needed_units_by_name[unit->name].push_back(unit);
+  need(unit->depends);
+  if (recommends_enabled) need(unit->recommends);
+  if (latest_needed) need_latest(unit->name);
+}
+
+void Encoder::need(const PackageFormula& formula) {
+  for (const PackageVersionsList* conjunct : formula)
+    for (const PackageVersions& alt : *conjunct) need(alt);
+}
+
+void Encoder::need(const PackageVersions& pvs) {
+  if (is_provided(pvs.name))
+    need_features(pvs.name, pvs.op, pvs.version);
+  else
+    need_packages(pvs.name, pvs.op, pvs.version);
+}
+
+void Encoder::need_packages(const Name& name, version_operators::Operator op, unsigned version) {
+  auto it = units_by_name.find(name);
+  if (it == units_by_name.end()) return;
+  for (InstallableUnit* u : it->second)
+    if (version_operators::evaluate(u->version, op, version)) need(u);
+}
+
+void Encoder::need_features(const Name& name, version_operators::Operator op, unsigned version) {
+  need_feature(PackageVersion(name, 0));
+  auto it = provided_versions.find(name);
+  if (it == provided_versions.end()) return;
+  // need_feature never adds to provided_versions, so the set stays valid while we walk it.
+  for (uint32_t w : it->second)
+    if (version_operators::evaluate(w, op, version)) need_feature(PackageVersion(name, w));
+}
+
+void Encoder::need_feature(const PackageVersion& pv) {
+  if (needed_features.count(pv)) return;
+  auto it = providers.find(pv);
+  if (it == providers.end()) return;
+  needed_features.insert(pv);
+  feature_variables.add_variable(pv);
+  record_version(feature_versions, pv.name, pv.version);
+  for (InstallableUnit* u : it->second) need(u);
+}
+
+void Encoder::need_latest(const Name& name) {
+  auto it = units_by_name.find(name);
+  if (it == units_by_name.end()) return;
+  InstallableUnit* best = nullptr;
+  for (InstallableUnit* u : it->second)
+    if (u->version != 0 && (!best || u->version > best->version)) best = u;
+  if (best) need(best);
+}
+
+const Objective* Encoder::first_with_set(PACKAGE_SET set) const {
+  for (const Objective& o : objectives)
+    if (o.set == set) return &o;
+  return nullptr;
+}
+
+void Encoder::slice_changed() {
+  const Objective* o = first_with_set(CHANGED);
+  if (!o) return;
+  for (auto& entry : units_by_name)
+    for (InstallableUnit* u : entry.second)
+      if (o->sign ? !u->installed : u->installed) need(u);
+}
+
+void Encoder::slice_up() {
+  const Objective* o = first_with_set(UP);
+  if (!o) return;
+  for (auto& entry : units_by_name) {
+    bool any = false;
+    uint32_t w = 0;
+    for (const InstallableUnit* u : entry.second)
+      if (u->installed && (!any || u->version > w)) {
+        any = true;
+        w = u->version;
+      }
+    if (!any) continue;
+    highest_installed[entry.first] = w;
+    if (o->sign)
+      for (InstallableUnit* u : entry.second)
+        if (u->version > w) need(u);
+  }
+}
+
+void Encoder::slice_down() {
+  const Objective* o = first_with_set(DOWN);
+  if (!o) return;
+  for (auto& entry : units_by_name) {
+    bool any = false;
+    uint32_t w = 0;
+    for (const InstallableUnit* u : entry.second)
+      if (u->installed && (!any || u->version < w)) {
+        any = true;
+        w = u->version;
+      }
+    if (!any) continue;
+    lowest_installed[entry.first] = w;
+    if (o->sign)
+      for (InstallableUnit* u : entry.second)
+        if (u->version < w) need(u);
+  }
+}
+
+void Encoder::slice() {
+  for (const PackageVersions& r : upgrade_requests) need(r);
+  for (const PackageVersions& r : install_requests) need(r);
+  const Objective* removed = first_with_set(REMOVED);
+  if (removed && !removed->sign)
+    for (auto& entry : units_by_name)
+      if (std::any_of(entry.second.begin(), entry.second.end(),
+                      [](const InstallableUnit* u) { return u->installed; }))
+        need_packages(entry.first, version_operators::NONE, 0);
+  const Objective* fresh_set = first_with_set(NEW);
+  if (fresh_set && fresh_set->sign)
+    for (auto& entry : units_by_name)
+      if (std::none_of(entry.second.begin(), entry.second.end(),
+                       [](const InstallableUnit* u) { return u->installed; }))
+        need_packages(entry.first, version_operators::NONE, 0);
+  slice_changed();
+  slice_up();
+  slice_down();
+  // Every feature version a needed unit provides gets a variable, so the provides
+  // clauses and the candidate lists see it even when nothing depends on it.
+  for (auto& entry : needed_units_by_name)
+    for (const InstallableUnit* u : entry.second)
+      for (const PackageVersion& pv : u->provides) {
+        unsigned id;
+        if (needed_features.count(pv) || feature_variables.find_variable(pv, id)) continue;
+        feature_variables.add_variable(pv);
+        record_version(feature_versions, pv.name, pv.version);
+      }
+}
+
+// ---------------------------------------------------------------- driver
+
+void Encoder::encode() {
+  run_on_large_stack([this] { encode_body(); });
+}
+
+void Encoder::encode_body() {
+  add_own_provides();
+  refine_upgrade_request();
+  slice();
+  solver.set_top(1);
+  solver.set_level_count(objectives.size());
+  for (auto& entry : needed_units_by_name)
+    std::sort(entry.second.begin(), entry.second.end(), InstallableUnitCmp());
+  for (auto& entry : feature_versions) std::sort(entry.second.begin(), entry.second.end());
+  encode_universe_and_requests();
+  encode_lexicographic();
+  if (not_removed_enabled) assert_not_removed();
+  process_interval_variables();
+}
+
+void Encoder::encode_universe_and_requests() {
+  encode_provides();
+  for (auto& entry : needed_units_by_name)
+    for (const InstallableUnit* u : entry.second) {
+      encode_depends(u);
+      encode_conflicts(u);
+      if (recommends_enabled) encode_recommends(u);
+    }
+  for (const PackageVersions& r : install_requests) {
+    LitVector clause;
+    request_to_clause(r, clause);
+    solver.output_clause(clause);
+    if (not_removed_enabled && !is_provided(r.name)) not_removed.add(r.name);
+  }
+  encode_upgrade();
+  encode_request_remove();
+}
+
+bool Encoder::solution() {
+  if (!solving_enabled) {
+    std::cerr << "not solving" << std::endl;
+    solver.dump(std::cout);
+    return false;
+  }
+  if (check_mode) {
+    std::cerr << "not solving,cs" << std::endl;
+    check_solution();
+    return false;
+  }
+  std::cerr << "# solving " << std::endl;
+  double t0 = read_cpu_time();
+  bool result = solver.solve();
+  double t1 = read_cpu_time();
+  std::cerr << "# solving time: " << t1 << "--" << t0 << "s" << std::endl;
+  // The chosen installation is the program's answer: it is printed on every run, not
+  // only when the back end asks for it.
+  print_solution();
+  return result;
+}
+
+void Encoder::check_solution() {}
+
+void Encoder::print_solution() {
+  std::lock_guard<std::mutex> lock(solution_output_mutex());
+  write_solution();
+}
+
+bool Encoder::try_print_solution() {
+  std::unique_lock<std::mutex> lock(solution_output_mutex(), std::try_to_lock);
+  if (!lock.owns_lock()) return false;
+  write_solution();
+  return true;
+}
+
+void Encoder::write_solution() {
+  if (solution_printed) return;
+  solution_printed = true;
+  std::ostream& out = output_stream ? *output_stream : std::cout;
+  std::cerr << "# sol printing (" << read_cpu_time() << ")" << std::endl;
+  // A wrapper reports a model only once solve has produced one, which is after encode
+  // has finished filling the tables read below.
+  if (solver.has_solution()) {
+    out << "# beginning of solution from zizuza2\n";
+    const std::vector<LINT>& model = solver.get_model();
+    for (auto& entry : needed_units_by_name)
+      for (const InstallableUnit* u : entry.second)
+        if (u->var < model.size() && model[u->var] > 0)
+          out << "package: " << u->name << "\nversion: " << u->version
+              << "\ninstalled: true\n\n";
+    out << "# end of solution from zizuza2\n";
+  } else {
+    std::cerr << "no solution" << std::endl;
+    out << "FAIL\nno solution (UNSAT)\n";
+  }
+  std::cerr.flush();
+  out.flush();
+  std::cerr << "# sol printed" << std::endl;
+}

@@ -1,0 +1,189 @@
+// The upgradability encoder: turns one CUDF problem (units handed over stanza by
+// stanza, then the request lines) into hard clauses plus one level of weighted soft
+// clauses per criterion, sends them to a SolverWrapper, solves, and prints the chosen
+// installation as a CUDF solution block.
+//
+// Order of a run: constructor (calls the wrapper's init), settings and set_lexicographic,
+// add_unit per stanza, add_install / add_remove / add_upgrade per request line, then
+// encode() and solution(). print_solution() prints at most once per run; it may also be
+// called from the signal path at any moment.
+//
+// Candidates of a name: when the name has feature variables (a key of feature_versions)
+// they are its feature versions (a package of a provided name counts as a provider of
+// its own name and version); otherwise its needed units. The same rule decides the
+// candidates in clauses and in the interval chains, so an interval variable always
+// means "some (no) candidate in the range is installed".
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "encoder/not_removed.hh"
+#include "encoder/variables.hh"
+#include "frontend/common_types.hh"
+#include "frontend/criteria.hh"
+#include "wrapper/solver_wrapper.hh"
+
+class Encoder {
+public:
+  Encoder(SolverWrapper<void*>& solver, IDManager& id_manager);
+  virtual ~Encoder();
+
+  // --- intake (during the parse) ---
+  // Exits with code 1 when the (name, version) pair was already given by another stanza.
+  void add_unit(InstallableUnit* unit);
+  void add_install(const std::vector<PackageVersions>& list);
+  void add_remove(const std::vector<PackageVersions>& list);
+  void add_upgrade(const std::vector<PackageVersions>& list);
+  void set_lexicographic(const std::vector<Objective>& criteria);
+  const std::vector<Objective>& get_lexicographic() const { return objectives; }
+
+  // --- driver ---
+  void encode();
+  bool solution();
+  // Prints the solution block, or "FAIL" / "no solution (UNSAT)" when the wrapper holds
+  // no model; at most once per run. Takes solution_output_mutex() itself: callers must
+  // not hold it.
+  void print_solution();
+  // As print_solution, but gives up (returns false) when the lock is held elsewhere;
+  // for paths that may run while the lock's holder is interrupted.
+  bool try_print_solution();
+
+  // --- queries ---
+  uint32_t get_package_version_variable(const PackageVersion& pv) const;  // unit variable or 0
+  uint32_t get_feature_variable(const PackageVersion& pv) const;          // feature variable or 0
+  bool find_latest_installed_version_in_original_problem(const Name& name, unsigned& version) const;
+  bool latest_installed_feature_version(const Name& name, unsigned& version) const;
+  void add_providers(const PackageVersion& pv, VariableSet& out) const;
+  void add_providers(const PackageVersions& pvs, VariableSet& out) const;
+
+  // --- steps of encode(), public so that tests can drive them ---
+  void refine_upgrade_request();
+  void slice();
+  void encode_provides();
+  void encode_depends(const InstallableUnit* unit);
+  void encode_conflicts(const InstallableUnit* unit);
+  void encode_recommends(const InstallableUnit* unit);
+  void encode_package_self_conflict(const InstallableUnit* unit, const PackageVersions& conflict);
+  void conflict_all(const unsigned& var, const VariableSet& others);
+  void atmost_1(const Name& name, unsigned version);
+  void atmost_1_feature(const Name& name, unsigned version);
+  void request_to_clause(const PackageVersions& pvs, LitVector& clause);
+  void disable_to_term(const PackageVersions& pvs, LitVector& term);
+  void encode_upgrade();
+  void encode_request_remove();
+  void assert_not_removed();
+  void encode_lexicographic();
+  void process_interval_variables();
+  void encode_edges();
+
+  // The solution checker hooks; inert in this build (no command line reaches them).
+  void check_solution();
+
+  // --- state (members in the order of the design; settings are assigned by main) ---
+  uint32_t needed_count = 0;
+  int32_t needed_limit = 2147483647;
+  std::vector<Objective> objectives;
+  std::ostream* output_stream = nullptr;  // null: standard output
+  bool solving_enabled = true;
+  SolverWrapper<void*>& solver;
+  IDManager& id_manager;
+  PackageVersionVariables package_version_variables;  // units
+  PackageVersionVariables feature_variables;          // provided feature versions
+  IntervalVariables interval_variables;
+  bool print_valuation_enabled = false;
+  uint32_t edges_enabled = 0;
+  bool recommends_enabled = false;
+  uint32_t interval_threshold = 3;
+  bool solution_printed = false;
+  std::vector<LitVector> recommend_clauses;
+  NameMap<UnitList> units_by_name;
+  NameMap<UnitList> needed_units_by_name;
+  VersionMap<UnitList> providers;
+  NameMap<VersionValueSet> provided_versions;
+  NameMap<VersionList> feature_versions;
+  VersionSet needed_features;
+  NameMap<uint32_t> highest_installed;
+  NameMap<uint32_t> lowest_installed;
+  std::unordered_set<PackageVersions, hash_package_versions, eq_package_versions> install_requests;
+  std::vector<PackageVersions> upgrade_requests;
+  std::vector<PackageVersions> remove_requests;
+  bool not_removed_enabled = false;
+  NotRemoved not_removed;
+  bool latest_needed = false;
+  bool check_mode = false;
+  const VersionSet* solution_to_check = nullptr;
+
+private:
+  // The candidate list of a name (see the header comment). `intervals` says whether an
+  // interval variable may stand for a range of it: only when the list is the one the
+  // chains of the name will use.
+  struct Candidates {
+    Name name;
+    bool feature = false;
+    bool intervals = true;
+    const UnitList* units = nullptr;
+    const VersionList* versions = nullptr;
+    size_t size() const { return units ? units->size() : versions ? versions->size() : 0; }
+    uint32_t version(size_t i) const { return units ? (*units)[i]->version : (*versions)[i]; }
+  };
+  Candidates candidates_of(const Name& name) const;
+  Candidates package_candidates(const Name& name) const;
+  LINT candidate_var(const Candidates& c, size_t i) const;
+  bool feature_mode(const Name& name) const { return feature_versions.count(name) != 0; }
+  bool is_provided(const Name& name) const { return provided_versions.count(name) != 0; }
+
+  bool require_up_to_clause(const Candidates& c, unsigned a, LitVector& clause);
+  bool require_down_to_clause(const Candidates& c, unsigned a, LitVector& clause);
+  bool disable_up_to_term(const Candidates& c, unsigned a, LitVector& term);
+  bool disable_down_to_term(const Candidates& c, unsigned a, LitVector& term);
+  bool range_to_literals(const Candidates& c, unsigned a, bool up, bool disable, LitVector& out);
+
+  void add_own_provides();
+  void handle_provides(InstallableUnit* unit);
+  void handle_keep(InstallableUnit* unit);
+  void encode_universe_and_requests();
+  void encode_body();
+
+  // slicing
+  void need(InstallableUnit* unit);
+  void need(const PackageFormula& formula);
+  void need(const PackageVersions& pvs);
+  void need_packages(const Name& name, version_operators::Operator op, unsigned version);
+  void need_features(const Name& name, version_operators::Operator op, unsigned version);
+  void need_feature(const PackageVersion& pv);
+  void need_latest(const Name& name);
+  void slice_changed();
+  void slice_up();
+  void slice_down();
+  const Objective* first_with_set(PACKAGE_SET set) const;
+
+  // criteria
+  void soft(LINT lit, XLINT level, LINT weight);
+  void soft(LINT a, LINT b, XLINT level, LINT weight);
+  void unit_rule(const InstallableUnit* u, XLINT level, bool sign, AGGREGATE_FUNCTION f, int64_t size);
+  int64_t size_of(const InstallableUnit* u, int64_t size) const;
+  LINT fresh() { return static_cast<LINT>(++id_manager.top_id); }
+  void encode_solution_set(XLINT level, bool sign, AGGREGATE_FUNCTION f, int64_t size);
+  void encode_changed(XLINT level, bool sign, AGGREGATE_FUNCTION f, int64_t size);
+  void encode_new(XLINT level, bool sign, AGGREGATE_FUNCTION f, int64_t size);
+  void encode_removed(XLINT level, bool sign, AGGREGATE_FUNCTION f, int64_t size);
+  void encode_up(XLINT level, bool sign, AGGREGATE_FUNCTION f, int64_t size);
+  void encode_down(XLINT level, bool sign, AGGREGATE_FUNCTION f, int64_t size);
+  void encode_solution_aligned(XLINT level, int64_t attr1, int64_t attr2);
+  void encode_unsat_recommends(XLINT level, bool sign);
+  void encode_not_up_to_date(XLINT level, bool sign);
+
+  // interval chains
+  void chain_require_up(const Name& n, const VersionList& points);
+  void chain_require_down(const Name& n, const VersionList& points);
+  void chain_disable_up(const Name& n, const VersionList& points);
+  void chain_disable_down(const Name& n, const VersionList& points);
+
+  void write_solution();
+
+  VersionSet unit_keys_;  // every (name, version) given by a stanza
+};
