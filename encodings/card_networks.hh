@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <iostream>
+#include <string>
 #include <vector>
 
 #include "encodings/card_utils.hh"
@@ -15,7 +16,7 @@
 // Writes prefix, every element followed by sep, then a newline, and flushes. A
 // diagnostic: it goes to standard error, never into the solution stream.
 template <class LVec>
-void PRINT_ELEMENTS(const LVec& v, const char* prefix, const char* sep) {
+void PRINT_ELEMENTS(const LVec& v, const std::string& prefix, const std::string& sep) {
   std::cerr << prefix;
   for (auto e : v) std::cerr << e << sep;
   std::cerr << std::endl;

@@ -14,6 +14,20 @@ const LINT kTop = std::numeric_limits<LINT>::max();
 
 ClauseRegistry& reg() { return *ClauseRegistry::clreg_instance; }
 
+// The hash is fixed: h = (h << 3) ^ |lit|, 64-bit unsigned.
+TEST(ClauseRegistry, LiteralVectorHash) {
+  struct Row {
+    LitVector v;
+    uint64_t h;
+  };
+  const Row rows[] = {{{}, 0},
+                      {{-5}, 5},
+                      {{1, -2}, (1u << 3) ^ 2u},
+                      {{-1, 2, -3}, (((1u << 3) ^ 2u) << 3) ^ 3u},
+                      {{LINT(1) << 62, 1}, 1}};  // the top bits shift out
+  for (const Row& r : rows) EXPECT_EQ(LitVectHash()(&r.v), r.h) << r.v.size();
+}
+
 TEST(ClauseRegistry, ExistsBeforeMain) { ASSERT_NE(ClauseRegistry::clreg_instance, nullptr); }
 
 TEST(ClauseRegistry, NormalisesAndSharesEqualClauses) {
