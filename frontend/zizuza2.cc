@@ -1,0 +1,206 @@
+// The program: options, banner, criteria, the choice of back end, and the parse during
+// which the whole problem is encoded, solved and printed.
+//
+// Signals: SIGHUP, SIGTERM, SIGUSR1 and SIGABRT are blocked in every thread (the mask is
+// set before any thread exists, so the engines' workers inherit it) and taken by one
+// thread in sigwait, which prints what the back end holds and ends the run with 0.
+// Internal failures (an uncaught exception, abort() in any thread) go through the
+// terminate handler and a SIGABRT handler instead, write the same lines and end with 1.
+// Printing the solution is serialised by solution_output_mutex(); main's teardown holds
+// it too, so the signal path and the end of main never overlap.
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <exception>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cudf_parser.hh"
+#include "frontend/converter_mem.hh"
+#include "frontend/criteria.hh"
+#include "frontend/lexer.hh"
+#include "frontend/options.hh"
+#include "frontend/parser.hh"
+#include "frontend/placeholder_wrapper.hh"
+#include "util/run_control.hh"
+#include "wrapper/id_manager.hh"
+#include "wrapper/solver_wrapper.hh"
+
+namespace {
+
+// The parser object once it exists; the signal thread reads it.
+std::atomic<ConverterMem*> running_parser{nullptr};
+
+double user_cpu_time() {
+  struct rusage usage;
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec) / 1000000.0;
+}
+
+void flush_all() {
+  std::cout.flush();
+  std::cerr.flush();
+  fflush(stdout);
+  fflush(stderr);
+}
+
+sigset_t handled_signals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGHUP);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGABRT);
+  sigaddset(&set, SIGUSR1);
+  return set;
+}
+
+}  // namespace
+
+// A signal sent from outside, taken by the signal thread.
+void SIG_handler(int signal_number) {
+  std::cerr << "# received external signal " << signal_number << "(" << user_cpu_time() << ")"
+            << std::endl;
+  if (ConverterMem* p = running_parser.load()) p->get_encoder().print_solution();
+  // Held until the process is gone: nothing prints and main does not tear down meanwhile.
+  solution_output_mutex().lock();
+  std::cerr << "Terminating ..." << std::endl;
+  flush_all();
+  // The main thread may be anywhere: leave without running static destructors under it.
+  _exit(0);
+}
+
+namespace {
+
+std::atomic<bool> failing{false};
+
+// An internal failure: the same lines as a signal, the held solution when the lock is
+// free, and exit code 1.
+[[noreturn]] void internal_failure() {
+  if (failing.exchange(true)) _exit(1);  // failed again while reporting
+  std::cerr << "# received external signal " << SIGABRT << "(" << user_cpu_time() << ")"
+            << std::endl;
+  if (ConverterMem* p = running_parser.load()) p->get_encoder().try_print_solution();
+  std::cerr << "Terminating ..." << std::endl;
+  flush_all();
+  _exit(1);
+}
+
+void on_abort(int) { internal_failure(); }
+
+void wait_for_signals() {
+  sigset_t set = handled_signals();
+  for (;;) {
+    int signal_number = 0;
+    if (sigwait(&set, &signal_number) == 0) SIG_handler(signal_number);
+  }
+}
+
+void install_signal_handling() {
+  std::set_terminate(internal_failure);
+  // abort() unblocks SIGABRT and raises it in its own thread, where this handler runs.
+  struct sigaction action = {};
+  action.sa_handler = on_abort;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGABRT, &action, nullptr);
+  sigset_t set = handled_signals();
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  std::thread(wait_for_signals).detach();
+}
+
+}  // namespace
+
+void show_info(const std::string& prefix) {
+  std::cout << prefix << "ZidovoRaz (Hybrid Package Upgradability solver)\n" << std::endl;
+}
+
+SolverWrapper<void*>* make_solver(Options& options, IDManager& ids) {
+  // The placeholder stands in for the back ends; "rodozo" always prints its solution.
+  return new PlaceholderWrapper(options.mode_name == "rodozo" ? 2 : options.verb_count);
+}
+
+int main(int argc, char** argv) {
+  install_signal_handling();
+
+  Options options;
+  if (!options.parse(argc, argv)) {
+    std::cerr << "Error parsing options. Exiting." << std::endl;
+    options.print(std::cerr, argv[0]);
+    end_run(1);
+  }
+  if (!is_known_mode(options.mode_name)) {
+    std::cerr << "Unknown mode '" << options.mode_name
+              << "'. Available values: binc, bincb, rodozo, msu1, msu3, pm2, pm2l, sat4j. Exiting."
+              << std::endl;
+    end_run(1);
+  }
+  if (options.show_help) {
+    show_info("");
+    options.print(std::cout, argv[0]);
+    end_run(0);
+  }
+  show_info("c ");
+
+  IDManager ids;
+  SolverWrapper<void*>* solver = make_solver(options, ids);
+  // Lives until the process ends: the signal thread may reach it at any moment.
+  ConverterMem converter(*solver, ids);
+  parser_ = &converter;
+  running_parser.store(&converter);
+  Encoder& encoder = converter.get_encoder();
+
+  std::istream* input = &std::cin;
+  if (!options.input_files.empty() && options.input_files[0] != "-") {
+    const char* path = options.input_files[0].c_str();
+    struct stat st;
+    std::ifstream* file = new std::ifstream(path, std::ios::in | std::ios::binary);
+    // A directory opens on Linux but reads nothing; it is no input file either.
+    if (!file->is_open() || stat(path, &st) != 0 || S_ISDIR(st.st_mode)) {
+      std::cerr << "Failed to read the input file. Exiting." << std::endl;
+      end_run(1);
+    }
+    input = file;
+  }
+
+  encoder.edges_enabled = 1;
+  encoder.interval_threshold = 3;
+  encoder.not_removed_enabled = true;
+
+  std::vector<Objective> criteria;
+  if (!build_criteria(options.criterion_text, criteria)) {
+    std::cerr << "Failed to parse the user defined criteria '" << options.criterion_text
+              << "'. Exiting." << std::endl;
+    end_run(1);
+  }
+  encoder.set_lexicographic(criteria);
+  std::cout << "# crit: ";
+  print(encoder.get_lexicographic(), std::cout) << std::endl;
+
+  lexer = new Lexer(*input);
+  for (const std::string& name : of_names) lexer->add_size_token(name.c_str());
+  for (const std::string& name : attr_names) lexer->add_attr_token(name.c_str());
+
+  encoder.output_stream = &std::cout;
+
+  int code = 0;
+  try {
+    // A syntax error (1) or an exhausted parse stack (2) has been reported: a failure.
+    if (yyparse() != 0) code = 1;
+  } catch (const ReadException& e) {
+    std::cerr << "Error in parsing the input file:" << e.what() << std::endl;
+    std::cerr << "Terminating." << std::endl;
+    code = 1;
+  }
+
+  // Held to the end: a late signal finds the solution printed or the process gone.
+  solution_output_mutex().lock();
+  delete solver;
+  end_run(code);
+}
