@@ -32,7 +32,7 @@ constexpr size_t kPathMax = 512;
 inline char live_paths[kSlots][kPathMax];
 inline volatile pid_t live_tool = 0;
 
-inline void cleanup_at_exit() {
+inline void cleanup_at_exit() noexcept {
   pid_t child = live_tool;
   if (child > 0) kill(child, SIGTERM);
   for (int i = 0; i < kSlots; ++i)
@@ -58,6 +58,11 @@ inline std::string host_and_pid() {
 }
 
 }  // namespace tool_run_detail
+
+// Stops a tool still running and removes the live temporary files. Async-signal-safe:
+// a path that ends the process with _exit (the signal path) calls it first; exit() runs
+// it by itself.
+inline void remove_tool_temp_files() noexcept { tool_run_detail::cleanup_at_exit(); }
 
 // A file created exclusively (mkostemp) in the working directory, named
 // prefix + host + "_" + pid + "_" + six random characters, readable by the owner only.
@@ -140,12 +145,24 @@ inline int run_tool(const std::vector<std::string>& argv, int out_fd) {
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
   posix_spawn_file_actions_adddup2(&actions, out_fd, 2);
+  // The solver blocks its handled signals in every thread (a signal thread takes them);
+  // the tool must not inherit that mask, or it could not be stopped.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t no_signals, default_signals;
+  sigemptyset(&no_signals);
+  sigemptyset(&default_signals);
+  for (int sig : {SIGHUP, SIGINT, SIGTERM, SIGABRT, SIGUSR1, SIGPIPE}) sigaddset(&default_signals, sig);
+  posix_spawnattr_setsigmask(&attr, &no_signals);
+  posix_spawnattr_setsigdefault(&attr, &default_signals);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   // Whatever this process has buffered must not reach the tool's copy of the streams.
   fflush(stdout);
   fflush(stderr);
   pid_t pid = 0;
-  int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  int rc = posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
   if (rc != 0) return -1;
   tool_run_detail::live_tool = pid;
   int status = 0;

@@ -85,11 +85,20 @@ TEST(ToolRun, ExitRemovesLiveTempFiles) {
   RunResult ls = run_program({"ls", "-A", dir.path()});
   EXPECT_EQ(ls.out, "");
 
-  // The same while a tool runs, the exit coming from a signal handler.
+  // The same while a tool runs, from a signal handler that ends with _exit, as the
+  // solver's signal path does; the solver blocks its handled signals, the tool must not.
   pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
-    signal(SIGALRM, [](int) { exit(5); });
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGTERM);
+    sigaddset(&blocked, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
+    signal(SIGALRM, [](int) {
+      remove_tool_temp_files();
+      _exit(5);
+    });
     ToolTempFile out("sat4jpb_out_");
     alarm(1);
     run_tool({"sh", "-c", "echo $$ > tool.pid; exec sleep 30"}, out.fd());
