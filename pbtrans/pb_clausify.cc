@@ -10,7 +10,10 @@ class Clausifier {
   vec<Formula> marked;
   FEnv::CompMap<int> usage_counts;
   FEnv::CompMap<Lit> polarity_map;  // key: node index * 2 + sign
-  FEnv::FullMap<bool> seen;
+  // Per formula (sign ignored in the key): bit 1 when collected unsigned, bit 2 when
+  // collected signed. A conjunct and its negation are both kept, so the conjunction of g
+  // and ~g stays false instead of losing one of them.
+  FEnv::FullMap<char> seen;
 
   void addWork() { solver.addClause(work_clause); }
   void clause(Lit a, Lit b, Lit c) {
@@ -30,8 +33,10 @@ class Clausifier {
   }
 
   void _collect(Formula g, vec<Formula>& out) {
-    if (seen.at(g)) return;
-    seen.set(g, true);
+    char bit = sign(g) ? 2 : 1;
+    char flags = seen.at(g);
+    if (flags & bit) return;
+    seen.set(g, (char)(flags | bit));
     marked.push(g);
     if (isNode(g) && !sign(g) && FEnv::type(g) == FEnv::ft_And && usage_counts.at(nodeIndex(g)) == 1) {
       _collect(FEnv::op1(g), out);
@@ -45,12 +50,12 @@ class Clausifier {
     marked.clear();
     _collect(FEnv::op1(f), out);
     _collect(FEnv::op2(f), out);
-    for (int i = 0; i < marked.size(); i++) seen.set(marked[i], false);
+    for (int i = 0; i < marked.size(); i++) seen.set(marked[i], 0);
   }
 
 public:
   explicit Clausifier(Solver& s)
-      : solver(s), usage_counts(0), polarity_map(lit_Undef), seen(false) {}
+      : solver(s), usage_counts(0), polarity_map(lit_Undef), seen(0) {}
 
   void usage(Formula f) {
     if (isAtom(f)) return;
