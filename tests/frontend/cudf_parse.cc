@@ -1,0 +1,116 @@
+// Reads CUDF documents and reports, per document, the CPU time and the peak memory of
+// the read: bench/parse.sh runs it on the real documents.
+//
+//   cudf_parse [--model] [-c criterion] file...
+//
+// Without --model the grammar's callbacks only count (scanner, grammar, interning);
+// with --model the program's own model builder fills the encoder's tables, as a run
+// does before encoding. Nothing is encoded or solved.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "frontend/converter_mem.hh"
+#include "frontend/criteria.hh"
+#include "frontend/lexer.hh"
+#include "frontend/parser.hh"
+#include "frontend/placeholder_wrapper.hh"
+
+namespace {
+
+class CountingParser : public Parser {
+public:
+  void start_package() override { ++stanzas; }
+  void close_package() override {}
+  void end_processed_package_version() override {}
+  void close_universe() override {}
+  bool close_input() override { return closed = true; }
+  void package_provides() override {}
+  void package_conflicts() override {}
+  void package_depends() override { release(); }
+  void package_recommends() override { release(); }
+  void package_keep() override {}
+  void package_installed(bool) override {}
+  void package_size(unsigned long, long long) override {}
+  void package_attr(unsigned long, char* value) override { free(value); }
+  void request_install() override {}
+  void request_remove() override {}
+  void upgrade() override {}
+  long stanzas = 0;
+  bool closed = false;
+
+private:
+  void release() {
+    for (PackageVersionsList* l : cnf) delete l;
+    cnf.clear();
+  }
+};
+
+// The model builder without the encoding at the end.
+class ReadOnlyConverter : public ConverterMem {
+public:
+  using ConverterMem::ConverterMem;
+  bool close_input() override { return true; }
+};
+
+double cpu_seconds() {
+  struct rusage u;
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+long peak_kib() {
+  struct rusage u;
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool model = false;
+  std::string criterion = "paranoid";
+  std::vector<std::string> files;
+  for (int i = 1; i < argc; ++i) {
+    if (!strcmp(argv[i], "--model")) model = true;
+    else if (!strcmp(argv[i], "-c") && i + 1 < argc) criterion = argv[++i];
+    else files.push_back(argv[i]);
+  }
+  std::vector<Objective> criteria;
+  if (files.size() != 1 || !build_criteria(criterion, criteria)) {
+    std::cerr << "usage: cudf_parse [--model] [-c criterion] file" << std::endl;
+    return 2;
+  }
+  // One document per process, so the peak memory is that document's.
+  std::ifstream in(files[0], std::ios::binary);
+  if (!in) {
+    std::cerr << "cannot open " << files[0] << std::endl;
+    return 2;
+  }
+  const double start = cpu_seconds();
+  IDManager ids;
+  PlaceholderWrapper wrapper(0);
+  CountingParser counting;
+  ReadOnlyConverter* converter = model ? new ReadOnlyConverter(wrapper, ids) : nullptr;
+  if (converter) converter->get_encoder().set_lexicographic(criteria);
+  parser_ = converter ? static_cast<Parser*>(converter) : &counting;
+  lexer = new Lexer(in);
+  for (const std::string& n : of_names) lexer->add_size_token(n.c_str());
+  for (const std::string& n : attr_names) lexer->add_attr_token(n.c_str());
+  const int result = yyparse();
+  fflush(stdout);
+  const double cpu = cpu_seconds() - start;
+  printf("%s: %s parse %d, %.3f s CPU, peak %ld KiB\n", files[0].c_str(),
+         model ? "model" : "grammar", result, cpu, peak_kib());
+  fflush(stdout);
+  _exit(result == 0 ? 0 : 1);  // the model is not torn down, as in a run
+}

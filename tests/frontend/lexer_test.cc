@@ -1,0 +1,177 @@
+// The scanner's token streams, line counts and buffer bound.
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "parse_support.hh"
+
+namespace {
+
+const char* const token_names[] = {
+    "PACKAGE_NAME", "ARBITRARY_STRING", "IDENTIFIER", "NUMBER", "PREAMBLE", "PACKAGE",
+    "PROPERTY", "DEPENDS", "VERSION", "NEW_LINE", "COMMA", "EQUALS", "NOT_EQUALS",
+    "GREATER_EQUALS", "GREATER", "LESS_EQUALS", "LESS", "KEEP", "REQUEST", "OPEN_SQUARE",
+    "CLOSE_SQUARE", "COLON", "CONFLICTS", "INSTALLED", "PROVIDES", "INSTALL", "REMOVE",
+    "UPGRADE", "PIPE", "KEEP_NONE_TOKEN", "KEEP_VERSION_TOKEN", "KEEP_PACKAGE_TOKEN",
+    "KEEP_FEATURE_TOKEN", "TRUE_BANG", "FALSE_BANG", "BOOL_TRUE", "BOOL_FALSE", "RECOMMENDS",
+    "STRING_VALUE", "SIZE_DEF", "ATTR_DEF"};
+
+// The token stream as words: NAME, NAME(text) for the text tokens, NAME#index for the
+// registered properties. The final line number comes last as "@line".
+std::string scan(const std::string& doc, const std::vector<std::string>& sizes = {},
+                 const std::vector<std::string>& attrs = {}) {
+  std::istringstream in(doc);
+  Lexer l(in);
+  register_properties(l, sizes, attrs);
+  std::string words;
+  for (int n = 0;; ++n) {
+    int code = l.yylex_internal();
+    if (code == 0) break;
+    if (n > 10000 || code < 258 || code > 298) return "bad token " + std::to_string(code);
+    std::string w = token_names[code - 258];
+    if (code == PACKAGE_NAME || code == IDENTIFIER || code == NUMBER || code == ARBITRARY_STRING) {
+      w += "(" + std::string(yylval.str) + ")";
+      free(yylval.str);
+    } else if (code == SIZE_DEF || code == ATTR_DEF) {
+      w += "#" + std::to_string(yylval.index);
+    }
+    words += w + " ";
+  }
+  EXPECT_EQ(l.yylex_internal(), 0) << "the end of input is reported on every later call";
+  return words + "@" + std::to_string(l.get_current_line());
+}
+
+struct ScanCase {
+  const char* what;
+  std::string doc;
+  std::string tokens;
+  std::vector<std::string> sizes;
+  std::vector<std::string> attrs;
+};
+
+TEST(Lexer, TokenStreams) {
+  const std::string long_value(20000, 'x');
+  const ScanCase cases[] = {
+      {"empty document", "", "@1"},
+      {"keywords switch to the values mode",
+       "package: a\nversion: 3\ndepends: b\nconflicts: c\nprovides: d\nrecommends: e\n"
+       "install: f\nremove: g\nupgrade: h\n",
+       "PACKAGE IDENTIFIER(a) NEW_LINE VERSION NUMBER(3) NEW_LINE DEPENDS IDENTIFIER(b) NEW_LINE "
+       "CONFLICTS IDENTIFIER(c) NEW_LINE PROVIDES IDENTIFIER(d) NEW_LINE RECOMMENDS IDENTIFIER(e) "
+       "NEW_LINE INSTALL IDENTIFIER(f) NEW_LINE REMOVE IDENTIFIER(g) NEW_LINE UPGRADE "
+       "IDENTIFIER(h) NEW_LINE @10"},
+      {"continuation line joins the values", "package: a\n b\n",
+       "PACKAGE IDENTIFIER(a) IDENTIFIER(b) NEW_LINE @3"},
+      {"name classes",
+       "depends: abc a-b-1 + - -12 +3 1a Abc a.b %3a (x) @/ a+ 007\n",
+       "DEPENDS IDENTIFIER(abc) IDENTIFIER(a-b-1) PACKAGE_NAME(+) PACKAGE_NAME(-) NUMBER(-12) "
+       "NUMBER(+3) PACKAGE_NAME(1a) PACKAGE_NAME(Abc) PACKAGE_NAME(a.b) PACKAGE_NAME(%3a) "
+       "PACKAGE_NAME((x)) PACKAGE_NAME(@/) PACKAGE_NAME(a+) NUMBER(007) NEW_LINE @2"},
+      {"operators and punctuation", "depends: a=1,b!=2|c>=3 d>4 e<=5 f<6 [ ] :\n",
+       "DEPENDS IDENTIFIER(a) EQUALS NUMBER(1) COMMA IDENTIFIER(b) NOT_EQUALS NUMBER(2) PIPE "
+       "IDENTIFIER(c) GREATER_EQUALS NUMBER(3) IDENTIFIER(d) GREATER NUMBER(4) IDENTIFIER(e) "
+       "LESS_EQUALS NUMBER(5) IDENTIFIER(f) LESS NUMBER(6) OPEN_SQUARE CLOSE_SQUARE COLON "
+       "NEW_LINE @2"},
+      {"operator at the end of input", "depends: a >", "DEPENDS IDENTIFIER(a) GREATER @1"},
+      {"bang words", "depends: true! false! true false!x\n",
+       "DEPENDS TRUE_BANG FALSE_BANG IDENTIFIER(true) FALSE_BANG IDENTIFIER(x) NEW_LINE @2"},
+      {"strings, escaped quotes and newlines inside",
+       "depends: \"a b\" \"x\\\"y\" \"l1\nl2\"\n",
+       "DEPENDS STRING_VALUE STRING_VALUE STRING_VALUE NEW_LINE @3"},
+      {"unfinished string ends at its last escaped quote", "depends: \"a\\\"b",
+       "DEPENDS STRING_VALUE IDENTIFIER(b) @1"},
+      {"keep values", "keep: version\nkeep: package\nkeep: feature\nkeep: none\n",
+       "KEEP KEEP_VERSION_TOKEN NEW_LINE KEEP KEEP_PACKAGE_TOKEN NEW_LINE KEEP "
+       "KEEP_FEATURE_TOKEN NEW_LINE KEEP KEEP_NONE_TOKEN NEW_LINE @5"},
+      {"installed values", "installed: true\ninstalled:  false\n",
+       "INSTALLED BOOL_TRUE NEW_LINE INSTALLED BOOL_FALSE NEW_LINE @3"},
+      {"preamble and request lines keep their rest to themselves",
+       "preamble: x, y: [z]\nrequest: 0.5 \"q\"\n", "PREAMBLE NEW_LINE REQUEST NEW_LINE @3"},
+      {"preamble without the blank", "preamble:\n", "PREAMBLE NEW_LINE @2"},
+      {"comments, empty lines and leading blanks are skipped",
+       "# a comment\n\n\n \t package: a\n#x\n", "PACKAGE IDENTIFIER(a) NEW_LINE @6"},
+      {"an unregistered property is skipped with its continuation lines",
+       "property: a: int, b: string\nname: x y\n  z\n w\npackage: a\n",
+       "PACKAGE IDENTIFIER(a) NEW_LINE @6"},
+      {"a skipped property of any length", "description: " + long_value + "\n " + long_value +
+       "\npackage: a\n", "PACKAGE IDENTIFIER(a) NEW_LINE @4"},
+      {"registered size property", "installedsize: 12\nversion: 3\n",
+       "SIZE_DEF#0 NUMBER(12) NEW_LINE VERSION NUMBER(3) NEW_LINE @3",
+       {"installedsize", "version"}},
+      {"second registered size", "b: 1\na: 2\n", "SIZE_DEF#1 NUMBER(1) NEW_LINE SIZE_DEF#0 NUMBER(2) NEW_LINE @3",
+       {"a", "b"}},
+      {"size names are compared before attribute names", "x: 1\n", "SIZE_DEF#0 NUMBER(1) NEW_LINE @2",
+       {"x"}, {"x"}},
+      {"attribute values run to a blank, tab included",
+       "source: gcc-12.2\tx\nsourceversion: 5421\n",
+       "ATTR_DEF#0 ARBITRARY_STRING(gcc-12.2\tx) NEW_LINE ATTR_DEF#1 ARBITRARY_STRING(5421) "
+       "NEW_LINE @3",
+       {}, {"source", "sourceversion"}},
+      {"attribute value at the end of input", "source: s", "ATTR_DEF#0 ARBITRARY_STRING(s) @1",
+       {}, {"source"}},
+      {"keywords win over registered names", "version: 1\n", "VERSION NUMBER(1) NEW_LINE @2",
+       {"version"}, {"version"}},
+      {"last line without newline", "package: a\nversion: 3", "PACKAGE IDENTIFIER(a) NEW_LINE VERSION NUMBER(3) @2"},
+      {"unfinished keyword at the end is dropped", "package: a\npacka",
+       "PACKAGE IDENTIFIER(a) NEW_LINE @2"},
+      {"newline then end of input", "depends: a\n", "DEPENDS IDENTIFIER(a) NEW_LINE @2"},
+  };
+  for (const ScanCase& c : cases) EXPECT_EQ(scan(c.doc, c.sizes, c.attrs), c.tokens) << c.what;
+}
+
+// Lexemes straddle the refills at every offset: the stream is the same as in one piece.
+TEST(Lexer, RefillBoundariesDoNotChangeTheStream) {
+  const std::string stanza =
+      "package: libgcc-12-dev-mips-cross%3aamd64\nversion: 26419\n"
+      "depends: gcc-12-cross-base-mipsen%3aamd64 = 26419 , libgcc-s1-mips-cross%3aamd64 >= 26419\n"
+      "# a comment line\nsource: gcc-12-cross-mipsen\ndescription: skipped\n continued\n"
+      "installed: true\nkeep: version\n\n";
+  const std::string expected_one =
+      "PACKAGE PACKAGE_NAME(libgcc-12-dev-mips-cross%3aamd64) NEW_LINE VERSION NUMBER(26419) "
+      "NEW_LINE DEPENDS PACKAGE_NAME(gcc-12-cross-base-mipsen%3aamd64) EQUALS NUMBER(26419) "
+      "COMMA PACKAGE_NAME(libgcc-s1-mips-cross%3aamd64) GREATER_EQUALS NUMBER(26419) NEW_LINE "
+      "ATTR_DEF#0 ARBITRARY_STRING(gcc-12-cross-mipsen) NEW_LINE INSTALLED BOOL_TRUE NEW_LINE "
+      "KEEP KEEP_VERSION_TOKEN NEW_LINE ";
+  for (size_t pad = 0; pad < 130; ++pad) {
+    std::string doc = "#" + std::string(pad % 100, 'p') + "\n" + std::string(pad / 100 + 1, '\n');
+    int lines = 1 + 1 + static_cast<int>(pad / 100 + 1);
+    std::string tokens;
+    for (int i = 0; i < 3; ++i) {
+      doc += stanza;
+      tokens += expected_one;
+      lines += 10;
+    }
+    EXPECT_EQ(scan(doc, {}, {"source"}), tokens + "@" + std::to_string(lines)) << "pad " << pad;
+  }
+}
+
+// A lexeme and the character that ends it share the 124-byte buffer.
+TEST(Lexer, LexemesUpTo123BytesFit) {
+  const std::string prefix = "package: a\n";
+  for (const std::string& lead : {std::string(), prefix, "package: " + std::string(70, 'x') + "\n"}) {
+    EXPECT_NE(scan(lead + "#" + std::string(122, 'c') + "\npackage: b\n").find("IDENTIFIER(b)"),
+              std::string::npos);
+    EXPECT_NE(scan(lead + "depends: " + std::string(123, 'n') + "\n").find("IDENTIFIER(nn"),
+              std::string::npos);
+    EXPECT_NE(scan(lead + std::string(123, '\n') + "package: b\n").find("IDENTIFIER(b)"),
+              std::string::npos);
+  }
+}
+
+TEST(LexerDeathTest, LexemesOf124BytesEndTheRun) {
+  const std::string prefix = "package: a\n";
+  for (const std::string& lead : {std::string(), prefix}) {
+    EXPECT_EXIT(scan(lead + "#" + std::string(123, 'c') + "\n"), testing::ExitedWithCode(1),
+                "OUT OF BUFFER SPACE");
+    EXPECT_EXIT(scan(lead + "depends: " + std::string(124, 'n') + "\n"),
+                testing::ExitedWithCode(1), "OUT OF BUFFER SPACE");
+    EXPECT_EXIT(scan(lead + std::string(124, '\n') + "package: b\n"), testing::ExitedWithCode(1),
+                "OUT OF BUFFER SPACE");
+    EXPECT_EXIT(scan(lead + "request: " + std::string(120, 'r') + "\n"),
+                testing::ExitedWithCode(1), "OUT OF BUFFER SPACE");
+  }
+}
+
+}  // namespace
