@@ -1,0 +1,43 @@
+// The level-by-level driver of the Rodozo solver: one RodozoWeighted per level, in order of
+// importance; after each level its soft clauses (with their relaxation literals) and the
+// at-most-one constraints become hard, so later levels keep the earlier optima.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "rodozo/rodozo_weighted.hh"
+#include "wrapper/solver_wrapper.hh"
+
+// Appends every soft clause of the solver, without its selector literal, to `hard`.
+void copy_soft(const Rodozo::RodozoWeighted& solver, Rodozo::Clauses& hard);
+void copy_to(const Rodozo::Clauses& source, Rodozo::Clauses& destination);
+
+class RodozoLex {
+public:
+  // Clauses arrive as signed 32-bit literals (±variable) and are read, never changed.
+  RodozoLex(int n, const Rodozo::Clauses& hard,
+            const std::vector<Rodozo::WeightedClauses>& level_soft);
+
+  // True when every level was solved (with no levels: the hard clauses are satisfiable).
+  bool solve();
+
+  // The model of the last solved level, entry v = +v or -v for v = 0 .. nvars; null until
+  // the first level is solved. A signal handler may call these while solve() runs: each
+  // model is complete before it is published and stays alive as long as this object.
+  bool has_model() const { return published.load(std::memory_order_acquire) != nullptr; }
+  std::vector<LINT>* model() const { return published.load(std::memory_order_acquire); }
+
+  int32_t nvars;
+  int32_t top;
+
+private:
+  void store_model(const Rodozo::RodozoWeighted& solver);
+
+  const Rodozo::Clauses* hard_clauses;
+  const std::vector<Rodozo::WeightedClauses>* level_soft_clauses;
+  std::vector<std::unique_ptr<std::vector<LINT>>> level_models;
+  std::atomic<std::vector<LINT>*> published{nullptr};
+};
