@@ -99,7 +99,15 @@ TEST(PbContainers, TextHelpers) {
   EXPECT_EQ(tokens.size(), 0);
 
   EXPECT_EQ(toint(-2147483648LL), INT32_MIN);
-  EXPECT_THROW(toint(2147483648LL), Exception_IntOverflow);
+  bool thrown = false;
+  try {
+    toint(2147483648LL);
+  } catch (Exception_IntOverflow& e) {
+    thrown = true;
+    EXPECT_STREQ(e.where, "toint");
+    xfree(e.where);
+  }
+  EXPECT_TRUE(thrown);
 
   const Int values[] = {Int_MIN, Int_MAX, -5, 0};
   const char* texts[] = {"-oo", "+oo", "-5", "0"};
