@@ -301,6 +301,9 @@ void Encoder::encode_upgrade() {
             PackageVersion(r.name, w), interval_variables.require_up_vars,
             interval_variables.require_up_points));
         atmost_1_feature(r.name, w);
+      } else {
+        // An upgrade installs one version of the name even when none was installed.
+        atmost_1_feature(r.name, 0);
       }
       LINT e = get_feature_variable(PackageVersion(r.name, 0));
       if (e) solver.output_unary_clause(-e);
@@ -315,7 +318,11 @@ void Encoder::encode_upgrade() {
         highest = *u;
         break;
       }
-    if (!highest) continue;
+    if (!highest) {
+      // An upgrade installs one version of the name even when none was installed.
+      atmost_1(r.name, 0);
+      continue;
+    }
     solver.output_unary_clause(interval_variables.get_require_up(PackageVersion(r.name, highest->version)));
     atmost_1(r.name, highest->version);
   }

@@ -1,0 +1,442 @@
+// The encoder's tables, slicing, request / conflict / provides clauses, interval chains
+// and solution output, checked on small documents through the grammar and a recording
+// back end.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "document_run.hh"
+#include "support/cudf_oracle.hh"
+#include "support/run.hh"
+
+namespace {
+
+LitVector sorted(LitVector v) {
+  normalise_clause(v);
+  return v;
+}
+
+std::multiset<LitVector> as_set(const std::vector<LitVector>& clauses) {
+  std::multiset<LitVector> s;
+  for (const LitVector& c : clauses) s.insert(sorted(c));
+  return s;
+}
+
+std::string versions_doc(const std::string& name, std::initializer_list<unsigned> versions,
+                         const std::string& extra = "") {
+  std::string d;
+  for (unsigned v : versions) d += "package: " + name + "\nversion: " + std::to_string(v) + "\n" + extra + "\n";
+  return d;
+}
+
+}  // namespace
+
+TEST(VariableTables, IntervalVariablesAreMadeOncePerKindAndPoint) {
+  IDManager ids;
+  NameTable names;
+  IntervalVariables iv(ids);
+  PackageVersion foo3(names.intern("foo"), 3);
+  uint32_t ru = iv.get_require_up(foo3);
+  EXPECT_EQ(ru, 1u);
+  EXPECT_EQ(iv.get_require_up(foo3), ru);
+  EXPECT_EQ(ids.top_id, 1u);
+  uint32_t du = iv.get_disable_up(foo3);
+  EXPECT_NE(du, ru);
+  iv.get_require_up(PackageVersion(foo3.name, 1));
+  EXPECT_EQ(iv.require_up_points[foo3.name], (VersionList{3, 1}));
+
+  NameMap<VersionList> vec;
+  NameMap<VersionValueSet> set;
+  for (int i = 0; i < 2; ++i) {
+    record_version(vec, foo3.name, 7);
+    record_version(set, foo3.name, 7);
+  }
+  EXPECT_EQ(vec[foo3.name].size(), 2u);
+  EXPECT_EQ(set[foo3.name].size(), 1u);
+}
+
+TEST(NotRemoved, ClosureFollowsSingleAlternativesSharedByAllVersions) {
+  NameTable t;
+  auto dep = [](std::initializer_list<PackageVersionsList> conjuncts) {
+    PackageFormula f;
+    for (const PackageVersionsList& c : conjuncts) f.push_back(new PackageVersionsList(c));
+    return f;
+  };
+  Name a = t.intern("a"), b = t.intern("b"), c = t.intern("c"), d = t.intern("d"), f = t.intern("f"),
+       x = t.intern("x");
+  InstallableUnit a1, a2, b1, d1;
+  a1.depends = dep({{PackageVersions(b, version_operators::GREATER_EQUAL, 2)}});
+  a2.depends = dep({{PackageVersions(b, version_operators::NONE, 0)}, {PackageVersions(c, version_operators::NONE, 0)}});
+  b1.depends = dep({{PackageVersions(a, version_operators::NONE, 0)},  // a cycle
+                    {PackageVersions(f, version_operators::NONE, 0)}});
+  d1.depends = dep({{PackageVersions(b, version_operators::NONE, 0), PackageVersions(c, version_operators::NONE, 0)}});
+  NameMap<UnitList> needed{{a, {&a1, &a2}}, {b, {&b1}}, {d, {&d1}}, {f, {}}};
+  NameMap<VersionValueSet> provided{{f, {0}}};
+  NotRemoved nr(needed, provided);
+  nr.add(a);
+  // b is shared by both versions of a; c only by one; f is a feature, never added.
+  EXPECT_EQ(nr.names, (NameSet{a, b}));
+  nr.add(d);  // two alternatives: nothing follows
+  nr.add(x);  // not in the slice: only the name itself
+  EXPECT_EQ(nr.names, (NameSet{a, b, d, x}));
+}
+
+TEST(Intake, KeepFlagsBecomeInstallRequests) {
+  struct Row {
+    const char* stanza;
+    std::set<std::string> requests;  // name op version
+  } rows[] = {
+      {"package: a\nversion: 2\ninstalled: true\nkeep: version\n", {"a=2"}},
+      {"package: a\nversion: 2\nkeep: version\n", {}},
+      {"package: a\nversion: 2\ninstalled: true\nkeep: package\n", {"a"}},
+      {"package: a\nversion: 2\ninstalled: true\nprovides: mta, web = 3\nkeep: feature\n", {"mta", "web=3"}},
+      {"package: a\nversion: 2\ninstalled: true\nkeep: none\n", {}},
+  };
+  for (const Row& row : rows) {
+    auto run = run_document(std::string(row.stanza) + "\nrequest: \n", RunSettings{""});
+    std::set<std::string> got;
+    for (const PackageVersions& p : run->encoder().install_requests)
+      got.insert(p.name.str() + (p.op ? version_operators::to_string(p.op) + std::to_string(p.version) : ""));
+    EXPECT_EQ(got, row.requests) << row.stanza;
+  }
+}
+
+TEST(Intake, RepeatedRequestsAndCriteriaFlags) {
+  auto run = run_document(versions_doc("foo", {1}) + "request: \ninstall: foo\ninstall: foo\nupgrade: foo\nupgrade: foo\n",
+                          RunSettings{"-count(removed),+unsat_recommends(solution)"});
+  EXPECT_EQ(run->encoder().install_requests.size(), 1u);
+  EXPECT_EQ(run->encoder().upgrade_requests.size(), 2u);
+  EXPECT_FALSE(run->encoder().recommends_enabled);
+  EXPECT_FALSE(run->encoder().latest_needed);
+  auto run2 = run_document("request: \n", RunSettings{"-unsat_recommends(new),-notuptodate(up)"});
+  EXPECT_TRUE(run2->encoder().recommends_enabled);
+  EXPECT_TRUE(run2->encoder().latest_needed);
+}
+
+TEST(Intake, UpgradeRequestsAreRefinedToTheLatestInstalledVersion) {
+  struct Row {
+    std::string doc, request, expected;
+  } rows[] = {
+      {versions_doc("foo", {2, 5}, "installed: true\n"), "foo", "foo>=5"},
+      {versions_doc("foo", {2, 5}), "foo", "foo"},
+      {versions_doc("foo", {2, 5}, "installed: true\n"), "foo < 3", "foo<3"},
+      {"package: x\nversion: 1\ninstalled: true\nprovides: mta = 2\n\npackage: y\nversion: 1\nprovides: mta = 4\n\n",
+       "mta", "mta>=2"},
+      {"package: x\nversion: 1\ninstalled: true\nprovides: mta\n\n", "mta", "mta"},
+  };
+  for (const Row& row : rows) {
+    auto run = run_document(row.doc + "request: \nupgrade: " + row.request + "\n", RunSettings{""});
+    const PackageVersions& r = run->encoder().upgrade_requests.at(0);
+    EXPECT_EQ(r.name.str() + (r.op ? version_operators::to_string(r.op) + std::to_string(r.version) : ""),
+              row.expected)
+        << row.doc;
+  }
+}
+
+TEST(Intake, RepeatedStanzaIsAnInputError) {
+  std::string doc = versions_doc("foo", {1, 2, 1}) + "request: \n";
+  EXPECT_EXIT(run_document(doc), ::testing::ExitedWithCode(1), "package foo version 1 is described by more than one stanza");
+}
+
+TEST(Slicing, FollowsRequestsDependenciesAndCriteria) {
+  const std::string universe =
+      "package: a\nversion: 1\n\npackage: a\nversion: 2\ndepends: b\n\npackage: a\nversion: 3\n\n"
+      "package: b\nversion: 1\ndepends: a = 3\n\n"
+      "package: c\nversion: 1\ninstalled: true\n\npackage: c\nversion: 2\n\n"
+      "package: d\nversion: 4\n\npackage: d\nversion: 7\n\n"
+      "package: x\nversion: 1\nprovides: f\n\npackage: y\nversion: 1\nprovides: f = 3\n\n"
+      "package: z\nversion: 1\nprovides: f = 1\n\n";
+  struct Row {
+    std::string criteria, request;
+    std::set<std::string> needed;
+  } rows[] = {
+      {"", "install: a >= 2", {"a2", "a3", "b1"}},
+      {"", "install: f >= 2", {"x1", "y1"}},
+      {"-count(removed)", "install: b", {"a3", "b1", "c1", "c2"}},
+      {"+count(removed)", "install: b", {"a3", "b1"}},
+      {"-notuptodate(solution)", "install: a = 1, d = 4", {"a1", "a3", "d4", "d7"}},
+      {"+count(up)", "install: b", {"a3", "b1", "c2"}},
+      {"-count(up)", "install: b", {"a3", "b1"}},
+  };
+  for (const Row& row : rows) {
+    auto run = run_document(universe + "request: \n" + row.request + "\n", RunSettings{row.criteria});
+    std::set<std::string> needed;
+    for (auto& e : run->encoder().needed_units_by_name)
+      for (const InstallableUnit* u : e.second) needed.insert(u->name.str() + std::to_string(u->version));
+    EXPECT_EQ(needed, row.needed) << row.criteria << " / " << row.request;
+  }
+  // The a 2 -> b -> a 3 chain is followed before a 3 is admitted by the request itself.
+  auto run = run_document(universe + "request: \ninstall: a >= 2\n", RunSettings{""});
+  EXPECT_LT(run->unit("b", 1), run->unit("a", 3));
+  // "+" UP records the highest installed version.
+  auto up = run_document(universe + "request: \n", RunSettings{"-count(up)"});
+  EXPECT_EQ(up->encoder().highest_installed.at(up->name("c")), 1u);
+  // A provided version that nothing depends on still gets a variable.
+  auto feat = run_document(universe + "request: \ninstall: z\n", RunSettings{""});
+  EXPECT_NE(feat->feature("f", 1), 0);
+}
+
+TEST(Slicing, DeepDependencyChainsDoNotExhaustTheStack) {
+  const int n = 150000;
+  std::string doc;
+  doc.reserve(n * 40);
+  for (int i = 0; i < n; ++i) {
+    doc += "package: p" + std::to_string(i) + "\nversion: 1\n";
+    if (i + 1 < n) doc += "depends: p" + std::to_string(i + 1) + "\n";
+    doc += "\n";
+  }
+  doc += "request: \ninstall: p0\n";
+  RunSettings s{""};
+  auto run = run_document(doc, s);
+  EXPECT_EQ(run->encoder().needed_count, static_cast<uint32_t>(n));
+}
+
+// Needed foo 1..6, threshold 3.
+class RequestClauses : public ::testing::Test {
+protected:
+  void SetUp() override {
+    run = run_document(versions_doc("foo", {1, 2, 3, 4, 5, 6}) +
+                           "package: x\nversion: 1\nprovides: f\n\npackage: y\nversion: 1\nprovides: f = 2\n\n"
+                           "package: z\nversion: 1\nprovides: f = 5\n\nrequest: \ninstall: foo >= 1, x, y, z\n",
+                       RunSettings{""});
+  }
+  LINT foo(unsigned v) { return run->unit("foo", v); }
+  LINT f(unsigned v) { return run->feature("f", v); }
+  LINT ru(unsigned v) { return run->encoder().interval_variables.get_require_up(PackageVersion(run->name("foo"), v)); }
+  LINT rd(unsigned v) { return run->encoder().interval_variables.get_require_down(PackageVersion(run->name("foo"), v)); }
+  LINT du(unsigned v) { return run->encoder().interval_variables.get_disable_up(PackageVersion(run->name("foo"), v)); }
+  LitVector clause(const std::string& n, version_operators::Operator op, unsigned v) {
+    LitVector c;
+    run->encoder().request_to_clause(PackageVersions(run->name(n), op, v), c);
+    return c;
+  }
+  LitVector term(const std::string& n, version_operators::Operator op, unsigned v) {
+    LitVector c;
+    run->encoder().disable_to_term(PackageVersions(run->name(n), op, v), c);
+    return c;
+  }
+  std::unique_ptr<DocumentRun> run;
+};
+
+TEST_F(RequestClauses, PackageCandidatesAndIntervals) {
+  using namespace version_operators;
+  EXPECT_EQ(clause("foo", GREATER_EQUAL, 2), LitVector{ru(2)});
+  EXPECT_EQ(clause("foo", GREATER_EQUAL, 4), (LitVector{foo(4), foo(5), foo(6)}));
+  EXPECT_EQ(clause("foo", GREATER, 6), LitVector{});
+  EXPECT_EQ(clause("foo", LESS_EQUAL, 5), LitVector{rd(5)});
+  EXPECT_EQ(clause("foo", LESS, 3), (LitVector{foo(2), foo(1)}));
+  EXPECT_EQ(clause("foo", NOT_EQUAL, 3), (LitVector{foo(4), foo(5), foo(6), foo(2), foo(1)}));
+  EXPECT_EQ(clause("foo", EQUAL, 7), LitVector{});
+  EXPECT_EQ(clause("foo", NONE, 0), LitVector{ru(1)});
+  EXPECT_EQ(term("foo", GREATER_EQUAL, 2), LitVector{du(2)});
+  EXPECT_EQ(term("foo", EQUAL, 4), LitVector{-foo(4)});
+  // Bounds at the ends of the version range do not wrap around.
+  EXPECT_EQ(clause("foo", GREATER, 4294967295u), LitVector{});
+  EXPECT_EQ(clause("foo", LESS, 0), LitVector{});
+  EXPECT_EQ(clause("nobody", NONE, 0), LitVector{});
+}
+
+TEST_F(RequestClauses, FeatureCandidates) {
+  using namespace version_operators;
+  ASSERT_NE(f(0), 0);
+  EXPECT_EQ(clause("f", GREATER_EQUAL, 3), LitVector{f(5)});
+  EXPECT_EQ(clause("f", GREATER_EQUAL, 6), LitVector{f(0)});
+  EXPECT_EQ(clause("f", EQUAL, 4), LitVector{f(0)});
+  EXPECT_EQ(clause("f", LESS_EQUAL, 1), LitVector{f(0)});
+  EXPECT_EQ(term("f", GREATER_EQUAL, 6), LitVector{-f(0)});
+}
+
+TEST_F(RequestClauses, ProvidesDefineFeatureVariables) {
+  // (f,0) <-> x; (f,2) <-> y or (f,0); (f,5) <-> z or (f,0).
+  LINT x = run->unit("x", 1), y = run->unit("y", 1), z = run->unit("z", 1);
+  std::vector<LitVector> expected = {{-x, f(0)}, {-f(0), x},          {-f(0), f(2)}, {-y, f(2)},
+                                     {-f(2), f(0), y}, {-f(0), f(5)}, {-z, f(5)},    {-f(5), f(0), z}};
+  std::vector<LitVector> got;
+  for (const LitVector& c : run->wrapper.hard()) {
+    bool feature_clause = false;
+    for (LINT l : c) feature_clause = feature_clause || l == f(0) || l == -f(0) || l == f(2) || l == -f(2) ||
+                                      l == f(5) || l == -f(5);
+    bool request = std::find(c.begin(), c.end(), -f(0)) == c.end() && c.size() == 1;
+    if (feature_clause && !request) got.push_back(c);
+  }
+  for (LitVector& c : expected) c = sorted(c);
+  EXPECT_EQ(got, expected);
+}
+
+TEST(ConflictClauses, SelfConflictsAndProviders) {
+  std::string doc = versions_doc("foo", {1, 2, 3, 4, 5, 6, 7, 8}, "conflicts: foo\n") +
+                    "request: \ninstall: foo >= 1\n";
+  auto run = run_document(doc, RunSettings{""});
+  Encoder& e = run->encoder();
+  run->wrapper.clauses.clear();
+  const InstallableUnit* foo3 = e.needed_units_by_name.at(run->name("foo"))[2];
+  ASSERT_EQ(foo3->version, 3u);
+  e.encode_conflicts(foo3);
+  LINT u = foo3->var;
+  LINT du4 = e.interval_variables.get_disable_up(PackageVersion(run->name("foo"), 4));
+  EXPECT_EQ(as_set(run->wrapper.hard()),
+            as_set({{-u, du4}, {-u, -run->unit("foo", 2)}, {-u, -run->unit("foo", 1)}}));
+
+  auto sparse = run_document(versions_doc("foo", {1, 3, 5}, "conflicts: foo\n") + "request: \ninstall: foo\n",
+                             RunSettings{""});
+  sparse->wrapper.clauses.clear();
+  const InstallableUnit* s3 = sparse->encoder().needed_units_by_name.at(sparse->name("foo"))[1];
+  sparse->encoder().encode_conflicts(s3);
+  EXPECT_EQ(as_set(sparse->wrapper.hard()),
+            as_set({{-(LINT)s3->var, -sparse->unit("foo", 5)}, {-(LINT)s3->var, -sparse->unit("foo", 1)}}));
+
+  auto below = run_document(versions_doc("foo", {1, 2, 3}, "conflicts: foo < 3\n") + "request: \ninstall: foo\n",
+                            RunSettings{""});
+  below->wrapper.clauses.clear();
+  const InstallableUnit* b3 = below->encoder().needed_units_by_name.at(below->name("foo"))[2];
+  below->encoder().encode_conflicts(b3);
+  EXPECT_EQ(as_set(below->wrapper.hard()),
+            as_set({{-(LINT)b3->var, -below->unit("foo", 1)}, {-(LINT)b3->var, -below->unit("foo", 2)}}));
+
+  // A provider that conflicts with its feature conflicts with the other providers only.
+  auto mta = run_document(
+      "package: a\nversion: 1\nprovides: mta\nconflicts: mta\n\npackage: b\nversion: 1\nprovides: mta = 2\n\n"
+      "package: c\nversion: 1\nprovides: mta\n\nrequest: \ninstall: mta\n",
+      RunSettings{""});
+  mta->wrapper.clauses.clear();
+  const InstallableUnit* a = mta->encoder().needed_units_by_name.at(mta->name("a"))[0];
+  mta->encoder().encode_conflicts(a);
+  EXPECT_EQ(as_set(mta->wrapper.hard()),
+            as_set({{-(LINT)a->var, -mta->unit("b", 1)}, {-(LINT)a->var, -mta->unit("c", 1)}}));
+}
+
+TEST(ConflictClauses, AtMostOneFromAVersionUp) {
+  auto run = run_document(versions_doc("foo", {1, 3, 4}) + "request: \ninstall: foo\n", RunSettings{""});
+  run->wrapper.clauses.clear();
+  run->encoder().atmost_1(run->name("foo"), 3);
+  EXPECT_EQ(as_set(run->wrapper.hard()), as_set({{-run->unit("foo", 1)}, {-run->unit("foo", 3), -run->unit("foo", 4)}}));
+}
+
+TEST(RequestEncoding, UpgradeRemoveAndMissingNames) {
+  // upgrade foo, installed foo 3, needed 2 3 4
+  auto run = run_document(versions_doc("foo", {2}) + versions_doc("foo", {3}, "installed: true\n") +
+                              versions_doc("foo", {4}) + "request: \nupgrade: foo >= 2\n",
+                          RunSettings{"", false, 3, 1, false});
+  Encoder& e = run->encoder();
+  LINT f2 = run->unit("foo", 2), f3 = run->unit("foo", 3), f4 = run->unit("foo", 4);
+  LINT ru3 = e.interval_variables.get_require_up(PackageVersion(run->name("foo"), 3));
+  std::vector<LitVector> hard = run->wrapper.hard();
+  std::vector<LitVector> head(hard.begin(), hard.begin() + 4);
+  EXPECT_EQ(head, (std::vector<LitVector>{{f2, f3, f4}, {ru3}, {-f2}, {-f3, -f4}}));
+
+  auto rm = run_document(versions_doc("foo", {1, 2}) + "request: \ninstall: foo\nremove: foo\n", RunSettings{""});
+  std::vector<LitVector> rh = rm->wrapper.hard();
+  EXPECT_NE(std::find(rh.begin(), rh.end(), LitVector{-rm->unit("foo", 1)}), rh.end());
+  EXPECT_NE(std::find(rh.begin(), rh.end(), LitVector{-rm->unit("foo", 2)}), rh.end());
+
+  auto missing = run_document(versions_doc("foo", {1}) + "request: \ninstall: nobody\n", RunSettings{""});
+  std::vector<LitVector> mh = missing->wrapper.hard();
+  EXPECT_NE(std::find(mh.begin(), mh.end(), LitVector{}), mh.end());
+}
+
+// Interval chains over needed foo 1..6, with points made by hand after the encoding.
+class Chains : public ::testing::Test {
+protected:
+  void SetUp() override {
+    RunSettings s{""};
+    s.interval_threshold = 100;  // the request itself makes no interval variable
+    run = run_document(versions_doc("foo", {1, 2, 3, 4, 5, 6}) +
+                           "package: x\nversion: 1\nprovides: f\n\npackage: y\nversion: 1\nprovides: f = 2\n\n"
+                           "package: z\nversion: 1\nprovides: f = 7\n\nrequest: \ninstall: foo >= 1, x, y, z\n",
+                       s);
+    run->wrapper.clauses.clear();
+  }
+  IntervalVariables& iv() { return run->encoder().interval_variables; }
+  PackageVersion foo(unsigned v) { return PackageVersion(run->name("foo"), v); }
+  LINT p(unsigned v) { return run->unit("foo", v); }
+  std::unique_ptr<DocumentRun> run;
+};
+
+TEST_F(Chains, RequireAndDisableUpWithEdge) {
+  LINT ru5 = iv().get_require_up(foo(5)), ru2 = iv().get_require_up(foo(2)), du4 = iv().get_disable_up(foo(4));
+  run->encoder().process_interval_variables();
+  std::vector<LitVector> expected = {{-ru2, p(2), p(3), p(4), ru5}, {-ru5, p(5), p(6)},
+                                     {-du4, -p(4)}, {-du4, -p(5)}, {-du4, -p(6)}, {-ru5, -du4}};
+  for (LitVector& c : expected) c = sorted(c);
+  EXPECT_EQ(run->wrapper.hard(), expected);
+}
+
+TEST_F(Chains, RequireDownAndDisableDown) {
+  LINT rd3 = iv().get_require_down(foo(3));
+  LINT dd6 = iv().get_disable_down(foo(6)), dd2 = iv().get_disable_down(foo(2));
+  run->encoder().edges_enabled = 0;
+  run->encoder().process_interval_variables();
+  std::vector<LitVector> expected = {{-rd3, p(3), p(2), p(1)}, {-dd6, -p(6)}, {-dd6, -p(5)}, {-dd6, -p(4)},
+                                     {-dd6, -p(3)}, {-dd6, dd2}, {-dd2, -p(2)}, {-dd2, -p(1)}};
+  for (LitVector& c : expected) c = sorted(c);
+  EXPECT_EQ(run->wrapper.hard(), expected);
+}
+
+TEST_F(Chains, FeatureChainsEndWithTheUnversionedProvide) {
+  Name f = run->name("f");
+  LINT f0 = run->feature("f", 0), f2 = run->feature("f", 2), f7 = run->feature("f", 7);
+  LINT ru2 = iv().get_require_up(PackageVersion(f, 2)), du7 = iv().get_disable_up(PackageVersion(f, 7));
+  LINT ru9 = iv().get_require_up(PackageVersion(run->name("foo"), 9));
+  run->encoder().edges_enabled = 0;
+  run->encoder().process_interval_variables();
+  std::multiset<LitVector> expected = as_set({{-ru2, f2, f7, f0}, {-du7, -f7}, {-du7, -f0}, {-ru9}});
+  EXPECT_EQ(as_set(run->wrapper.hard()), expected);
+}
+
+TEST(SolutionOutput, PrintsTheModelOnceOrTheFailureLines) {
+  auto run = run_document("package: foo\nversion: 2\n\npackage: bar\nversion: 1\n\npackage: baz\nversion: 1\n\n"
+                          "request: \ninstall: foo, bar\n",
+                          RunSettings{"paranoid", true});
+  std::string out = run->out.str();
+  EXPECT_EQ(out.rfind("# beginning of solution from zizuza2\n", 0), 0u);
+  EXPECT_NE(out.find("package: foo\nversion: 2\ninstalled: true\n\n"), std::string::npos);
+  EXPECT_NE(out.find("package: bar\nversion: 1\ninstalled: true\n\n"), std::string::npos);
+  EXPECT_EQ(out.find("baz"), std::string::npos);
+  EXPECT_EQ(out.size(), std::string("# beginning of solution from zizuza2\n# end of solution from zizuza2\n").size() +
+                            2 * std::string("package: foo\nversion: 2\ninstalled: true\n\n").size());
+  run->encoder().print_solution();  // a second call (the signal path) prints nothing
+  EXPECT_EQ(run->out.str(), out);
+
+  auto unsat = run_document("request: \ninstall: nobody\n", RunSettings{"paranoid", true});
+  EXPECT_EQ(unsat->out.str(), "FAIL\nno solution (UNSAT)\n");
+  EXPECT_EQ(unsat->wrapper.level_count, 2u);
+  EXPECT_TRUE(unsat->wrapper.level_count_set_before_clauses);
+  EXPECT_EQ(unsat->wrapper.set_top_calls, 1);
+  EXPECT_EQ(unsat->wrapper.init_calls, 1);
+}
+
+// Names that are both a package and a provided feature: the package satisfies, and is
+// hit by, constraints on its own name; and many versions of such a name use interval
+// variables over the same candidates in clauses and chains.
+TEST(SolutionOutput, PackagesOfProvidedNamesAreCandidatesOfTheirName) {
+  struct Row {
+    std::string doc;
+  } rows[] = {
+      {versions_doc("foo", {1, 2, 3, 4, 5, 6}) + "package: bar\nversion: 1\nprovides: foo = 9\nconflicts: foo = 4\n\n"
+                                                 "request: \ninstall: foo = 4\n"},
+      {versions_doc("foo", {1, 2, 3, 4, 5, 6}) + "package: bar\nversion: 1\nprovides: foo = 1\n\n"
+                                                 "package: app\nversion: 1\ndepends: foo >= 2\n\n"
+                                                 "request: \ninstall: app\n"},
+      {versions_doc("foo", {1, 2}) + "package: bar\nversion: 1\nprovides: foo\ninstalled: true\n\n"
+                                     "package: app\nversion: 1\nconflicts: foo = 2\n\n"
+                                     "request: \ninstall: app, foo = 2\n"},
+      {versions_doc("foo", {1, 2, 3, 4, 5}, "installed: true\n") + "package: bar\nversion: 1\nprovides: foo = 7\n\n"
+                                                                   "request: \nremove: foo < 5\n"},
+  };
+  TempDir dir;
+  for (const Row& row : rows) {
+    std::string problem = dir.write("p.cudf", row.doc);
+    auto asp = cudf_oracle::run_aspcud(problem, "paranoid", dir.path());
+    auto run = run_document(row.doc, RunSettings{"paranoid", true});
+    cudf_oracle::Installation sol;
+    bool found = cudf_oracle::parse_solution_block(run->out.str(), sol);
+    ASSERT_EQ(found, asp.ran && !asp.unsat) << row.doc << run->out.str();
+    if (!found) continue;
+    auto check = cudf_oracle::cudf_check(problem, dir.write("s.cudf", cudf_oracle::solution_text(sol)));
+    EXPECT_TRUE(check.accepted) << row.doc << check.output;
+    auto doc = cudf_oracle::parse_document(row.doc);
+    EXPECT_EQ(cudf_oracle::cost_vector(doc, sol, "paranoid"), cudf_oracle::cost_vector(doc, asp.solution, "paranoid"))
+        << row.doc;
+  }
+}

@@ -1,0 +1,116 @@
+// End-to-end checks of the encoder on generated documents: the exact optimum of the
+// recorded formula must be a solution that cudf-check accepts, its cost vector must equal
+// the formula's level costs, and it must be as good as aspcud's optimum under every
+// built-in criteria list (equal where the two solvers' definitions coincide).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "document_run.hh"
+#include "support/cudf_gen.hh"
+#include "support/cudf_oracle.hh"
+#include "support/run.hh"
+
+using namespace cudf_oracle;
+
+namespace {
+
+const char* const kCriteria[] = {"paranoid", "paranoid-size", "embedded", "trendy-size",
+                                 "dist-upgrade", "upgrade", "slowlink",
+                                 "-count(new),+count(up)", "+count(removed),-sum(changed,installedsize)",
+                                 "+count(new),-unsat_recommends(solution),+count(changed)"};
+
+bool has_plus(const std::string& criteria) { return expand_criteria(criteria).find('+') != std::string::npos; }
+
+std::string describe(const Installation& s) {
+  std::string out;
+  for (auto& p : s) out += p.first + "=" + std::to_string(p.second) + " ";
+  return out;
+}
+
+std::string describe(const std::vector<long long>& v) {
+  std::string out;
+  for (long long x : v) out += std::to_string(x) + " ";
+  return out;
+}
+
+// Checks one document under one criteria list; returns a failure description or "".
+std::string check_document(const std::string& cudf, const std::string& criteria, const TempDir& dir) {
+  RunSettings settings;
+  settings.criteria = criteria;
+  settings.optimise = true;
+  auto run = run_document(cudf, settings);
+  if (run->parse_result != 0) return "the document did not parse";
+  std::string problem = dir.write("problem.cudf", cudf);
+  AspcudResult asp = run_aspcud(problem, criteria, dir.path());
+  if (!asp.ran) return "aspcud gave no answer: " + asp.output;
+  Installation ours;
+  bool found = parse_solution_block(run->out.str(), ours);
+  if (!found) return asp.unsat ? "" : "no solution, but aspcud found " + describe(asp.solution);
+  if (asp.unsat) return "aspcud finds no solution, we print " + describe(ours);
+  std::string sol = dir.write("ours.sol", solution_text(ours));
+  CheckResult check = cudf_check(problem, sol);
+  if (!check.accepted) return "cudf-check rejects " + describe(ours) + ": " + check.output;
+  Document doc = parse_document(cudf);
+  std::vector<long long> mine = cost_vector(doc, ours, criteria);
+  std::vector<long long> theirs = cost_vector(doc, asp.solution, criteria);
+  if (!has_plus(criteria)) {
+    // With "-" terms only, the formula's level costs are the criteria's measures.
+    std::vector<long long> levels(run->wrapper.result.costs.begin(), run->wrapper.result.costs.end());
+    if (levels != mine) return "level costs " + describe(levels) + "differ from the measured " + describe(mine);
+  }
+  if (theirs < mine)
+    return "aspcud's " + describe(asp.solution) + "costs " + describe(theirs) + "< ours " + describe(ours) +
+           "at " + describe(mine);
+  if (single_version_document(doc) && mine != theirs)
+    return "costs differ on a single-version document: ours " + describe(mine) + "(" + describe(ours) +
+           "), aspcud's " + describe(theirs) + "(" + describe(asp.solution) + ")";
+  return "";
+}
+
+void check_seeds(uint64_t first, uint64_t count, const cudf_gen::Options& options) {
+  TempDir dir;
+  for (uint64_t seed = first; seed < first + count; ++seed) {
+    std::string cudf = cudf_gen::generate(seed, options);
+    for (const char* criteria : kCriteria) {
+      std::string failure = check_document(cudf, criteria, dir);
+      EXPECT_EQ(failure, "") << "seed " << seed << ", criteria " << criteria << "\n" << cudf;
+      if (!failure.empty()) return;
+    }
+  }
+}
+
+uint64_t sample_size(uint64_t fallback) {
+  const char* n = std::getenv("Z2_ENCODER_SAMPLES");
+  return n ? std::strtoull(n, nullptr, 10) : fallback;
+}
+
+uint64_t first_seed() {
+  const char* n = std::getenv("Z2_ENCODER_FIRST_SEED");
+  return n ? std::strtoull(n, nullptr, 10) : 1;
+}
+
+}  // namespace
+
+// Every version conflicts with its own name: the definitions of the two solvers agree.
+TEST(EncoderOracle, SingleVersionDocumentsMatchAspcud) {
+  cudf_gen::Options o;
+  check_seeds(first_seed(), sample_size(14), o);
+}
+
+// Several versions of a name may be installed together: aspcud's per-version counts may
+// differ from ours, so only "aspcud is no better under our definition" is required.
+TEST(EncoderOracle, MultiVersionDocumentsAreOptimal) {
+  cudf_gen::Options o;
+  o.self_conflict = 0.5;
+  check_seeds(first_seed() + 100000, sample_size(14) / 2, o);
+}
+
+// Many versions of few names: requests and conflicts go through interval variables.
+TEST(EncoderOracle, ManyVersionsUseIntervals) {
+  cudf_gen::Options o;
+  o.names = 3;
+  o.max_versions = 9;
+  o.max_units = 16;
+  check_seeds(first_seed() + 200000, sample_size(14) / 2, o);
+}

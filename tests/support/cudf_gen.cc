@@ -1,0 +1,150 @@
+#include "support/cudf_gen.hh"
+
+#include <algorithm>
+#include <random>
+#include <sstream>
+#include <vector>
+
+namespace cudf_gen {
+
+namespace {
+
+class Gen {
+public:
+  Gen(uint64_t seed, const Options& o) : rng(seed), o(o) {}
+
+  std::string run() {
+    std::ostringstream out;
+    out << "preamble: \nproperty: installedsize: int = [0], source: string = [\"\"], "
+           "sourceversion: string = [\"\"], recommends: vpkgformula = [true!]\n\n";
+    // Versions per name, ascending, drawn from 1..12 so gaps exist.
+    std::vector<std::vector<unsigned>> versions(o.names);
+    unsigned units = 0;
+    for (unsigned n = 0; n < o.names; ++n) {
+      unsigned count = 1 + pick(o.max_versions);
+      std::vector<unsigned> all;
+      for (unsigned v = 1; v <= 12; ++v) all.push_back(v);
+      std::shuffle(all.begin(), all.end(), rng);
+      all.resize(std::min<unsigned>(count, std::max(1u, o.max_units > units ? o.max_units - units : 1)));
+      std::sort(all.begin(), all.end());
+      versions[n] = all;
+      units += all.size();
+    }
+    for (unsigned n = 0; n < o.names; ++n) {
+      int installed_index = chance(o.installed) ? static_cast<int>(pick(versions[n].size())) : -1;
+      for (size_t i = 0; i < versions[n].size(); ++i) {
+        unsigned v = versions[n][i];
+        out << "package: p" << n << "\nversion: " << v << "\n";
+        std::string deps = formula(n, versions, 2);
+        if (!deps.empty()) out << "depends: " << deps << "\n";
+        std::vector<std::string> conflicts;
+        if (chance(o.self_conflict)) conflicts.push_back("p" + std::to_string(n));
+        if (chance(0.2)) conflicts.push_back(constraint(other(n), versions));
+        if (chance(0.1) && o.features) conflicts.push_back("f" + std::to_string(pick(o.features)));
+        if (!conflicts.empty()) out << "conflicts: " << join(conflicts, ", ") << "\n";
+        std::vector<std::string> provides;
+        if (o.features && chance(0.35)) {
+          std::string f = "f" + std::to_string(pick(o.features));
+          provides.push_back(chance(0.5) ? f : f + " = " + std::to_string(1 + pick(4)));
+        }
+        if (o.provide_package_names && chance(0.12)) {
+          unsigned m = other(n);
+          provides.push_back(chance(0.5) ? "p" + std::to_string(m)
+                                         : "p" + std::to_string(m) + " = " + std::to_string(1 + pick(12)));
+        }
+        if (!provides.empty()) out << "provides: " << join(provides, ", ") << "\n";
+        if (o.recommends && chance(0.3)) {
+          std::string rec = formula(n, versions, 1);
+          if (!rec.empty()) out << "recommends: " << rec << "\n";
+        }
+        bool inst = static_cast<int>(i) == installed_index;
+        if (inst) out << "installed: true\n";
+        if (inst && o.keep && chance(0.15)) {
+          static const char* const keeps[] = {"version", "package", "feature"};
+          out << "keep: " << keeps[pick(3)] << "\n";
+        }
+        out << "installedsize: " << 1 + pick(9) << "\n";
+        out << "source: s" << n % 2 << "\n";
+        out << "sourceversion: " << (v + pick(2)) / 2 << "\n";
+        out << "\n";
+      }
+    }
+    out << "request: \n";
+    bool any = false;
+    if (chance(0.8)) {
+      out << "install: " << request_list(versions) << "\n";
+      any = true;
+    }
+    if (chance(0.3)) {
+      out << "remove: " << request_list(versions) << "\n";
+      any = true;
+    }
+    if (chance(0.3) || !any) out << "upgrade: p" << pick(o.names) << "\n";
+    return out.str();
+  }
+
+private:
+  unsigned pick(size_t n) { return n == 0 ? 0 : std::uniform_int_distribution<unsigned>(0, n - 1)(rng); }
+  bool chance(double p) { return std::uniform_real_distribution<double>(0, 1)(rng) < p; }
+  unsigned other(unsigned n) {
+    if (o.names < 2) return n;
+    unsigned m = pick(o.names - 1);
+    return m >= n ? m + 1 : m;
+  }
+
+  static std::string join(const std::vector<std::string>& parts, const char* sep) {
+    std::string s;
+    for (size_t i = 0; i < parts.size(); ++i) s += (i ? sep : "") + parts[i];
+    return s;
+  }
+
+  std::string constraint(unsigned n, const std::vector<std::vector<unsigned>>& versions) {
+    static const char* const ops[] = {"=", "!=", ">=", ">", "<=", "<"};
+    std::string s = "p" + std::to_string(n);
+    if (chance(0.5)) return s;
+    const std::vector<unsigned>& vs = versions[n];
+    unsigned v = chance(0.8) ? vs[pick(vs.size())] : 1 + pick(12);
+    return s + " " + ops[pick(6)] + " " + std::to_string(v);
+  }
+
+  std::string feature_constraint() {
+    std::string s = "f" + std::to_string(pick(o.features));
+    if (chance(0.5)) return s;
+    static const char* const ops[] = {"=", ">=", "<=", ">", "<"};
+    return s + " " + ops[pick(5)] + " " + std::to_string(1 + pick(4));
+  }
+
+  // Up to `max_conjuncts` conjuncts of one or two alternatives, on other names only
+  // (dependencies of a name on itself are left out).
+  std::string formula(unsigned n, const std::vector<std::vector<unsigned>>& versions,
+                      unsigned max_conjuncts) {
+    std::vector<std::string> conjuncts;
+    unsigned count = pick(max_conjuncts + 1);
+    for (unsigned c = 0; c < count && o.names > 1; ++c) {
+      std::vector<std::string> alts;
+      unsigned k = chance(0.3) ? 2 : 1;
+      for (unsigned a = 0; a < k; ++a)
+        alts.push_back(o.features && chance(0.2) ? feature_constraint() : constraint(other(n), versions));
+      conjuncts.push_back(join(alts, " | "));
+    }
+    return join(conjuncts, ", ");
+  }
+
+  std::string request_list(const std::vector<std::vector<unsigned>>& versions) {
+    std::vector<std::string> items;
+    unsigned count = 1 + pick(2);
+    for (unsigned i = 0; i < count; ++i)
+      items.push_back(o.features && chance(0.15) ? "f" + std::to_string(pick(o.features))
+                                                 : constraint(pick(o.names), versions));
+    return join(items, ", ");
+  }
+
+  std::mt19937_64 rng;
+  Options o;
+};
+
+}  // namespace
+
+std::string generate(uint64_t seed, const Options& options) { return Gen(seed, options).run(); }
+
+}  // namespace cudf_gen

@@ -1,0 +1,28 @@
+// Seeded random CUDF documents for end-to-end tests: several names with many versions
+// each (so interval variables are used), dependencies and conflicts with version
+// constraints, virtual features with versioned provides (some of them named like a real
+// package), keep flags, recommends, installedsize, source / sourceversion for the
+// alignment criterion, and install / remove / upgrade requests. The same seed and
+// options always give the same document.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace cudf_gen {
+
+struct Options {
+  unsigned names = 4;             // package names p0, p1, ...
+  unsigned max_versions = 6;      // versions per name: 1 .. max_versions
+  unsigned features = 2;          // virtual feature names f0, f1, ...
+  unsigned max_units = 14;        // stop adding versions past this many stanzas
+  double self_conflict = 1.0;     // chance that a version conflicts with its own name
+  double installed = 0.35;        // chance that a name has one installed version
+  bool recommends = true;
+  bool keep = true;
+  bool provide_package_names = true;  // sometimes provide the name of a real package
+};
+
+std::string generate(uint64_t seed, const Options& options = Options());
+
+}  // namespace cudf_gen
