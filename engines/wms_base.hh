@@ -1,0 +1,137 @@
+// The common base of the core-guided weighted partial MaxSAT algorithms (MSU1, MSU3, PM2,
+// binary search on the cost). One object solves one level: it relaxes the cores that a
+// MiniSat oracle finds under assumptions on blocking variables and bounds the relaxation
+// variables; a subclass says how. Every SAT call runs in a worker thread under a CPU limit.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <ostream>
+#include <unordered_map>
+#include <vector>
+
+#include <minisat/core/Solver.h>
+
+#include "clauses/basic_clause.hh"
+#include "wrapper/id_manager.hh"
+#include "wrapper/solver_wrapper.hh"
+
+namespace Minisat {
+
+// The algorithms' SAT oracle: MiniSat with its search step reachable, so the worker can
+// run it on an assumption vector that it fills itself.
+class MiniSatExt : public Solver {
+public:
+  // Copies assumps into the solver's assumption vector and runs the search step with
+  // whatever budgets are set (none by default). Returns MiniSat's truth value.
+  lbool solve_assumptions(const vec<Lit>& assumps) {
+    assumps.copyTo(assumptions);
+    return solve_();
+  }
+};
+
+}  // namespace Minisat
+
+// A clause of the engines: MiniSat literal codes (2v for v, 2v + 1 for -v) in a heap
+// vector, shared by pointer between the level driver and the algorithm objects.
+typedef Minisat::vec<Minisat::Lit> MSClause;
+typedef std::vector<MSClause*> MSClauses;
+typedef std::vector<LINT> MSWeights;
+
+// The largest variable whose literal codes fit MiniSat's 32-bit signed literals.
+constexpr uint64_t MS_MAX_VAR = (static_cast<uint64_t>(INT32_MAX) - 1) / 2;
+
+// Ends the run (message, code 1) when variable var cannot be given to MiniSat.
+void check_ms_var(uint64_t var);
+
+// A signed 64-bit literal as a MiniSat literal; ends the run when it does not fit.
+inline Minisat::Lit to_ms_lit(LINT l) {
+  uint64_t v = static_cast<uint64_t>(l < 0 ? -l : l);
+  if (v > MS_MAX_VAR) check_ms_var(v);
+  return Minisat::toLit(static_cast<int>(l > 0 ? 2 * v : 2 * v + 1));
+}
+
+// The positive literal of variable v (always below MS_MAX_VAR when it reaches an oracle).
+inline Minisat::Lit ms_pos(uint64_t v) { return Minisat::mkLit(static_cast<Minisat::Var>(v), false); }
+
+// MiniSat truth values as the engines store them.
+enum : uint8_t { MS_TRUE = 0, MS_FALSE = 1, MS_UNDEF = 2 };
+
+class WMSAlgo {
+public:
+  // hard and soft are copied (not the clause objects), weights parallels soft, ids is
+  // copied. Each soft clause object gets its blocking literal appended, and the first
+  // oracle is built. time_limit is CPU seconds from construction; -1.0 is no limit.
+  WMSAlgo(MSClauses& hard, MSClauses& soft, MSWeights& weights, IDManager& ids,
+          double time_limit, bool disj_cores_first, bool deterministic, bool rel_polar,
+          bool verbose);
+  // Deletes the oracle; the clause objects belong to the level driver.
+  virtual ~WMSAlgo();
+
+  // MS_TRUE: the level is solved and cost is its optimum; MS_FALSE: the hard clauses are
+  // unsatisfiable; MS_UNDEF: the time limit stopped a SAT call (cost is a lower bound).
+  virtual uint8_t solve();
+  // False when the core is empty (the hard clauses alone are unsatisfiable).
+  virtual bool process_unsat_core(bool bound);
+  virtual void relax_unsat_core() = 0;
+  virtual void bound_unsat_cores(bool last_only) = 0;
+  virtual void solve_loop(bool bound);
+  virtual void calc_unsat_core();
+  virtual void solve_loop_w(bool bound);
+  // The core's least weight, after split_unsat_core; 0 for an empty core.
+  virtual LINT calc_unsat_core_w();
+  virtual void split_unsat_core(LINT min_weight) = 0;
+
+  void initialize_oracle();
+  void reinitialize_oracle();
+  // One SAT call of the current oracle under assumptions, in the worker thread.
+  uint8_t ask_sat_oracle();
+  // Waits while the running call lasts and the limit lies ahead; raises nothing.
+  void wait_until_timeout();
+  void calc_disj_cores();
+  // The least subset sum of w above a (a + 1 on an unweighted level, or when the sums
+  // are too large to enumerate in bounded memory and time).
+  LINT refine_lower_bound(const MSWeights& w, LINT a);
+  MSClause* add_hard_clause(const BasicClause& c);
+  MSClause* add_hard_clause(MSClause* c);
+  void remove_unit_core();
+  void dump_formula(std::ostream& out);
+  void dump_clause(std::ostream& out, const MSClause* c, int32_t skipped_var, LINT weight);
+
+  WMSAlgo(const WMSAlgo&) = delete;
+  WMSAlgo& operator=(const WMSAlgo&) = delete;
+
+  Minisat::MiniSatExt* sat_oracle = nullptr;
+  Minisat::vec<Minisat::Lit> assumptions;  // the negated blocking literal of every soft clause
+  // Written by the worker, read by the waiting thread.
+  std::atomic<uint8_t> sat_state{MS_TRUE};
+  uint64_t orig_top_id;
+  IDManager id_manager;
+  std::vector<LINT> blocking_vars;
+  std::unordered_map<uint64_t, uint64_t> blocking_index;  // blocking variable -> soft index
+  std::vector<LINT> relax_vars;
+  MSClauses hard_clauses;
+  MSClauses soft_clauses;
+  MSWeights soft_weights;
+  std::vector<bool> active_soft;
+  LINT top_weight = 1;
+  int32_t cost_width = 1;
+  std::vector<uint64_t> unsat_core;
+  LINT cost = 0;
+  uint64_t core_count = 0;
+  bool disj_cores_first;
+  bool deterministic;
+  bool rel_polar;
+  bool verbose;
+  bool weighted = false;
+  double start_time;
+  double time_limit;
+
+protected:
+  // "c current cost: " progress line of the loops.
+  void print_progress();
+  static void* sat_oracle_call_(void* self);
+};
+
+// Process CPU seconds, as the time limits of the core-guided modes count them.
+double cpu_seconds();

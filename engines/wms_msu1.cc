@@ -1,0 +1,78 @@
+#include "engines/wms_msu1.hh"
+
+#include <algorithm>
+
+#include "clauses/clause_set.hh"
+#include "encodings/card_networks.hh"
+
+WMSU1::WMSU1(MSClauses& hard, MSClauses& soft, MSWeights& weights, IDManager& ids,
+             double time_limit, bool /*calc_lb*/, bool deterministic, bool rel_polar,
+             bool verbose)
+    : WMSAlgo(hard, soft, weights, ids, time_limit, false, deterministic, rel_polar, verbose),
+      core_bounds(1, 0) {}
+
+WMSU1::~WMSU1() {}
+
+void WMSU1::relax_unsat_core() {
+  for (uint64_t c : unsat_core) {
+    uint64_t r = ++id_manager.top_id;
+    check_ms_var(r);
+    relax_vars.push_back(static_cast<LINT>(r));
+    soft_clauses[c]->push(ms_pos(r));
+  }
+  core_bounds.push_back(static_cast<int32_t>(relax_vars.size()));
+}
+
+void WMSU1::bound_unsat_cores(bool last_only) {
+  int32_t last = static_cast<int32_t>(core_bounds.size()) - 1;
+  int32_t first = last_only ? last : last_bounded + 1;
+  for (int32_t k = std::max(first, 1); k <= last; ++k) {
+    std::vector<LINT> vars(relax_vars.begin() + core_bounds[k - 1],
+                           relax_vars.begin() + core_bounds[k]);
+    bound_unsat_core(vars);
+  }
+  last_bounded = last;
+}
+
+void WMSU1::bound_unsat_core(const std::vector<LINT>& vars) {
+  BasicClauseSet set;
+  std::size_t n = vars.size();
+  if (n == 2) {
+    set.create_binary_clause(-vars[0], -vars[1]);
+  } else if (n >= 3) {
+    std::vector<LINT> inputs(vars), outputs;
+    LINT pad = 0;
+    if (n % 2 == 1) {
+      pad = static_cast<LINT>(++id_manager.top_id);
+      inputs.push_back(pad);
+      set.create_unit_clause(-pad);
+    }
+    CardinalityNetworks::card_netwrk_recur(id_manager, set, inputs, outputs, pad, 2);
+    set.create_unit_clause(-outputs[1]);
+  }
+  if (deterministic) {
+    for (BasicClause* c : set.sorted_by_id()) add_hard_clause(*c);
+  } else {
+    for (BasicClause* c : set) add_hard_clause(*c);
+  }
+}
+
+void WMSU1::split_unsat_core(LINT min_weight) {
+  for (uint64_t c : unsat_core) {
+    if (soft_weights[c] <= min_weight) continue;
+    uint64_t e = ++id_manager.top_id;
+    check_ms_var(e);
+    const MSClause& orig = *soft_clauses[c];
+    Minisat::Var blocking = static_cast<Minisat::Var>(blocking_vars[c]);
+    MSClause* copy = new MSClause();
+    for (int i = 0; i < orig.size(); ++i)
+      copy->push(Minisat::var(orig[i]) == blocking && !Minisat::sign(orig[i]) ? ms_pos(e) : orig[i]);
+    blocking_vars.push_back(static_cast<LINT>(e));
+    blocking_index[e] = soft_clauses.size();
+    soft_clauses.push_back(copy);
+    soft_weights.push_back(soft_weights[c] - min_weight);
+    soft_weights[c] = min_weight;
+    active_soft.push_back(true);
+    assumptions.push(~ms_pos(e));
+  }
+}
