@@ -1,0 +1,127 @@
+// Mode "rodozo" on the real 64,000-package documents: the solutions pass cudf-check and
+// reach the optima that aspcud found (bench/real/README.md), and a signal during the later
+// levels prints a complete earlier level's model.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "support/cudf_oracle.hh"
+#include "support/run.hh"
+
+extern char** environ;
+
+using namespace cudf_oracle;
+
+namespace {
+
+std::string decompress(const TempDir& dir, const std::string& name) {
+  const std::string path = std::string(Z2_SHARED_DIR) + "/bench/real/" + name + ".cudf.xz";
+  RunResult xz = run_program({"xz", "-dc", path});
+  EXPECT_EQ(xz.exit_code, 0) << path;
+  return dir.write(name + ".cudf", xz.out);
+}
+
+std::string describe(const std::vector<long long>& v) {
+  std::string out;
+  for (long long x : v) out += std::to_string(x) + " ";
+  return out;
+}
+
+struct RealCase {
+  const char* document;
+  const char* criteria;
+  std::vector<long long> optimum;
+};
+
+TEST(RodozoRealDocuments, ReachTheKnownOptima) {
+  const RealCase cases[] = {
+      {"install-mta-swap", "paranoid", {0, 2}},
+      {"remove-perl-base", "paranoid", {27, 27}},
+      {"sized-install-gimp", "paranoid-size", {0, 5438851, 126}},
+  };
+  TempDir dir;
+  for (const RealCase& c : cases) {
+    SCOPED_TRACE(c.document);
+    const std::string problem = decompress(dir, c.document);
+    RunResult run = run_program({bin_path("zizuza2"), "-m", "rodozo", "-c", c.criteria, problem});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    Installation ours;
+    ASSERT_TRUE(parse_solution_block(run.out, ours)) << run.out.substr(0, 2000);
+    const std::string sol = dir.write("ours.sol", solution_text(ours));
+    CheckResult check = cudf_check(problem, sol);
+    EXPECT_TRUE(check.accepted) << check.output;
+    const Document doc = parse_document(read_file(problem));
+    EXPECT_EQ(describe(cost_vector(doc, ours, c.criteria)), describe(c.optimum));
+  }
+}
+
+// Runs zizuza2 with standard output into a file and sends SIGUSR1 as soon as the first
+// level's "c SAT found" line appears on standard error.
+struct SignalledRun {
+  int status = -1;
+  std::string out, err;
+};
+
+SignalledRun run_and_signal_after_first_level(const std::vector<std::string>& args, const std::string& out_path) {
+  SignalledRun result;
+  int err_pipe[2];
+  if (pipe(err_pipe) != 0) return result;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
+  posix_spawn_file_actions_addclose(&actions, err_pipe[0]);
+  posix_spawn_file_actions_addclose(&actions, err_pipe[1]);
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(err_pipe[1]);
+  if (spawned != 0) {
+    close(err_pipe[0]);
+    return result;
+  }
+  bool signalled = false;
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(err_pipe[0], buf, sizeof buf)) > 0) {
+    result.err.append(buf, n);
+    if (!signalled && result.err.find("c SAT found") != std::string::npos) {
+      kill(pid, SIGUSR1);
+      signalled = true;
+    }
+  }
+  close(err_pipe[0]);
+  waitpid(pid, &result.status, 0);
+  result.out = read_file(out_path);
+  return result;
+}
+
+TEST(RodozoRealDocuments, ASignalAfterTheFirstLevelPrintsAnAcceptedSolution) {
+  TempDir dir;
+  const std::string problem = decompress(dir, "sized-install-gimp");
+  SignalledRun run = run_and_signal_after_first_level(
+      {bin_path("zizuza2"), "-m", "rodozo", "-c", "paranoid-size", problem}, dir.path() + "/out.txt");
+  ASSERT_TRUE(WIFEXITED(run.status)) << run.err;
+  EXPECT_EQ(WEXITSTATUS(run.status), 0);
+  EXPECT_NE(run.err.find("# received external signal 10("), std::string::npos) << run.err.substr(0, 3000);
+  EXPECT_NE(run.err.find("Terminating ..."), std::string::npos);
+  Installation ours;
+  ASSERT_TRUE(parse_solution_block(run.out, ours)) << run.out.substr(0, 2000);
+  const std::string sol = dir.write("ours.sol", solution_text(ours));
+  CheckResult check = cudf_check(problem, sol);
+  EXPECT_TRUE(check.accepted) << check.output;
+  // At least the first level is solved: nothing is removed.
+  const Document doc = parse_document(read_file(problem));
+  EXPECT_EQ(cost_vector(doc, ours, "paranoid-size")[0], 0);
+}
+
+}  // namespace
