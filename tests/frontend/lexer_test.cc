@@ -1,6 +1,7 @@
 // The scanner's token streams, line counts and buffer bound.
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -44,11 +45,14 @@ std::string scan(const std::string& doc, const std::vector<std::string>& sizes =
 }
 
 struct ScanCase {
+  ScanCase(const char* w, std::string d, std::string t, std::vector<std::string> s = {},
+           std::vector<std::string> a = {})
+      : what(w), doc(std::move(d)), tokens(std::move(t)), sizes(std::move(s)), attrs(std::move(a)) {}
   const char* what;
   std::string doc;
   std::string tokens;
-  std::vector<std::string> sizes;
-  std::vector<std::string> attrs;
+  std::vector<std::string> sizes;  // registered size names
+  std::vector<std::string> attrs;  // registered attribute names
 };
 
 TEST(Lexer, TokenStreams) {

@@ -115,7 +115,9 @@ TEST(Options, UsageTextLayout) {
     EXPECT_NE(lines[i][36], ' ') << lines[i];
     EXPECT_EQ(lines[i][35], ' ') << lines[i];
     bool second = lines[i].compare(0, 36, std::string(36, ' ')) == 0;
-    if (!second) EXPECT_EQ(lines[i].compare(0, 9, "        -"), 0) << lines[i];
+    if (!second) {
+      EXPECT_EQ(lines[i].compare(0, 9, "        -"), 0) << lines[i];
+    }
   }
 }
 
