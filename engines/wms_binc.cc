@@ -1,0 +1,114 @@
+#include "engines/wms_binc.hh"
+
+#include <algorithm>
+#include <iostream>
+#include <string>
+
+WBinC::WBinC(MSClauses& hard, MSClauses& soft, MSWeights& weights, IDManager& ids,
+             double time_limit, bool disj_cores_first, bool use_ratio_, bool deterministic,
+             bool rel_polar, bool verbose)
+    : WMSU3(hard, soft, weights, ids, time_limit, disj_cores_first, deterministic, rel_polar,
+            verbose),
+      ub(top_weight),
+      use_ratio(use_ratio_) {}
+
+WBinC::~WBinC() {}
+
+// The disjoint cores run the base's unweighted loop, also on a weighted level: each core
+// needs at least one falsified clause of its own, so their number is a cost below which
+// no model lies.
+uint8_t WBinC::solve() {
+  if (disj_cores_first) {
+    WMSAlgo::solve_loop(false);
+    if (sat_state.load() != MS_TRUE) return sat_state.load();
+    lb = cost;
+  }
+  solve_loop(true);
+  return sat_state.load();
+}
+
+bool WBinC::relax_unsat_core_() { return relax_new_core_clauses(); }
+
+bool WBinC::process_unsat_core(bool) {
+  if (unsat_core.empty()) return false;
+  ++core_count;
+  if (relax_unsat_core_()) return true;
+  if (!probing) return false;
+  // Every clause of the core was relaxed: the probe proved that the relaxation variables
+  // of any model weigh more than the probe cost, so at least the next subset sum.
+  lb = std::max(lb, refine_lower_bound(relax_weights, cost));
+  return true;
+}
+
+LINT WBinC::get_updated_midcost() {
+  double r = use_ratio ? static_cast<double>(unsat_calls) / (unsat_calls + sat_calls) : 0.5;
+  LINT c = static_cast<LINT>(static_cast<double>(lb) + static_cast<double>(ub - lb) * r);
+  // Below lb every cost is known to be too small, and no cost is negative; ub is had.
+  LINT lo = std::max<LINT>(lb, 0), hi = ub - 1;
+  return std::min(std::max(c, lo), hi);
+}
+
+LINT WBinC::get_assignment_cost() {
+  const Minisat::vec<Minisat::lbool>& model = sat_oracle->model;
+  LINT sum = 0;
+  for (std::size_t i = 0; i < relax_vars.size(); ++i) {
+    LINT v = relax_vars[i];
+    if (v < static_cast<LINT>(model.size()) &&
+        Minisat::toInt(model[static_cast<int>(v)]) == MS_TRUE)
+      sum += relax_weights[i];
+  }
+  return sum;
+}
+
+void WBinC::save_sat_state() {
+  saved_model.clear();
+  sat_oracle->model.copyTo(saved_model);
+  saved_cost = cost;
+  has_saved_model = true;
+}
+
+// The bound that stays for the later levels is re-encoded over every relaxation
+// variable, with the optimum as bound: the constraint of the best probe would miss the
+// variables of later probes and allow its own, possibly larger, probe cost.
+void WBinC::restore_sat_state() {
+  cost = ub;
+  bound_unsat_cores(true);
+  sat_oracle->model.clear();
+  saved_model.copyTo(sat_oracle->model);
+}
+
+void WBinC::solve_loop(bool) {
+  probing = true;
+  while (ub > std::max<LINT>(lb, 0)) {
+    cost = get_updated_midcost();
+    if (verbose) {
+      std::string text = std::to_string(cost);
+      if (static_cast<int32_t>(text.size()) < cost_width) text.resize(cost_width, ' ');
+      std::cout << "c current cost: " << text << ";";
+    }
+    bound_unsat_cores(true);
+    if (!relax_vars.empty()) reinitialize_oracle();
+    uint8_t result = ask_sat_oracle();
+    if (result == MS_TRUE) {
+      ub = get_assignment_cost();
+      save_sat_state();
+      ++sat_calls;
+      if (verbose) std::cout << " UB: " << ub << std::endl;
+    } else if (result == MS_FALSE) {
+      calc_unsat_core();
+      if (!process_unsat_core(false)) return;
+      ++unsat_calls;
+      if (verbose) std::cout << " LB: " << lb << "; core size: " << unsat_core.size() << std::endl;
+    } else {
+      return;
+    }
+  }
+  if (!has_saved_model) {
+    // lb reached top_weight: not even every soft clause falsified gives a model.
+    sat_state.store(MS_FALSE);
+    return;
+  }
+  restore_sat_state();
+  sat_state.store(MS_TRUE);
+  if (verbose) std::cout << "c solving loop finished; current cost: " << cost << std::endl;
+}

@@ -1,0 +1,336 @@
+// WMSU3 and WBinC on small formulas against the brute-force optimum: the cost, the
+// model, and what the level leaves behind for the next one (every model of the hard
+// clauses it hands on, with the level's soft clauses hardened, costs the optimum).
+#include <gtest/gtest.h>
+#include <minisat/core/Solver.h>
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <random>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "engines/wms_binc.hh"
+#include "engines/wms_msu3.hh"
+
+namespace {
+
+typedef Minisat::vec<Minisat::Lit> Cl;
+
+struct Formula {
+  int nvars = 0;
+  std::vector<std::vector<int>> hard, soft;
+  std::vector<LINT> weights;
+};
+
+Minisat::Lit lit(int l) { return Minisat::mkLit(l > 0 ? l : -l, l < 0); }
+
+std::vector<Cl*> make_clauses(const std::vector<std::vector<int>>& cls) {
+  std::vector<Cl*> out;
+  for (const auto& c : cls) {
+    Cl* v = new Cl();
+    for (int l : c) v->push(lit(l));
+    out.push_back(v);
+  }
+  return out;
+}
+
+bool holds(const std::vector<int>& c, unsigned x) {
+  for (int l : c)
+    if (((x >> ((l > 0 ? l : -l) - 1)) & 1) == (l > 0 ? 1u : 0u)) return true;
+  return false;
+}
+
+// Cost of assignment x (bit v-1 = variable v), -1 when a hard clause fails.
+LINT cost_of(const Formula& f, unsigned x) {
+  for (const auto& c : f.hard)
+    if (!holds(c, x)) return -1;
+  LINT cost = 0;
+  for (size_t i = 0; i < f.soft.size(); ++i)
+    if (!holds(f.soft[i], x)) cost += f.weights[i];
+  return cost;
+}
+
+LINT optimum(const Formula& f) {
+  LINT best = -1;
+  for (unsigned x = 0; x < (1u << f.nvars); ++x) {
+    LINT c = cost_of(f, x);
+    if (c >= 0 && (best < 0 || c < best)) best = c;
+  }
+  return best;
+}
+
+enum Mode { MSU3, BINC, BINCB };
+const char* mode_name(Mode m) { return m == MSU3 ? "msu3" : m == BINC ? "binc" : "bincb"; }
+
+struct LevelRun {
+  std::vector<Cl*> hard, soft;
+  MSWeights weights;
+  IDManager ids;
+  std::unique_ptr<WMSU3> algo;
+  char status = 0;
+  ~LevelRun() {
+    // The algorithm frees none of the clause objects its lists point to.
+    std::vector<Cl*> all = algo ? algo->hard_clauses : hard;
+    algo.reset();
+    for (Cl* c : all) delete c;
+    for (Cl* c : soft) delete c;
+  }
+};
+
+void start(LevelRun& r, const Formula& f, Mode m, bool calc_lb, double limit = -1.0,
+           bool verbose = false) {
+  r.hard = make_clauses(f.hard);
+  r.soft = make_clauses(f.soft);
+  r.weights = f.weights;
+  r.ids.top_id = static_cast<uint64_t>(f.nvars);
+  if (m == MSU3)
+    r.algo.reset(new WMSU3(r.hard, r.soft, r.weights, r.ids, limit, calc_lb, true, false, verbose));
+  else
+    r.algo.reset(new WBinC(r.hard, r.soft, r.weights, r.ids, limit, calc_lb, m == BINCB, true,
+                           false, verbose));
+}
+
+// The hard clauses the next level would get: the active soft clauses without their
+// blocking literal, then every hard clause of the algorithm.
+void load_next_level(const WMSU3& a, Minisat::Solver& s) {
+  while (s.nVars() <= static_cast<int>(a.id_manager.top_id)) s.newVar();
+  for (size_t i = 0; i < a.soft_clauses.size(); ++i) {
+    if (!a.active_soft[i]) continue;
+    Minisat::vec<Minisat::Lit> c;
+    for (int j = 0; j < a.soft_clauses[i]->size(); ++j)
+      if (Minisat::var((*a.soft_clauses[i])[j]) != a.blocking_vars[i])
+        c.push((*a.soft_clauses[i])[j]);
+    s.addClause(c);
+  }
+  for (Cl* c : a.hard_clauses) {
+    Minisat::vec<Minisat::Lit> copy;
+    c->copyTo(copy);
+    s.addClause(copy);
+  }
+}
+
+// Assumptions fixing variables 1..n to the bits of x.
+void assignment(int n, unsigned x, Minisat::vec<Minisat::Lit>& as) {
+  for (int v = 1; v <= n; ++v) as.push(Minisat::mkLit(v, !((x >> (v - 1)) & 1)));
+}
+
+// Runs the algorithm and checks it against the brute force; returns the optimum.
+void check(const Formula& f, Mode m, bool calc_lb, const std::string& what) {
+  SCOPED_TRACE(what + " mode " + mode_name(m) + (calc_lb ? " --calc-lb" : ""));
+  LINT opt = optimum(f);
+  LevelRun r;
+  start(r, f, m, calc_lb);
+  char status = r.algo->solve();
+  if (opt < 0) {
+    EXPECT_EQ(1, status);
+    return;
+  }
+  ASSERT_EQ(0, status);
+  EXPECT_EQ(opt, r.algo->cost);
+  // The model of the original variables reaches the optimum.
+  unsigned x = 0;
+  for (int v = 1; v <= f.nvars; ++v)
+    if (r.algo->sat_oracle->model[v] == Minisat::lbool(uint8_t(0))) x |= 1u << (v - 1);
+  EXPECT_EQ(opt, cost_of(f, x));
+  // What stays after the level: the caller's hard clauses first, and only assignments of
+  // the optimum's cost can be extended to a model.
+  ASSERT_GE(r.algo->hard_clauses.size(), r.hard.size());
+  for (size_t i = 0; i < r.hard.size(); ++i) EXPECT_EQ(r.hard[i], r.algo->hard_clauses[i]);
+  Minisat::Solver next;
+  load_next_level(*r.algo, next);
+  int allowed = 0;
+  for (unsigned y = 0; y < (1u << f.nvars); ++y) {
+    Minisat::vec<Minisat::Lit> as;
+    assignment(f.nvars, y, as);
+    if (!next.solve(as)) continue;
+    ++allowed;
+    EXPECT_EQ(opt, cost_of(f, y)) << "assignment " << y << " passes to the next level";
+  }
+  EXPECT_GT(allowed, 0);
+  Minisat::vec<Minisat::Lit> found;
+  assignment(f.nvars, x, found);
+  EXPECT_TRUE(next.solve(found)) << "the model found is not among those handed on";
+}
+
+Formula random_formula(std::mt19937& rng, bool weighted) {
+  Formula f;
+  f.nvars = 3 + rng() % 5;
+  auto rlit = [&] {
+    int v = 1 + rng() % f.nvars;
+    return (rng() & 1) ? v : -v;
+  };
+  int nh = rng() % 5, ns = 2 + rng() % 8;
+  for (int i = 0; i < nh; ++i) {
+    std::vector<int> c;
+    for (int k = 2 + rng() % 2; k > 0; --k) c.push_back(rlit());
+    f.hard.push_back(c);
+  }
+  static const LINT ws[] = {1, 2, 3, 5, 8, 13, 40};
+  for (int i = 0; i < ns; ++i) {
+    std::vector<int> c;
+    for (int k = 1 + rng() % 2; k > 0; --k) c.push_back(rlit());
+    f.soft.push_back(c);
+    f.weights.push_back(weighted ? ws[rng() % 7] : 1);
+  }
+  return f;
+}
+
+const Mode kModes[] = {MSU3, BINC, BINCB};
+
+TEST(Msu3BinC, RandomFormulasReachTheBruteForceOptimum) {
+  std::mt19937 rng(20261215);
+  for (int i = 0; i < 150; ++i) {
+    bool weighted = i % 2;
+    Formula f = random_formula(rng, weighted);
+    for (Mode m : kModes)
+      for (bool lb : {false, true}) check(f, m, lb, "random formula " + std::to_string(i));
+  }
+}
+
+// Hand-made levels where a careless bound goes wrong.
+TEST(Msu3BinC, FixturesReachTheOptimum) {
+  struct Row {
+    const char* what;
+    Formula f;
+  };
+  std::vector<Row> rows;
+  {
+    // x and -x weigh 5 each, y weighs 1 and is forced false: optimum 6. A refinement
+    // over the earlier relaxation weights only would jump from 5 to 10.
+    Formula f;
+    f.nvars = 2;
+    f.hard = {{-2, -1}, {-2, 1}};
+    f.soft = {{1}, {-1}, {2}};
+    f.weights = {5, 5, 1};
+    rows.push_back({"light clause after heavy core", f});
+  }
+  {
+    // No soft clauses: cost 0.
+    Formula f;
+    f.nvars = 2;
+    f.hard = {{1, 2}};
+    rows.push_back({"no soft clauses", f});
+  }
+  {
+    // Unsatisfiable hard clauses.
+    Formula f;
+    f.nvars = 1;
+    f.hard = {{1}, {-1}};
+    f.soft = {{1}};
+    f.weights = {3};
+    rows.push_back({"unsatisfiable hard clauses", f});
+  }
+  {
+    // Every soft clause must be falsified: the cost is the whole weight sum.
+    Formula f;
+    f.nvars = 3;
+    f.hard = {{-1}, {-2}, {-3}};
+    f.soft = {{1}, {2}, {3}, {1, 2}};
+    f.weights = {7, 1, 30, 2};
+    rows.push_back({"all falsified", f});
+  }
+  {
+    // Three pairwise exclusive unit clauses, unweighted: cost 2.
+    Formula f;
+    f.nvars = 3;
+    f.hard = {{-1, -2}, {-1, -3}, {-2, -3}};
+    f.soft = {{1}, {2}, {3}};
+    f.weights = {1, 1, 1};
+    rows.push_back({"at most one of three", f});
+  }
+  for (const Row& row : rows)
+    for (Mode m : kModes)
+      for (bool lb : {false, true}) check(row.f, m, lb, row.what);
+}
+
+TEST(BinC, ProbeCostStaysInsideTheInterval) {
+  struct Row {
+    bool ratio;
+    uint32_t sat, unsat;
+    LINT lb, ub, probe;
+  };
+  const Row rows[] = {
+      {false, 1, 1, -1, 9, 4},   // the middle: -1 + 10 * 0.5
+      {true, 2, 3, 2, 12, 8},    // 2 + 10 * 0.6
+      {true, 3, 1, -1, 2, 0},    // -1 + 3 * 0.25 = -0.25 truncates to 0
+      {true, 1, 1, -1, 1, 0},    // -1 + 2 * 0.5 = 0
+      {true, 9, 1, 5, 7, 5},     // 5 + 2 * 0.1 = 5.2: the probe may sit on lb
+      {true, 1, 40, 5, 7, 6},    // ratio near 1 reaches ub: kept below it
+      {false, 1, 1, -1, 0, -1},  // unused: the search has ended (checked below)
+  };
+  Formula f;
+  f.nvars = 1;
+  f.soft = {{1}};
+  f.weights = {1};
+  for (const Row& row : rows) {
+    if (row.ub <= std::max<LINT>(row.lb, 0)) continue;
+    LevelRun r;
+    start(r, f, row.ratio ? BINCB : BINC, false);
+    auto& b = static_cast<WBinC&>(*r.algo);
+    b.sat_calls = row.sat;
+    b.unsat_calls = row.unsat;
+    b.lb = row.lb;
+    b.ub = row.ub;
+    EXPECT_EQ(row.probe, b.get_updated_midcost())
+        << "lb " << row.lb << " ub " << row.ub << " sat " << row.sat << " unsat " << row.unsat;
+  }
+}
+
+// Unweighted: x1..x4 pairwise exclusive, optimum 3.
+Formula exclusive_four() {
+  Formula f;
+  f.nvars = 4;
+  for (int a = 1; a <= 4; ++a)
+    for (int b = a + 1; b <= 4; ++b) f.hard.push_back({-a, -b});
+  f.soft = {{1}, {2}, {3}, {4}};
+  f.weights = {1, 1, 1, 1};
+  return f;
+}
+
+TEST(Msu3BinC, ProgressLines) {
+  const std::regex msu3_line("c current cost: [0-9]+ *; core size: [0-9]+");
+  const std::regex probe_line(
+      "c current cost: [0-9]+ *;( UB: [0-9]+| LB: -?[0-9]+; core size: [0-9]+)");
+  for (Mode m : kModes) {
+    SCOPED_TRACE(mode_name(m));
+    LevelRun r;
+    start(r, exclusive_four(), m, false, -1.0, true);
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(0, r.algo->solve());
+    std::string out = testing::internal::GetCapturedStdout();
+    std::vector<std::string> lines;
+    for (size_t p = 0, q; p < out.size(); p = q + 1) {
+      q = out.find('\n', p);
+      ASSERT_NE(std::string::npos, q) << "unfinished line in: " << out;
+      lines.push_back(out.substr(p, q - p));
+    }
+    ASSERT_GE(lines.size(), 2u) << out;
+    EXPECT_EQ("c solving loop finished; current cost: 3", lines.back());
+    bool ub_seen = false;
+    for (size_t i = 0; i + 1 < lines.size(); ++i) {
+      EXPECT_TRUE(std::regex_match(lines[i], m == MSU3 ? msu3_line : probe_line)) << lines[i];
+      // top_weight 5 has one digit: the cost field is two characters wide.
+      EXPECT_EQ(';', lines[i][18]) << lines[i];
+      ub_seen |= lines[i].find(" UB: 3") != std::string::npos;
+    }
+    if (m != MSU3) {
+      EXPECT_TRUE(ub_seen) << out;
+    }
+  }
+}
+
+TEST(Msu3BinC, TimeLimitInterruptsTheFirstCall) {
+  for (Mode m : kModes) {
+    SCOPED_TRACE(mode_name(m));
+    LevelRun r;
+    start(r, exclusive_four(), m, false, -1e9);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(2, r.algo->solve());
+    EXPECT_NE(std::string::npos, testing::internal::GetCapturedStdout().find("c interrupted!\n"));
+  }
+}
+
+}  // namespace
