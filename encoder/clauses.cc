@@ -1,6 +1,7 @@
 // The hard clauses of the universe and the requests: feature definitions, depends,
 // conflicts, recommends (stored for the criteria), install / remove / upgrade requests
 // and the not-removed assertions, over the candidate lists of Encoder::candidates_of.
+#include <algorithm>
 #include <limits>
 
 #include "encoder/encoder.hh"
@@ -295,6 +296,17 @@ void Encoder::encode_upgrade() {
   }
   for (const PackageVersions& r : upgrade_requests) {
     if (is_provided(r.name)) {
+      // An installed unversioned provider stands for every version of the name: no
+      // single version can be at least as high as all of them, so the upgrade cannot be
+      // met (as cudf-check judges it).
+      auto unversioned = providers.find(PackageVersion(r.name, 0));
+      if (unversioned != providers.end() &&
+          std::any_of(unversioned->second.begin(), unversioned->second.end(),
+                      [](const InstallableUnit* u) { return u->installed; })) {
+        LitVector empty;
+        solver.output_clause(empty);
+        continue;
+      }
       unsigned w;
       if (latest_installed_feature_version(r.name, w)) {
         solver.output_unary_clause(interval_variables.get_variable(

@@ -91,10 +91,10 @@ void Encoder::handle_keep(InstallableUnit* unit) {
   if (!unit->installed) return;
   switch (unit->keep) {
     case KEEP_VERSION:
-      install_requests.insert(PackageVersions(unit->name, version_operators::EQUAL, unit->version));
+      keep_requests.push_back(PackageVersions(unit->name, version_operators::EQUAL, unit->version));
       break;
     case KEEP_PACKAGE:
-      install_requests.insert(PackageVersions(unit->name, version_operators::NONE, 0));
+      keep_requests.push_back(PackageVersions(unit->name, version_operators::NONE, 0));
       break;
     case KEEP_FEATURE:
       for (const PackageVersion& pv : unit->provides)
@@ -343,6 +343,7 @@ void Encoder::slice_down() {
 void Encoder::slice() {
   for (const PackageVersions& r : upgrade_requests) need(r);
   for (const PackageVersions& r : install_requests) need(r);
+  for (const PackageVersions& r : keep_requests) need_packages(r.name, r.op, r.version);
   const Objective* removed = first_with_set(REMOVED);
   if (removed && !removed->sign)
     for (auto& entry : units_by_name)
@@ -404,6 +405,19 @@ void Encoder::encode_universe_and_requests() {
     request_to_clause(r, clause);
     solver.output_clause(clause);
     if (not_removed_enabled && !is_provided(r.name)) not_removed.add(r.name);
+  }
+  // A kept package must stay itself: its own units are the only candidates, even where
+  // other units provide its name.
+  for (const PackageVersions& r : keep_requests) {
+    LitVector clause;
+    if (r.op == version_operators::EQUAL) {
+      LINT var = get_package_version_variable(PackageVersion(r.name, r.version));
+      if (var) clause.push_back(var);
+    } else {
+      require_up_to_clause(package_candidates(r.name), 0, clause);
+    }
+    solver.output_clause(clause);
+    if (not_removed_enabled) not_removed.add(r.name);
   }
   encode_upgrade();
   encode_request_remove();

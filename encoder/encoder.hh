@@ -109,6 +109,9 @@ public:
   NameMap<uint32_t> highest_installed;
   NameMap<uint32_t> lowest_installed;
   std::unordered_set<PackageVersions, hash_package_versions, eq_package_versions> install_requests;
+  // keep: version / keep: package of installed units. They hold the package itself, not
+  // whatever provides its name, so they are kept apart from the install requests.
+  std::vector<PackageVersions> keep_requests;
   std::vector<PackageVersions> upgrade_requests;
   std::vector<PackageVersions> remove_requests;
   bool not_removed_enabled = false;

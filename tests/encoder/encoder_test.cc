@@ -96,8 +96,11 @@ TEST(Intake, KeepFlagsBecomeInstallRequests) {
   for (const Row& row : rows) {
     auto run = run_document(std::string(row.stanza) + "\nrequest: \n", RunSettings{""});
     std::set<std::string> got;
-    for (const PackageVersions& p : run->encoder().install_requests)
+    auto add = [&](const PackageVersions& p) {
       got.insert(p.name.str() + (p.op ? version_operators::to_string(p.op) + std::to_string(p.version) : ""));
+    };
+    for (const PackageVersions& p : run->encoder().install_requests) add(p);
+    for (const PackageVersions& p : run->encoder().keep_requests) add(p);
     EXPECT_EQ(got, row.requests) << row.stanza;
   }
 }

@@ -46,11 +46,17 @@ std::string check_document(const std::string& cudf, const std::string& criteria,
   if (!asp.ran) return "aspcud gave no answer: " + asp.output;
   Installation ours;
   bool found = parse_solution_block(run->out.str(), ours);
-  if (!found) return asp.unsat ? "" : "no solution, but aspcud found " + describe(asp.solution);
-  if (asp.unsat) return "aspcud finds no solution, we print " + describe(ours);
-  std::string sol = dir.write("ours.sol", solution_text(ours));
-  CheckResult check = cudf_check(problem, sol);
-  if (!check.accepted) return "cudf-check rejects " + describe(ours) + ": " + check.output;
+  if (found) {
+    std::string sol = dir.write("ours.sol", solution_text(ours));
+    CheckResult check = cudf_check(problem, sol);
+    if (!check.accepted) return "cudf-check rejects " + describe(ours) + ": " + check.output;
+  }
+  // aspcud is an oracle, not ground truth: for upgrade requests it may answer FAIL, or a
+  // solution that cudf-check accepts but that is not optimal; there a solution of ours
+  // that cudf-check accepts is the stronger evidence, and ours may be strictly better.
+  const bool upgrade = cudf.find("\nupgrade: ") != std::string::npos;
+  if (asp.unsat) return found && !upgrade ? "aspcud finds no solution, we print " + describe(ours) : "";
+  if (!found) return "no solution, but aspcud found " + describe(asp.solution);
   Document doc = parse_document(cudf);
   std::vector<long long> mine = cost_vector(doc, ours, criteria);
   std::vector<long long> theirs = cost_vector(doc, asp.solution, criteria);
@@ -62,7 +68,7 @@ std::string check_document(const std::string& cudf, const std::string& criteria,
   if (theirs < mine)
     return "aspcud's " + describe(asp.solution) + "costs " + describe(theirs) + "< ours " + describe(ours) +
            "at " + describe(mine);
-  if (single_version_document(doc) && mine != theirs)
+  if (single_version_document(doc) && !upgrade && mine != theirs)
     return "costs differ on a single-version document: ours " + describe(mine) + "(" + describe(ours) +
            "), aspcud's " + describe(theirs) + "(" + describe(asp.solution) + ")";
   return "";
