@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <new>
 
 #include "cudf_parser.hh"
 #include "util/run_control.hh"
@@ -88,6 +89,7 @@ Lexer::~Lexer() {
 
 char* Lexer::mkstring(const char* text, unsigned length) {
   char* s = static_cast<char*>(malloc(length + 1));
+  if (!s) throw std::bad_alloc();  // an internal failure: the terminate handler reports it
   memcpy(s, text, length);
   s[length] = '\0';
   return s;

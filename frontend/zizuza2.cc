@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <fstream>
 #include <iostream>
@@ -29,6 +30,7 @@
 #include "frontend/options.hh"
 #include "frontend/parser.hh"
 #include "frontend/placeholder_wrapper.hh"
+#include "rodozo/rodozo_wrap.hh"
 #include "util/run_control.hh"
 #include "wrapper/id_manager.hh"
 #include "wrapper/solver_wrapper.hh"
@@ -103,7 +105,12 @@ void wait_for_signals() {
   }
 }
 
+// Every exit, the error paths' included, first stops a late signal from printing.
+void close_output() { solution_output_mutex().try_lock(); }
+
 void install_signal_handling() {
+  solution_output_mutex();  // constructed before the exit handler is registered
+  std::atexit(close_output);
   std::set_terminate(internal_failure);
   // abort() unblocks SIGABRT and raises it in its own thread, where this handler runs.
   struct sigaction action = {};
@@ -122,8 +129,9 @@ void show_info(const std::string& prefix) {
 }
 
 SolverWrapper<void*>* make_solver(Options& options, IDManager& ids) {
-  // The placeholder stands in for the back ends; "rodozo" always prints its solution.
-  return new PlaceholderWrapper(options.mode_name == "rodozo" ? 2 : options.verb_count);
+  if (options.mode_name == "rodozo") return new RodozoWrapper(ids);
+  // The placeholder stands in for the BMO back end until it lands.
+  return new PlaceholderWrapper(options.verb_count);
 }
 
 int main(int argc, char** argv) {

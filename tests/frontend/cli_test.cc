@@ -1,6 +1,7 @@
 // The program run end to end: usage text and exit codes, banner, the criteria line,
 // criteria, scanner and grammar errors, unreadable input, malformed documents, signals.
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -228,11 +229,16 @@ struct Child {
   TempDir dir;
   std::string out_path = dir.path() + "/out", err_path = dir.path() + "/err";
 
-  explicit Child(const std::vector<std::string>& args) {
+  // memory_limit: the child's address-space limit in bytes, 0 for none.
+  explicit Child(const std::vector<std::string>& args, rlim_t memory_limit = 0) {
     int fds[2];
     if (pipe(fds) != 0) abort();
     pid = fork();
     if (pid == 0) {
+      if (memory_limit) {
+        struct rlimit limit = {memory_limit, memory_limit};
+        setrlimit(RLIMIT_AS, &limit);
+      }
       dup2(fds[0], 0);
       close(fds[1]);
       if (!freopen(out_path.c_str(), "w", stdout) || !freopen(err_path.c_str(), "w", stderr)) _exit(126);
@@ -282,6 +288,30 @@ TEST(Signals, HandledSignalsPrintTheNoSolutionLinesAndEndWithZero) {
         << err;
     EXPECT_NE(read_file(c.out_path).find("FAIL"), std::string::npos) << "the encoder's no-solution lines";
   }
+}
+
+// An internal failure (here an allocation that fails under a memory limit): the same
+// lines as a signal, the no-solution lines, and exit code 1.
+TEST(Signals, InternalFailureIsReportedAndEndsWithOne) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's shadow memory does not fit under the limit";
+#endif
+  std::string doc;
+  for (int i = 0; i < 300000; ++i) {
+    const std::string n = std::to_string(i);
+    doc += "package: p" + n + "\nversion: 1\ndepends: q" + n + " | r" + n + ", s" + n + "\n\n";
+  }
+  doc += "request: \ninstall: p1\n";
+  TempDir dir;
+  const std::string path = dir.write("big.cudf", doc);
+  Child c({path}, 60u << 20);
+  EXPECT_EQ(c.finish(), 1);
+  const std::string err = read_file(c.err_path);
+  EXPECT_TRUE(starts_with(err, "# received external signal 6(")) << err;
+  const std::string tail = "Terminating ...\n";
+  EXPECT_TRUE(err.size() > tail.size() && err.compare(err.size() - tail.size(), tail.size(), tail) == 0)
+      << err;
+  EXPECT_NE(read_file(c.out_path).find("FAIL"), std::string::npos);
 }
 
 TEST(Signals, SigintKeepsItsDefaultAction) {
