@@ -1,0 +1,203 @@
+#include "engines/bmo_ext.hh"
+
+#include <algorithm>
+#include <iostream>
+#include <limits>
+#include <string>
+
+#include "engines/wms_msu1.hh"
+#include "util/run_control.hh"
+
+BMOSolv::BMOSolv(IDManager& ids, MSClauses& hard, std::vector<MSClauses>& soft,
+                 std::vector<MSWeights>& weights, Options& options)
+    : id_manager(ids),
+      orig_top_id(ids.top_id),
+      hard_clauses(&hard),
+      level_soft_clauses(&soft),
+      level_weights(&weights),
+      options(&options) {}
+
+void BMOSolv::publish_model() {
+  // Built whole before it becomes visible: the signal thread never sees a partial model.
+  published_store.emplace_back(new std::vector<bool>(model_bits));
+  published_bits.store(published_store.back().get());
+}
+
+BMOExt::BMOExt(IDManager& ids, MSClauses& hard, std::vector<MSClauses>& soft,
+               std::vector<MSWeights>& weights, Options& options)
+    : BMOSolv(ids, hard, soft, weights, options) {}
+
+namespace {
+
+[[noreturn]] void refuse(const std::string& what) {
+  std::cerr << what << " Exiting." << std::endl;
+  end_run(1);
+}
+
+}  // namespace
+
+void BMOExt::init_oracle(MSClauses& soft, MSWeights& weights) {
+  delete oracle;
+  oracle = nullptr;
+  double limit = -1.0;
+  if (options->timeout_exact != 0)
+    limit = options->timeout_exact - (cpu_seconds() - start_time);
+  bool calc = options->calc_lb;
+  bool det = options->determ_count != 0;
+  bool polar = options->rel_polar;
+  bool verb = options->verb_count != 0;
+  const std::string& mode = options->mode_name;
+  // The names are compared in this order, exactly.
+  if (mode == "binc" || mode == "bincb") {
+    refuse("Mode '" + mode + "' is not available in this build.");
+  } else if (mode == "msu1") {
+    oracle = new WMSU1(*hard_clauses, soft, weights, id_manager, limit, calc, det, polar, verb);
+  } else if (mode == "msu3") {
+    refuse("Mode '" + mode + "' is not available in this build.");
+  } else if (mode == "pm2" || mode == "pm2l") {
+    refuse("Mode '" + mode + "' is not available in this build.");
+  } else {
+    refuse("Mode '" + mode + "' has no core-guided algorithm.");
+  }
+}
+
+bool BMOExt::solve() {
+  start_time = cpu_seconds();
+  if (options->approx_levels != 0 && !options->use_pellix_lib)
+    refuse("The approximation phase (--approx) is not available in this build.");
+  solve_exact();
+  if (status.load() == MS_FALSE) return false;
+  if (!options->use_pellix_lib) solve_approx_ext();
+  if (status.load() != MS_TRUE) return false;
+  if (oracle == nullptr) {
+    // Every level was left to an approximation that did not run: the model comes from
+    // one SAT call over the hard clauses.
+    MSClauses no_soft;
+    MSWeights no_weights;
+    init_oracle(no_soft, no_weights);
+    oracle->verbose = false;
+    status.store(oracle->solve());
+    if (status.load() != MS_TRUE) return false;
+  }
+  extract_model();
+  return true;
+}
+
+void BMOExt::solve_exact() {
+  std::vector<MSClauses>& soft = *level_soft_clauses;
+  std::vector<MSWeights>& weights = *level_weights;
+  uint64_t n = soft.size();
+  // A negative count is taken as unsigned: larger than any number of levels.
+  uint64_t a = static_cast<uint64_t>(static_cast<uint32_t>(options->approx_levels));
+  if (n == 0) {
+    MSClauses no_soft;
+    MSWeights no_weights;
+    init_oracle(no_soft, no_weights);
+    status.store(oracle->solve());
+    current_level = 0;
+    return;
+  }
+  if (a >= n) {
+    status.store(MS_TRUE);
+    current_level = 0;
+    return;
+  }
+  for (uint64_t k = 0; k < n - a; ++k) {
+    current_level = k;
+    init_oracle(soft[k], weights[k]);
+    status.store(oracle->solve());
+    if (status.load() != MS_TRUE) return;
+    std::cout << "s OPTIMUM FOUND" << std::endl;
+    std::cout << "o " << oracle->cost << std::endl;
+    // The algorithm object holds the same clause objects; the list is rebuilt below.
+    hard_clauses->clear();
+    copy_soft();
+    copy_hard();
+    if (oracle->id_manager.top_id > id_manager.top_id) id_manager.top_id = oracle->id_manager.top_id;
+  }
+  current_level = n - a;
+}
+
+void BMOExt::copy_soft() {
+  WMSAlgo& algo = *oracle;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < algo.soft_clauses.size(); ++i) {
+    if (!algo.active_soft[i]) continue;
+    MSClause* clause = algo.soft_clauses[i];
+    LINT blocking = algo.blocking_vars[i];
+    algo.soft_clauses[kept] = clause;
+    algo.blocking_vars[kept] = blocking;
+    ++kept;
+    // The relaxation literals stay: they tie the clause to the constraints that hold
+    // this level at its optimum.
+    MSClause* hard = new MSClause();
+    for (int j = 0; j < clause->size(); ++j)
+      if (Minisat::var((*clause)[j]) != blocking) hard->push((*clause)[j]);
+    hard_clauses->push_back(hard);
+  }
+  algo.soft_clauses.resize(kept);
+  algo.blocking_vars.resize(kept);
+}
+
+void BMOExt::copy_hard() {
+  hard_clauses->insert(hard_clauses->end(), oracle->hard_clauses.begin(),
+                       oracle->hard_clauses.end());
+}
+
+void BMOExt::extract_model() {
+  const Minisat::vec<Minisat::lbool>& values = oracle->sat_oracle->model;
+  uint64_t last = std::min<uint64_t>(oracle->orig_top_id, orig_top_id);
+  model_bits.assign(orig_top_id + 1, false);
+  for (uint64_t v = 1; v <= last && v < static_cast<uint64_t>(values.size()); ++v)
+    model_bits[v] = Minisat::toInt(values[static_cast<int>(v)]) == MS_TRUE;
+  publish_model();
+}
+
+bool BMOExt::clause_satisfied(const MSClause& clause, const std::vector<bool>& bits) {
+  for (int i = 0; i < clause.size(); ++i) {
+    uint64_t v = static_cast<uint64_t>(Minisat::var(clause[i]));
+    bool value = v < bits.size() && bits[v];
+    if (value != Minisat::sign(clause[i])) return true;
+  }
+  return false;
+}
+
+uint64_t BMOExt::construct_clause_set(BasicClauseSet& set, unsigned long level) {
+  MSClauses& soft = (*level_soft_clauses)[level];
+  MSWeights& weights = (*level_weights)[level];
+  LINT top = 1;
+  for (LINT w : weights)
+    if (__builtin_add_overflow(top, w, &top)) top = std::numeric_limits<LINT>::max();
+  set.set_top_weight(top);
+  set.top_weight_set = 1;
+  auto to_lits = [](const MSClause& c) {
+    LitVector lits;
+    for (int i = 0; i < c.size(); ++i) {
+      LINT v = Minisat::var(c[i]);
+      lits.push_back(Minisat::sign(c[i]) ? -v : v);
+    }
+    return lits;
+  };
+  for (MSClause* c : *hard_clauses) {
+    LitVector lits = to_lits(*c);
+    set.set_cl_hard(set.create_clause(lits));
+  }
+  set.set_def_clause_type(CL_DEF_WEIGHT);
+  set.set_def_weight(0);
+  for (std::size_t i = 0; i < soft.size(); ++i) {
+    LitVector lits = to_lits(*soft[i]);
+    BasicClause* c = set.create_clause(lits);
+    LINT w;
+    if (__builtin_add_overflow(c->get_weight(), weights[i], &w) || w > top) w = top;
+    set.set_cl_weight(c, w);
+  }
+  return soft.size();
+}
+
+// The approximation phase and its file writers. Until it lands the exact phase's result
+// stands as it is: a stopped level leaves no model.
+void BMOExt::solve_approx_ext() {}
+
+void BMOExt::dump_clause(std::ostream&, MSClause*, long, long) {}
+
+void BMOExt::dump_formula(unsigned long, char*) {}

@@ -1,0 +1,76 @@
+// Level drivers of the lexicographic formula: the levels are solved in order, and the
+// optimum of each level is fixed by hard clauses before the next one is optimised.
+// BMOSolv is the abstract driver; BMOExt runs one core-guided algorithm object per level.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <vector>
+
+#include "clauses/clause_set.hh"
+#include "engines/wms_base.hh"
+#include "frontend/options.hh"
+#include "wrapper/id_manager.hh"
+
+// Drivers are never destroyed (no virtual destructor): a signal may read them at any time.
+class BMOSolv {
+public:
+  BMOSolv(IDManager& ids, MSClauses& hard, std::vector<MSClauses>& soft,
+          std::vector<MSWeights>& weights, Options& options);
+
+  virtual bool solve() = 0;
+  virtual void copy_soft() = 0;
+  virtual void copy_hard() = 0;
+  virtual void dump_clause(std::ostream& out, MSClause* clause, long top, long weight) = 0;
+  virtual void dump_formula(unsigned long level, char* path) = 0;
+
+  // Makes a complete copy of model_bits visible to the signal path. Call it every time
+  // model_bits holds a model the wrapper may report; earlier copies stay alive.
+  void publish_model();
+  // The last published model, or null; safe from any thread.
+  const std::vector<bool>* published_model() const { return published_bits.load(); }
+
+  IDManager id_manager;
+  uint64_t orig_top_id;  // the encoded problem's variables are 1 .. orig_top_id
+  MSClauses* hard_clauses;
+  std::vector<MSClauses>* level_soft_clauses;
+  std::vector<MSWeights>* level_weights;
+  Options* options;
+  uint64_t current_level = 0;
+  std::vector<bool> model_bits;
+  std::vector<bool> approx_model_bits;
+  std::atomic<uint8_t> status{MS_UNDEF};  // 0 solved, 1 failed, 2 undecided
+  double start_time = 0.0;
+
+private:
+  std::atomic<const std::vector<bool>*> published_bits{nullptr};
+  std::vector<std::unique_ptr<std::vector<bool>>> published_store;
+};
+
+class BMOExt : public BMOSolv {
+public:
+  BMOExt(IDManager& ids, MSClauses& hard, std::vector<MSClauses>& soft,
+         std::vector<MSWeights>& weights, Options& options);
+
+  bool solve() override;
+  void copy_soft() override;
+  void copy_hard() override;
+  void dump_clause(std::ostream& out, MSClause* clause, long top, long weight) override;
+  void dump_formula(unsigned long level, char* path) override;
+
+  // Deletes the previous algorithm object and creates the one of the mode over the hard
+  // clauses and the given soft clauses, with what is left of the exact-phase budget.
+  void init_oracle(MSClauses& soft, MSWeights& weights);
+  void solve_exact();
+  // The approximation phase over the levels the exact phase left; a no-op in this build.
+  void solve_approx_ext();
+  void solve_approx() {}
+  void extract_model();
+
+  static bool clause_satisfied(const MSClause& clause, const std::vector<bool>& bits);
+  uint64_t construct_clause_set(BasicClauseSet& set, unsigned long level);
+
+  WMSAlgo* oracle = nullptr;  // owned; the last one is never deleted
+};

@@ -1,0 +1,522 @@
+// The default core-guided engine fed directly: BMOWrapper against a brute-force
+// lexicographic optimum on random formulas, the wrapper's clause handling, and the
+// behaviours of the algorithm base and MSU1 that the optimum alone does not show.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "engine_support.hh"
+#include "engines/bmo_wrap.hh"
+#include "engines/wms_msu1.hh"
+
+using engine_test::Formula;
+
+namespace {
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+uint32_t assignment_of(const std::vector<LINT>& model, int nvars) {
+  EXPECT_EQ(model.size(), std::size_t(nvars) + 1);
+  EXPECT_EQ(model[0], 0);
+  uint32_t a = 0;
+  for (int v = 1; v <= nvars && v < int(model.size()); ++v) {
+    EXPECT_TRUE(model[v] == v || model[v] == -v) << "entry " << v << " is " << model[v];
+    if (model[v] > 0) a |= 1u << (v - 1);
+  }
+  return a;
+}
+
+struct Outcome {
+  bool solved = false;
+  bool has_solution = false;
+  std::vector<LINT> model;
+  std::string out;
+};
+
+Outcome run_wrapper(const Formula& f, Options& opts) {
+  IDManager ids;
+  ids.top_id = f.nvars;
+  BMOWrapper w(ids, opts);
+  engine_test::feed(w, f);
+  Outcome o;
+  testing::internal::CaptureStdout();
+  o.solved = w.solve();
+  o.out = testing::internal::GetCapturedStdout();
+  o.has_solution = w.has_solution();
+  o.model = w.get_model();
+  return o;
+}
+
+// Every solved level prints its optimum, and the model reaches all of them.
+void expect_optimal(const Formula& f, Options& opts, const std::string& what) {
+  std::vector<LINT> best;
+  bool feasible = engine_test::brute_optimum(f, best);
+  Outcome o = run_wrapper(f, opts);
+  ASSERT_EQ(o.solved, feasible) << what;
+  ASSERT_EQ(o.has_solution, feasible) << what;
+  std::vector<std::string> status;
+  for (const std::string& l : lines_of(o.out))
+    if (l.rfind("s ", 0) == 0 || l.rfind("o ", 0) == 0) status.push_back(l);
+  if (!feasible) {
+    EXPECT_TRUE(o.model.empty()) << what;
+    EXPECT_TRUE(status.empty()) << what;
+    return;
+  }
+  std::vector<std::string> want;
+  for (LINT c : best) {
+    want.push_back("s OPTIMUM FOUND");
+    want.push_back("o " + std::to_string(c));
+  }
+  EXPECT_EQ(status, want) << what;
+  uint32_t a = assignment_of(o.model, f.nvars);
+  EXPECT_TRUE(engine_test::hard_ok(f, a)) << what;
+  EXPECT_EQ(engine_test::costs(f, a), best) << what;
+}
+
+TEST(BMOWrapperOptimum, RandomFormulasMatchBruteForce) {
+  struct Row {
+    int nvars, nhard, nlevels, nsoft;
+    bool weighted;
+    LINT max_weight;
+  };
+  const Row rows[] = {
+      {4, 3, 1, 5, false, 1}, {6, 6, 2, 6, false, 1}, {7, 8, 3, 6, true, 6},
+      {8, 10, 2, 9, true, 30}, {8, 4, 3, 8, false, 1}, {5, 12, 2, 5, true, 3},
+  };
+  for (int determ = 0; determ < 2; ++determ) {
+    std::mt19937 rng(12345 + determ);
+    for (const Row& r : rows)
+      for (int rep = 0; rep < 25; ++rep) {
+        Formula f = engine_test::random_formula(rng, r.nvars, r.nhard, r.nlevels, r.nsoft,
+                                                r.weighted, r.max_weight);
+        Options opts;
+        opts.determ_count = determ;
+        opts.rel_polar = rep % 3 == 0;
+        opts.verb_count = rep % 4 == 0 ? 1 : 0;
+        expect_optimal(f, opts, "row nvars=" + std::to_string(r.nvars) +
+                                    " rep=" + std::to_string(rep) +
+                                    " determ=" + std::to_string(determ));
+      }
+  }
+}
+
+TEST(BMOWrapperOptimum, HandMadeLevelsFixEarlierOptima) {
+  // Level 0 wants x1 and x2, which exclude each other; level 1 wants x1 false, so the
+  // tie at level 0 is broken by level 1, never by giving up level 0's optimum.
+  Formula f;
+  f.nvars = 3;
+  f.hard = {{-1, -2}, {1, 2, 3}};
+  f.levels = {{{1, {1}}, {1, {2}}}, {{5, {-1}}, {1, {-3}}}};
+  Options opts;
+  expect_optimal(f, opts, "two levels");
+  // Weighted: a heavy clause split by a core, then a later core over its rest.
+  Formula g;
+  g.nvars = 4;
+  g.hard = {{-1, -2}, {-2, -3}, {-1, -3}, {1, 2, 3, 4}};
+  g.levels = {{{2, {1}}, {5, {2}}, {3, {3}}, {4, {4, 1}}}};
+  expect_optimal(g, opts, "weighted split");
+  // Unsatisfiable hard clauses: no status line, no model.
+  Formula u;
+  u.nvars = 2;
+  u.hard = {{1}, {-1, 2}, {-2}};
+  u.levels = {{{1, {1}}}};
+  expect_optimal(u, opts, "unsat");
+}
+
+TEST(BMOWrapperOptimum, NoLevelsGiveOneSatCallAndNoStatusLine) {
+  Formula f;
+  f.nvars = 3;
+  f.hard = {{1, 2}, {-1}, {-2, 3}};
+  Options opts;
+  Outcome o = run_wrapper(f, opts);
+  ASSERT_TRUE(o.solved);
+  EXPECT_EQ(o.out, "");
+  uint32_t a = assignment_of(o.model, 3);
+  EXPECT_TRUE(engine_test::hard_ok(f, a));
+}
+
+TEST(BMOWrapperOptimum, LevelsLeftWithoutTheEnumeratorStillGiveAModel) {
+  Formula f;
+  f.nvars = 3;
+  f.hard = {{-1, -2}, {1, 2, 3}};
+  f.levels = {{{1, {1}}, {1, {2}}}, {{5, {-1}}, {1, {-3}}}};
+  std::vector<LINT> best;
+  ASSERT_TRUE(engine_test::brute_optimum(f, best));
+  for (int approx : {1, 2, -1}) {
+    Options opts;
+    opts.use_pellix_lib = true;
+    opts.approx_levels = approx;
+    Outcome o = run_wrapper(f, opts);
+    ASSERT_TRUE(o.solved) << approx;
+    uint32_t a = assignment_of(o.model, 3);
+    EXPECT_TRUE(engine_test::hard_ok(f, a)) << approx;
+    if (approx == 1) {
+      EXPECT_EQ(o.out, "s OPTIMUM FOUND\no " + std::to_string(best[0]) + "\n");
+      EXPECT_EQ(engine_test::costs(f, a)[0], best[0]);
+    } else {
+      EXPECT_EQ(o.out, "") << approx;
+    }
+  }
+}
+
+TEST(BMOWrapperOptimum, UnknownModeEndsWithAMessage) {
+  Formula f;
+  f.nvars = 1;
+  f.levels = {{{1, {1}}}};
+  Options opts;
+  opts.mode_name = "nonesuch";
+  EXPECT_EXIT(run_wrapper(f, opts), testing::ExitedWithCode(1), "Mode 'nonesuch'");
+}
+
+// ---- The wrapper's clause handling ----
+
+std::vector<std::vector<int>> codes(const MSClauses& clauses) {
+  std::vector<std::vector<int>> out;
+  for (const MSClause* c : clauses) {
+    std::vector<int> lits;
+    for (int i = 0; i < c->size(); ++i) lits.push_back(Minisat::toInt((*c)[i]));
+    out.push_back(lits);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST(BMOWrapperClauses, HardClausesSharedSoftClausesAsSent) {
+  IDManager ids;
+  ids.top_id = 4;
+  Options opts;
+  BMOWrapper w(ids, opts);
+  w.set_level_count(1);
+  LitVector a{3, -1}, b{-1, 3, 3};
+  w.output_clause(a);
+  w.output_clause(b);  // the same clause, other order and a repeat
+  w.output_binary_clause(3, -1);
+  w.output_binary_clause(2, -2);  // a tautology stays as it is
+  w.output_unary_clause(4);
+  w.output_unary_clause(4);
+  w.output_unary_weighted_clause(2, 0, 3);
+  w.output_unary_weighted_clause(2, 0, 4);
+  w.output_binary_weighted_clause(-4, 1, 0, 1);
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(w.solve());
+  testing::internal::GetCapturedStdout();
+  // -1 is code 3, 3 is 6, -2 is 5, 2 is 4, 4 is 8 (solving appended nothing to hard
+  // clauses that come first; the hardened soft clauses and constraints follow).
+  std::vector<std::vector<int>> hard = codes(w.get_hard_clauses());
+  int count_13 = 0, count_taut = 0, count_4 = 0;
+  for (auto& c : hard) {
+    if (c == std::vector<int>{3, 6}) ++count_13;
+    if (c == std::vector<int>{4, 5}) ++count_taut;
+    if (c == std::vector<int>{8}) ++count_4;
+  }
+  EXPECT_EQ(count_13, 1);
+  EXPECT_EQ(count_taut, 1);
+  EXPECT_EQ(count_4, 1);
+  ASSERT_EQ(w.get_level_weights()[0], (MSWeights{3, 4, 1}));
+  // Soft literals keep the order sent, then the blocking literal the engine added.
+  const MSClause& pair = *w.get_level_soft_clauses()[0][2];
+  ASSERT_GE(pair.size(), 3);
+  EXPECT_EQ(Minisat::toInt(pair[0]), 9);
+  EXPECT_EQ(Minisat::toInt(pair[1]), 2);
+  EXPECT_EQ(Minisat::var(pair[2]), 7);  // blocking variables follow top_id 4
+}
+
+TEST(BMOWrapperClauses, DetermOrdersHardClausesByCreation) {
+  // Created in this order; the set's own order follows addresses.
+  std::vector<LitVector> sent;
+  for (int i = 1; i <= 40; ++i) sent.push_back({i + 1000, -(i + 2000)});
+  IDManager ids;
+  ids.top_id = 3000;
+  Options opts;
+  opts.determ_count = 1;
+  BMOWrapper w(ids, opts);
+  w.set_level_count(0);
+  for (LitVector c : sent) w.output_clause(c);
+  w.prepare_hard_clauses();
+  const MSClauses& hard = w.get_hard_clauses();
+  ASSERT_EQ(hard.size(), sent.size());
+  for (std::size_t i = 0; i < sent.size(); ++i)
+    EXPECT_EQ(Minisat::var((*hard[i])[0]), sent[i][0]) << i;
+}
+
+TEST(BMOWrapperClauses, ModelAndVerbosity) {
+  IDManager ids;
+  ids.top_id = 5;
+  Options opts;
+  opts.verb_count = 2;
+  BMOWrapper w(ids, opts);
+  EXPECT_EQ(w.get_verbosity(), 2);
+  EXPECT_FALSE(w.has_solution());
+  EXPECT_TRUE(w.get_model().empty());
+  w.set_level_count(1);
+  w.output_unary_clause(-2);
+  w.output_binary_clause(1, 2);
+  w.output_unary_weighted_clause(3, 0, 1);
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(w.solve());
+  testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(w.has_solution());
+  std::vector<LINT> m = w.get_model();
+  ASSERT_EQ(m.size(), 6u);
+  EXPECT_EQ(m[0], 0);
+  EXPECT_EQ(m[1], 1);
+  EXPECT_EQ(m[2], -2);
+  EXPECT_EQ(m[3], 3);
+  for (int v = 4; v <= 5; ++v) EXPECT_TRUE(m[v] == v || m[v] == -v);
+
+  BMOWrapper u(ids, opts);
+  u.set_level_count(0);
+  u.output_unary_clause(1);
+  u.output_unary_clause(-1);
+  EXPECT_FALSE(u.solve());
+  EXPECT_FALSE(u.has_solution());
+  EXPECT_TRUE(u.get_model().empty());
+}
+
+TEST(BMOWrapperClauses, OversizedVariableIdsEndTheRun) {
+  auto soft = [] {
+    IDManager ids;
+    Options opts;
+    BMOWrapper w(ids, opts);
+    w.set_level_count(1);
+    w.output_unary_weighted_clause(LINT(1) << 31, 0, 1);
+  };
+  EXPECT_EXIT(soft(), testing::ExitedWithCode(1), "too large for MiniSat");
+  auto hard = [] {
+    IDManager ids;
+    Options opts;
+    BMOWrapper w(ids, opts);
+    w.set_level_count(0);
+    w.output_unary_clause(-(LINT(1) << 32) - 1);  // would wrap to -1 in 32 bits
+    w.solve();
+  };
+  EXPECT_EXIT(hard(), testing::ExitedWithCode(1), "too large for MiniSat");
+  // Fresh blocking variables past the limit end the run too.
+  auto fresh = [] {
+    MSClauses hard, soft{new MSClause()};
+    soft[0]->push(Minisat::mkLit(1));
+    MSWeights w{1};
+    IDManager ids;
+    ids.top_id = MS_MAX_VAR;
+    WMSU1 algo(hard, soft, w, ids, -1.0, false, false, false, false);
+  };
+  EXPECT_EXIT(fresh(), testing::ExitedWithCode(1), "too large for MiniSat");
+}
+
+// ---- The algorithm base and MSU1 ----
+
+struct Level {
+  MSClauses hard, soft;
+  MSWeights weights;
+  IDManager ids;
+
+  explicit Level(uint64_t nvars) { ids.top_id = nvars; }
+  ~Level() {
+    for (MSClause* c : hard) delete c;
+    for (MSClause* c : soft) delete c;
+  }
+  static MSClause* clause(std::initializer_list<LINT> lits) {
+    MSClause* c = new MSClause();
+    for (LINT l : lits) c->push(to_ms_lit(l));
+    return c;
+  }
+  void add_hard(std::initializer_list<LINT> lits) { hard.push_back(clause(lits)); }
+  void add_soft(LINT w, std::initializer_list<LINT> lits) {
+    soft.push_back(clause(lits));
+    weights.push_back(w);
+  }
+};
+
+std::vector<int> lits_of(const MSClause& c) {
+  std::vector<int> out;
+  for (int i = 0; i < c.size(); ++i) out.push_back(Minisat::toInt(c[i]));
+  return out;
+}
+
+TEST(WMSU1, CoresAreRelaxedAndBoundAtMostOne) {
+  // Two soft clauses in one core: one relaxation variable each, and (-a, -b).
+  {
+    Level lv(2);
+    lv.add_hard({-1, -2});
+    lv.add_soft(1, {1});
+    lv.add_soft(1, {2});
+    WMSU1 algo(lv.hard, lv.soft, lv.weights, lv.ids, -1.0, false, true, false, false);
+    EXPECT_FALSE(algo.weighted);
+    ASSERT_EQ(algo.solve(), MS_TRUE);
+    EXPECT_EQ(algo.cost, 1);
+    EXPECT_EQ(algo.core_count, 1u);
+    ASSERT_EQ(algo.relax_vars, (std::vector<LINT>{5, 6}));  // blocking 3, 4
+    ASSERT_EQ(algo.hard_clauses.size(), 2u);
+    EXPECT_EQ(lits_of(*algo.hard_clauses[1]), (std::vector<int>{11, 13}));
+    // x1, its blocking literal, then one of the core's relaxation literals.
+    std::vector<int> first = lits_of(*lv.soft[0]);
+    ASSERT_EQ(first.size(), 3u);
+    EXPECT_EQ(first[0], 2);
+    EXPECT_EQ(first[1], 6);
+    EXPECT_TRUE(first[2] == 10 || first[2] == 12);
+    EXPECT_EQ(algo.id_manager.top_id, 6u);
+  }
+  // Three clauses pairwise exclusive: a padding input fixed false, a network over four
+  // inputs and a unit forbidding its second output; the optimum is 2.
+  {
+    Level lv(3);
+    lv.add_hard({-1, -2});
+    lv.add_hard({-2, -3});
+    lv.add_hard({-1, -3});
+    for (LINT v = 1; v <= 3; ++v) lv.add_soft(1, {v});
+    WMSU1 algo(lv.hard, lv.soft, lv.weights, lv.ids, -1.0, false, true, false, false);
+    ASSERT_EQ(algo.solve(), MS_TRUE);
+    EXPECT_EQ(algo.cost, 2);
+    // The first core holds all three or two of the clauses; a clause in two cores
+    // carries two relaxation literals after its blocking literal.
+    std::size_t most = 0;
+    for (MSClause* c : algo.soft_clauses) most = std::max<std::size_t>(most, c->size());
+    EXPECT_GE(algo.core_count, 1u);
+    if (algo.core_count == 2) {
+      EXPECT_EQ(most, 4u);
+    }
+  }
+}
+
+TEST(WMSU1, WeightedCoreSplitsTheHeavierClause) {
+  Level lv(2);
+  lv.add_hard({-1, -2});
+  lv.add_soft(2, {1});
+  lv.add_soft(5, {2});
+  WMSU1 algo(lv.hard, lv.soft, lv.weights, lv.ids, -1.0, false, false, false, false);
+  ASSERT_TRUE(algo.weighted);
+  ASSERT_EQ(algo.solve(), MS_TRUE);
+  EXPECT_EQ(algo.cost, 2);
+  ASSERT_EQ(algo.soft_clauses.size(), 3u);
+  EXPECT_EQ(algo.soft_weights, (MSWeights{2, 2, 3}));
+  // The copy has its own blocking variable in place of the original's; the relaxation
+  // literal of the core was added after the split, to the original only.
+  ASSERT_EQ(algo.blocking_vars.size(), 3u);
+  LINT e = algo.blocking_vars[2];
+  EXPECT_EQ(lits_of(*algo.soft_clauses[2]), (std::vector<int>{4, int(2 * e)}));
+  EXPECT_EQ(algo.soft_clauses[1]->size(), 3);
+  EXPECT_EQ(algo.blocking_index.at(uint64_t(e)), 2u);
+  EXPECT_EQ(algo.assumptions.size(), 3);
+  for (MSClause* c : algo.soft_clauses)
+    if (c != lv.soft[0] && c != lv.soft[1]) delete c;
+}
+
+TEST(WMSAlgo, UnitCoreFixesEveryLiteralFalse) {
+  Level lv(3);
+  lv.add_hard({-1});
+  lv.add_hard({-2});
+  lv.add_soft(1, {1, 2});
+  lv.add_soft(1, {3});
+  WMSU1 algo(lv.hard, lv.soft, lv.weights, lv.ids, -1.0, false, false, false, false);
+  ASSERT_EQ(algo.solve(), MS_TRUE);
+  EXPECT_EQ(algo.cost, 1);
+  EXPECT_EQ(algo.core_count, 0u);
+  EXPECT_EQ(algo.active_soft, (std::vector<bool>{false, true}));
+  // One unit per literal of the dropped clause, its blocking literal (4) included.
+  std::vector<std::vector<int>> units;
+  for (std::size_t i = lv.hard.size(); i < algo.hard_clauses.size(); ++i) {
+    units.push_back(lits_of(*algo.hard_clauses[i]));
+    delete algo.hard_clauses[i];
+  }
+  EXPECT_EQ(units, (std::vector<std::vector<int>>{{3}, {5}, {9}}));
+}
+
+TEST(WMSAlgo, EmptyLevelAndUnsatisfiableHardClauses) {
+  {
+    Level lv(2);
+    lv.add_hard({1, 2});
+    WMSU1 algo(lv.hard, lv.soft, lv.weights, lv.ids, -1.0, false, false, false, false);
+    EXPECT_EQ(algo.top_weight, 1);
+    EXPECT_FALSE(algo.weighted);
+    EXPECT_EQ(algo.solve(), MS_TRUE);
+    EXPECT_EQ(algo.cost, 0);
+  }
+  {
+    Level lv(2);
+    lv.add_hard({1});
+    lv.add_hard({-1});
+    lv.add_soft(3, {2});
+    lv.add_soft(1, {-2});
+    WMSU1 algo(lv.hard, lv.soft, lv.weights, lv.ids, -1.0, false, false, false, false);
+    EXPECT_EQ(algo.solve(), MS_FALSE);
+  }
+}
+
+TEST(WMSAlgo, RefineLowerBound) {
+  Level weighted(1), plain(1);
+  weighted.add_soft(1, {1});
+  weighted.add_soft(2, {-1});
+  plain.add_soft(1, {1});
+  WMSU1 w(weighted.hard, weighted.soft, weighted.weights, weighted.ids, -1.0, false, false,
+          false, false);
+  WMSU1 p(plain.hard, plain.soft, plain.weights, plain.ids, -1.0, false, false, false, false);
+  struct Row {
+    MSWeights weights;
+    LINT bound, want;
+  };
+  const Row rows[] = {
+      {{3, 5}, 3, 5},
+      {{3, 5}, 8, 9},
+      {{3, 5}, 0, 3},
+      {{}, 0, 1},
+      {{70, 65, 200}, 135, 200},  // sums across 64-bit words
+      {{64, 1}, 63, 64},
+      {{1000000007, 3}, 10, 11},  // too large to enumerate: bound + 1
+      {{LINT(1) << 62, LINT(1) << 62, LINT(1) << 62}, 5, 6},
+  };
+  for (const Row& r : rows) EXPECT_EQ(w.refine_lower_bound(r.weights, r.bound), r.want) << r.bound;
+  EXPECT_EQ(p.refine_lower_bound(MSWeights{3, 5}, 3), 4);
+}
+
+TEST(WMSAlgo, ProgressLinesPadTheCost) {
+  Level lv(2);
+  lv.add_hard({-1});
+  lv.add_soft(7, {1});
+  lv.add_soft(992, {2});
+  testing::internal::CaptureStdout();
+  WMSU1 algo(lv.hard, lv.soft, lv.weights, lv.ids, -1.0, false, false, false, true);
+  EXPECT_EQ(algo.cost_width, 5);
+  ASSERT_EQ(algo.solve(), MS_TRUE);
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out, "c current cost: 7    ; core size: 1\n"
+                 "c solving loop finished; current cost: 7\n");
+  for (std::size_t i = lv.hard.size(); i < algo.hard_clauses.size(); ++i)
+    delete algo.hard_clauses[i];
+}
+
+// Pigeons into fewer holes: hard for MiniSat, so a SAT call runs long enough to be cut.
+void pigeonhole(Level& lv, int holes) {
+  auto var = [holes](int p, int h) { return LINT(p * holes + h + 1); };
+  for (int p = 0; p <= holes; ++p) {
+    MSClause* c = new MSClause();
+    for (int h = 0; h < holes; ++h) c->push(to_ms_lit(var(p, h)));
+    lv.hard.push_back(c);
+  }
+  for (int h = 0; h < holes; ++h)
+    for (int p = 0; p <= holes; ++p)
+      for (int q = p + 1; q <= holes; ++q) lv.add_hard({-var(p, h), -var(q, h)});
+}
+
+TEST(WMSAlgo, TimeLimitInterruptsTheSatCall) {
+  for (double limit : {-0.5, 0.3}) {
+    Level lv(12 * 11);
+    pigeonhole(lv, 11);
+    lv.add_soft(1, {1});
+    WMSU1 algo(lv.hard, lv.soft, lv.weights, lv.ids, limit, false, false, false, false);
+    testing::internal::CaptureStdout();
+    double t0 = cpu_seconds();
+    EXPECT_EQ(algo.solve(), MS_UNDEF) << limit;
+    double used = cpu_seconds() - t0;
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "c interrupted!\n") << limit;
+    EXPECT_LT(used, 5.0) << limit;
+  }
+}
+
+}  // namespace
