@@ -20,6 +20,7 @@ LINT DocumentRun::feature(const std::string& n, unsigned v) const {
 std::unique_ptr<DocumentRun> run_document(const std::string& cudf, const RunSettings& settings) {
   auto run = std::make_unique<DocumentRun>();
   run->wrapper.optimise = settings.optimise;
+  run->wrapper.hard_only = settings.hard_only;
   of_names.clear();
   attr_names.clear();
   std::vector<Objective> criteria;

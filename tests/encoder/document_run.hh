@@ -31,6 +31,7 @@ struct RunSettings {
   unsigned interval_threshold = 3;
   unsigned edges = 1;
   bool not_removed = true;
+  bool hard_only = false;  // with optimise: any model of the hard clauses
 };
 
 std::unique_ptr<DocumentRun> run_document(const std::string& cudf, const RunSettings& settings = RunSettings());

@@ -18,6 +18,7 @@ struct RecordedClause {
 class RecordingWrapper : public SolverWrapperBase<void*> {
 public:
   bool optimise = false;  // solve() runs the optimiser; otherwise it reports no solution
+  bool hard_only = false;  // with optimise: any model of the hard clauses, no level optimised
   int init_calls = 0, set_top_calls = 0, solve_calls = 0;
   LINT top_value = 0;
   XLINT level_count = 0;
@@ -41,7 +42,12 @@ public:
   bool solve() override {
     ++solve_calls;
     if (!optimise) return false;
-    result = lex_optimise(formula());
+    Formula f = formula();
+    if (hard_only) {
+      f.levels = 0;
+      f.soft.clear();
+    }
+    result = lex_optimise(f);
     holds_model = result.sat;
     model = result.model;
     return result.sat;
