@@ -135,6 +135,10 @@ SolverWrapper<void*>* make_solver(Options& options, IDManager& ids) {
 }
 
 int main(int argc, char** argv) {
+  // The scanner turns off the synchronisation of the standard streams with stdio, which
+  // rebuilds their buffers: done here, before the signal thread can write through them,
+  // the scanner's own call changes nothing.
+  std::ios_base::sync_with_stdio(false);
   install_signal_handling();
 
   Options options;
