@@ -7,9 +7,14 @@ namespace pbt {
 
 namespace {
 
+// Keys are (terms left, lower limit), both small and dense: a plain XOR of the two would
+// put whole diagonals of keys into one bucket, so the parts are mixed first.
 struct MemoHash {
   size_t operator()(const Pair<int, Int>& k) const {
-    return (uint32_t)k.first ^ (uint32_t)k.second ^ (uint32_t)((uint64_t)k.second >> 32);
+    uint64_t h = (uint64_t)k.second * 0x9E3779B97F4A7C15ULL ^ (uint64_t)(uint32_t)k.first;
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ULL;
+    return (size_t)(h ^ (h >> 32));
   }
 };
 typedef Map<Pair<int, Int>, Formula, MemoHash> BddMemo;

@@ -47,7 +47,8 @@ void PbCons::add_pb_constraint(const LitVector& lits, const LitVector& coefs, LI
   for (LINT l : lits) {
     std::string name = "x" + int_to_string(l);
     pbt::Var v = s.getVar(name.c_str());
-    var_to_literal[v] = l;
+    if ((size_t)v >= var_to_literal.size()) var_to_literal.resize((size_t)v + 1, 0);
+    var_to_literal[(size_t)v] = l;
     ps.push(pbt::Lit(v));
   }
   for (LINT c : coefs) cs.push((pbt::Int)c);
@@ -65,15 +66,10 @@ void PbCons::export_clauses(uint64_t& top_id, std::vector<LitVector>& out) {
   pbt::vec<pbt::Lit> units;
   db.exportClauses(clauses, units);
 
+  var_to_literal.resize((size_t)db.nVars(), 0);
   auto program_literal = [&](pbt::Lit p) -> LINT {
-    auto it = var_to_literal.find(pbt::var(p));
-    LINT l;
-    if (it != var_to_literal.end()) {
-      l = it->second;
-    } else {
-      l = (LINT)++top_id;
-      var_to_literal.emplace(pbt::var(p), l);
-    }
+    LINT& l = var_to_literal[(size_t)pbt::var(p)];
+    if (l == 0) l = (LINT)++top_id;
     return pbt::sign(p) ? -l : l;
   };
   for (int i = 0; i < units.size(); i++) out.push_back(LitVector{program_literal(units[i])});

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -86,8 +85,6 @@ public:
   static std::string int_to_string(LINT value);
   static int string_to_int(const std::string& text);
 
-  // The translator variables currently named after a program literal, or numbered.
-  const std::map<int, LINT>& literal_map() const { return var_to_literal; }
   int64_t top_at_transform() const { return var_count_at_transform; }
 
 private:
@@ -101,6 +98,8 @@ private:
 
   IDManager own_id_manager;
   Engine* engine;
-  std::map<int, LINT> var_to_literal;  // translator variable -> program literal (64 bits)
+  // Translator variable -> program literal (64 bits), 0 for none yet. Dense: translator
+  // variables count from 0.
+  std::vector<LINT> var_to_literal;
   int64_t var_count_at_transform = 0;
 };

@@ -52,10 +52,14 @@ struct NodeData {
   bool operator==(const NodeData& o) const { return d0 == o.d0 && d1 == o.d1 && d2 == o.d2; }
 };
 
+// Node handles are small integers that grow together; the words are mixed so that the
+// table's chains stay short.
 struct NodeHash {
   size_t operator()(const NodeData& n) const {
-    uint32_t d1 = (uint32_t)n.d1;
-    return (uint32_t)n.d2 ^ (uint32_t)n.d0 ^ ((d1 << 16) | (d1 >> 16));
+    uint64_t h = (uint64_t)(uint32_t)n.d0 * 0x9E3779B97F4A7C15ULL;
+    h = (h ^ (uint32_t)n.d1) * 0xBF58476D1CE4E5B9ULL;
+    h = (h ^ (uint32_t)n.d2) * 0x94D049BB133111EBULL;
+    return (size_t)(h ^ (h >> 31));
   }
 };
 
