@@ -5,7 +5,9 @@
 #include <limits>
 #include <string>
 
+#include "engines/wms_binc.hh"
 #include "engines/wms_msu1.hh"
+#include "engines/wms_msu3.hh"
 #include "util/run_control.hh"
 
 BMOSolv::BMOSolv(IDManager& ids, MSClauses& hard, std::vector<MSClauses>& soft,
@@ -49,11 +51,12 @@ void BMOExt::init_oracle(MSClauses& soft, MSWeights& weights) {
   const std::string& mode = options->mode_name;
   // The names are compared in this order, exactly.
   if (mode == "binc" || mode == "bincb") {
-    refuse("Mode '" + mode + "' is not available in this build.");
+    oracle = new WBinC(*hard_clauses, soft, weights, id_manager, limit, calc, mode == "bincb", det,
+                       polar, verb);
   } else if (mode == "msu1") {
     oracle = new WMSU1(*hard_clauses, soft, weights, id_manager, limit, calc, det, polar, verb);
   } else if (mode == "msu3") {
-    refuse("Mode '" + mode + "' is not available in this build.");
+    oracle = new WMSU3(*hard_clauses, soft, weights, id_manager, limit, calc, det, polar, verb);
   } else if (mode == "pm2" || mode == "pm2l") {
     refuse("Mode '" + mode + "' is not available in this build.");
   } else {
