@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "pbtrans/pb_solver.hh"
+#include "util/run_control.hh"
 
 struct PbCons::Engine {
   pbt::PbSolver solver;
@@ -40,6 +41,11 @@ int PbCons::string_to_int(const std::string& text) {
 
 void PbCons::add_pb_constraint(const LitVector& lits, const LitVector& coefs, LINT bound,
                                pb_inequality relation) {
+  if (lits.size() != coefs.size()) {
+    fprintf(stderr, "ERROR! Pseudo-Boolean constraint with %zu literals and %zu coefficients.\n",
+            lits.size(), coefs.size());
+    end_run(1);
+  }
   int code = get_inequality_id(relation);
   pbt::PbSolver& s = engine->solver;
   pbt::vec<pbt::Lit> ps;

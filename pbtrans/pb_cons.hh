@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <iostream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -86,6 +88,21 @@ public:
   static int string_to_int(const std::string& text);
 
   int64_t top_at_transform() const { return var_count_at_transform; }
+
+  // Debug print of a clause set as weighted CNF: "p wcnf <top id> <clauses> <top weight>",
+  // then per clause of weight above 0 its weight (capped) and literals, ending in "0".
+  // Written to standard error unless another stream is given.
+  template <class IDM, class CSet>
+  static void show_formula(IDM& id_manager, CSet& clause_set, std::ostream& out = std::cerr) {
+    out << "p wcnf " << id_manager.top_id << " " << clause_set.size() << " "
+        << clause_set.top_weight << "\n";
+    for (auto c : clause_set) {
+      if (c->weight <= 0) continue;
+      out << std::min(c->weight, clause_set.top_weight) << " ";
+      for (LINT l : c->lits) out << l << " ";
+      out << "0\n";
+    }
+  }
 
 private:
   struct Engine;

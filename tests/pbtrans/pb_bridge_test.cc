@@ -6,6 +6,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -165,6 +166,16 @@ TEST(PbBridge, WorkedExamples) {
     EXPECT_EQ(canonical(clauses_by_id(set)), canonical(r.clauses)) << "row " << (&r - rows);
     EXPECT_EQ(idm.top_id, 10u) << "no fresh variable";
   }
+}
+
+TEST(PbBridge, ShowFormulaWritesWeightedCnf) {
+  IDManager idm;
+  idm.top_id = 60;
+  BasicClauseSet set;
+  translate(idm, set, {53, 57}, {2, 5}, 6);
+  std::ostringstream out;
+  PbCons::show_formula(idm, set, out);
+  EXPECT_EQ(out.str(), "p wcnf 60 1 9223372036854775807\n9223372036854775807 -53 -57 0\n");
 }
 
 TEST(PbBridge, InconsistentConstraintsExportTheEmptyClause) {
