@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# zizuza2 (default mode) and aspcud side by side on the real 64,000-package documents,
+# under the criteria paranoid, trendy-size and upgrade. Per document and criterion: the
+# whole run's wall and CPU seconds, peak memory (KiB), the cost vector (as the test
+# oracles define the criteria) and whether cudf-check accepts the solution, for both
+# solvers. Every run is capped at 600 s (override with Z2_CAP); a capped run shows "cap".
+#   bench/compare.sh [build-dir] [document-pattern]   (defaults build-bench, all documents)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build="${1:-build-bench}"
+pattern="${2:-*}"
+real=../shared/bench/real
+cap="${Z2_CAP:-600}"
+
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" -j4 --target zizuza2 z2_cost_vector >/dev/null
+
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"' EXIT
+
+# aspcud's syntax of the built-in lists.
+aspcud_criteria() {
+  case "$1" in
+    paranoid) echo "-count(removed),-count(changed)" ;;
+    trendy-size) echo "-count(removed),-sum(solution,installedsize),-notuptodate(solution),-unsat_recommends(solution),-count(new)" ;;
+    upgrade) echo "-count(down),-notuptodate(solution),-aligned(solution,source,sourceversion),-unsat_recommends(solution),-count(new)" ;;
+    *) echo "$1" ;;
+  esac
+}
+
+# measure LOGFILE CMD...: runs CMD under the cap; prints "wall cpu peak_kib" or "cap".
+measure() {
+  local log="$1"
+  shift
+  local rc=0
+  /usr/bin/time -f "%e %U %S %M" -o "$tmp/time" timeout "$cap" "$@" >"$log" 2>"$log.err" || rc=$?
+  if [ "$rc" -eq 124 ]; then
+    echo "cap"
+  else
+    awk '{ printf "%.2f %.2f %d\n", $1, $2 + $3, $4 }' "$tmp/time" | tail -1
+  fi
+}
+
+# check PROBLEM SOLUTION-DOCUMENT: "ok", "REJECTED" or "-" (no solution).
+check() {
+  if [ ! -s "$2" ] || grep -q '^FAIL' "$2"; then echo "-"; return; fi
+  # The exit code also reflects the original installation: only the verdict counts.
+  cudf-check -cudf "$1" -sol "$2" >"$tmp/check.log" 2>&1 || true
+  if grep -q 'is_solution: true' "$tmp/check.log"; then
+    echo "ok"
+  else
+    echo "REJECTED"
+  fi
+}
+
+printf '%-24s %-12s | %-8s %-8s %-9s %-24s %-8s | %-8s %-8s %-9s %-24s %-8s\n' \
+  document criterion z2-wall z2-cpu z2-KiB z2-costs z2-check asp-wall asp-cpu asp-KiB asp-costs asp-check
+for doc in "$real"/$pattern.cudf.xz; do
+  name="$(basename "$doc" .cudf.xz)"
+  problem="$tmp/$name.cudf"
+  xz -dc "$doc" >"$problem"
+  for c in paranoid trendy-size upgrade; do
+    ac="$(aspcud_criteria "$c")"
+    z2="$(measure "$tmp/z2.out" "$build/bin/zizuza2" -c "$c" "$problem")"
+    # The solution block as a CUDF solution document for cudf-check.
+    sed -n '/^# beginning of solution/,/^# end of solution/p' "$tmp/z2.out" | grep -v '^#' >"$tmp/z2.sol" || true
+    z2_costs="$("$build/bin/z2_cost_vector" "$problem" "$tmp/z2.out" "$ac" 2>/dev/null || echo "?")"
+    z2_check="$(check "$problem" "$tmp/z2.sol")"
+
+    rm -f "$tmp/asp.sol"
+    asp="$(measure "$tmp/asp.out" aspcud "$problem" "$tmp/asp.sol" "$ac")"
+    touch "$tmp/asp.sol"
+    asp_costs="$("$build/bin/z2_cost_vector" "$problem" "$tmp/asp.sol" "$ac" 2>/dev/null || echo "?")"
+    asp_check="$(check "$problem" "$tmp/asp.sol")"
+
+    read -r zw zc zm <<<"$z2 - -"
+    read -r aw ac_ am <<<"$asp - -"
+    printf '%-24s %-12s | %-8s %-8s %-9s %-24s %-8s | %-8s %-8s %-9s %-24s %-8s\n' \
+      "$name" "$c" "$zw" "$zc" "$zm" "$z2_costs" "$z2_check" "$aw" "$ac_" "$am" "$asp_costs" "$asp_check"
+  done
+  rm -f "$problem"
+done

@@ -1,0 +1,49 @@
+// z2_cost_vector PROBLEM SOLUTION CRITERIA: prints the cost vector of an installation
+// (comma-separated, as the test oracles define the criteria) or "FAIL". SOLUTION is either
+// zizuza2's output (its solution block is read) or a CUDF solution document such as
+// aspcud writes. Used by bench/compare.sh.
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "support/cudf_oracle.hh"
+
+using namespace cudf_oracle;
+
+namespace {
+
+std::string slurp(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::cerr << "usage: z2_cost_vector PROBLEM SOLUTION CRITERIA" << std::endl;
+    return 2;
+  }
+  std::string problem = slurp(argv[1]), answer = slurp(argv[2]);
+  Installation solution;
+  if (answer.find("# beginning of solution") != std::string::npos) {
+    if (!parse_solution_block(answer, solution)) {
+      std::cout << "FAIL" << std::endl;
+      return 0;
+    }
+  } else {
+    if (answer.find("FAIL") != std::string::npos || answer.empty()) {
+      std::cout << "FAIL" << std::endl;
+      return 0;
+    }
+    for (const Package& p : parse_document(answer).packages)
+      if (p.installed) solution.insert({p.name, p.version});
+  }
+  std::vector<long long> costs = cost_vector(parse_document(problem), solution, argv[3]);
+  for (std::size_t i = 0; i < costs.size(); ++i) std::cout << (i ? "," : "") << costs[i];
+  std::cout << std::endl;
+  return 0;
+}
