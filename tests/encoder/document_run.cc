@@ -21,6 +21,7 @@ std::unique_ptr<DocumentRun> run_document(const std::string& cudf, const RunSett
   auto run = std::make_unique<DocumentRun>();
   run->wrapper.optimise = settings.optimise;
   run->wrapper.hard_only = settings.hard_only;
+  run->wrapper.verbosity = settings.verbosity;
   of_names.clear();
   attr_names.clear();
   std::vector<Objective> criteria;

@@ -32,6 +32,7 @@ struct RunSettings {
   unsigned edges = 1;
   bool not_removed = true;
   bool hard_only = false;  // with optimise: any model of the hard clauses
+  int verbosity = 2;       // what the back end reports from get_verbosity
 };
 
 std::unique_ptr<DocumentRun> run_document(const std::string& cudf, const RunSettings& settings = RunSettings());

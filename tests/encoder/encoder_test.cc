@@ -388,9 +388,12 @@ TEST_F(Chains, FeatureChainsEndWithTheUnversionedProvide) {
 }
 
 TEST(SolutionOutput, PrintsTheModelOnceOrTheFailureLines) {
+  // A back end that asks for no printing (verbosity 0) still gets the answer printed.
+  RunSettings quiet{"paranoid", true};
+  quiet.verbosity = 0;
   auto run = run_document("package: foo\nversion: 2\n\npackage: bar\nversion: 1\n\npackage: baz\nversion: 1\n\n"
                           "request: \ninstall: foo, bar\n",
-                          RunSettings{"paranoid", true});
+                          quiet);
   std::string out = run->out.str();
   EXPECT_EQ(out.rfind("# beginning of solution from zizuza2\n", 0), 0u);
   EXPECT_NE(out.find("package: foo\nversion: 2\ninstalled: true\n\n"), std::string::npos);
@@ -409,35 +412,52 @@ TEST(SolutionOutput, PrintsTheModelOnceOrTheFailureLines) {
   EXPECT_EQ(unsat->wrapper.init_calls, 1);
 }
 
-// Names that are both a package and a provided feature: the package satisfies, and is
-// hit by, constraints on its own name; and many versions of such a name use interval
-// variables over the same candidates in clauses and chains.
-TEST(SolutionOutput, PackagesOfProvidedNamesAreCandidatesOfTheirName) {
+// Documents where the semantics of CUDF are easy to get wrong: names that are both a
+// package and a provided feature (the package satisfies, and is hit by, constraints on
+// its own name; many versions of such a name use interval variables over the same
+// candidates in clauses and chains), kept packages whose name others provide, upgrades
+// without an installed version, and an upgrade that no installation can meet.
+TEST(SolutionOutput, CudfSemanticsOfProvidedNamesKeepAndUpgrade) {
   struct Row {
     std::string doc;
+    bool solvable;
+    bool compare_with_aspcud;
   } rows[] = {
       {versions_doc("foo", {1, 2, 3, 4, 5, 6}) + "package: bar\nversion: 1\nprovides: foo = 9\nconflicts: foo = 4\n\n"
-                                                 "request: \ninstall: foo = 4\n"},
+                                                 "request: \ninstall: foo = 4\n",
+       true, true},
       {versions_doc("foo", {1, 2, 3, 4, 5, 6}) + "package: bar\nversion: 1\nprovides: foo = 1\n\n"
                                                  "package: app\nversion: 1\ndepends: foo >= 2\n\n"
-                                                 "request: \ninstall: app\n"},
+                                                 "request: \ninstall: app\n",
+       true, true},
       {versions_doc("foo", {1, 2}) + "package: bar\nversion: 1\nprovides: foo\ninstalled: true\n\n"
                                      "package: app\nversion: 1\nconflicts: foo = 2\n\n"
-                                     "request: \ninstall: app, foo = 2\n"},
+                                     "request: \ninstall: app, foo = 2\n",
+       false, true},
       {versions_doc("foo", {1, 2, 3, 4, 5}, "installed: true\n") + "package: bar\nversion: 1\nprovides: foo = 7\n\n"
-                                                                   "request: \nremove: foo < 5\n"},
+                                                                   "request: \nremove: foo < 5\n",
+       true, true},
+      {"package: p3\nversion: 12\ninstalled: true\nkeep: version\n\npackage: p0\nversion: 3\nprovides: p3\n\n"
+       "package: p0\nversion: 4\nconflicts: p3 = 12\n\nrequest: \ninstall: p0\n",
+       true, true},
+      {versions_doc("foo", {1, 2, 3, 4, 5}) + "request: \nupgrade: foo\n", true, false},
+      {versions_doc("foo", {5, 7}) + "package: a\nversion: 1\nprovides: foo\ninstalled: true\n\n"
+                                     "request: \nupgrade: foo\n",
+       false, false},
   };
   TempDir dir;
   for (const Row& row : rows) {
     std::string problem = dir.write("p.cudf", row.doc);
-    auto asp = cudf_oracle::run_aspcud(problem, "paranoid", dir.path());
     auto run = run_document(row.doc, RunSettings{"paranoid", true});
     cudf_oracle::Installation sol;
     bool found = cudf_oracle::parse_solution_block(run->out.str(), sol);
-    ASSERT_EQ(found, asp.ran && !asp.unsat) << row.doc << run->out.str();
+    ASSERT_EQ(found, row.solvable) << row.doc << run->out.str();
     if (!found) continue;
     auto check = cudf_oracle::cudf_check(problem, dir.write("s.cudf", cudf_oracle::solution_text(sol)));
     EXPECT_TRUE(check.accepted) << row.doc << check.output;
+    if (!row.compare_with_aspcud) continue;
+    auto asp = cudf_oracle::run_aspcud(problem, "paranoid", dir.path());
+    ASSERT_TRUE(asp.ran && !asp.unsat) << row.doc;
     auto doc = cudf_oracle::parse_document(row.doc);
     EXPECT_EQ(cudf_oracle::cost_vector(doc, sol, "paranoid"), cudf_oracle::cost_vector(doc, asp.solution, "paranoid"))
         << row.doc;

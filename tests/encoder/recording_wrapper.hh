@@ -18,7 +18,8 @@ struct RecordedClause {
 class RecordingWrapper : public SolverWrapperBase<void*> {
 public:
   bool optimise = false;  // solve() runs the optimiser; otherwise it reports no solution
-  bool hard_only = false;  // with optimise: any model of the hard clauses, no level optimised
+  bool hard_only = false;
+  int verbosity = 2;  // with optimise: any model of the hard clauses, no level optimised
   int init_calls = 0, set_top_calls = 0, solve_calls = 0;
   LINT top_value = 0;
   XLINT level_count = 0;
@@ -54,6 +55,7 @@ public:
   }
   std::vector<LINT>& get_model() override { return model; }
   bool has_solution() override { return holds_model; }
+  int get_verbosity() override { return verbosity; }
   int register_weight(LINT) override { return 0; }
   LINT get_min_unsat_cost() override { return 0; }
   void dump(std::ostream&) override {}
