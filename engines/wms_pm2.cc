@@ -1,0 +1,164 @@
+#include "engines/wms_pm2.hh"
+
+#include <algorithm>
+#include <iostream>
+#include <iterator>
+
+#include "clauses/clause_set.hh"
+#include "encodings/card_networks.hh"
+#include "util/run_control.hh"
+
+bool PM2Cover::intersects(const PM2Cover& other) const {
+  auto a = vars.begin(), b = other.vars.begin();
+  while (a != vars.end() && b != other.vars.end()) {
+    if (*a == *b) return true;
+    if (*a < *b) ++a;
+    else ++b;
+  }
+  return false;
+}
+
+void PM2Cover::merge_with(const PM2Cover& other) {
+  core_count += other.core_count;
+  std::vector<LINT> merged;
+  merged.reserve(vars.size() + other.vars.size());
+  std::set_union(vars.begin(), vars.end(), other.vars.begin(), other.vars.end(),
+                 std::back_inserter(merged));
+  vars.swap(merged);
+}
+
+WPM2::WPM2(MSClauses& hard, MSClauses& soft, MSWeights& weights, IDManager& ids, double time_limit,
+           bool /*calc_lb*/, bool deterministic, bool rel_polar, bool verbose, bool with_atleast)
+    : WMSAlgo(hard, soft, weights, ids, time_limit, false, deterministic, rel_polar, verbose),
+      with_atleast(with_atleast) {
+  if (weighted) {
+    std::cerr << "Error! Currently the WPM2 algorithm is not supported." << std::endl;
+    end_run(1);
+  }
+}
+
+WPM2::WPM2(MSClauses& hard, MSClauses& soft, MSWeights& weights, IDManager& ids, double time_limit,
+           bool calc_lb, bool deterministic, bool rel_polar, bool verbose)
+    : WPM2(hard, soft, weights, ids, time_limit, calc_lb, deterministic, rel_polar, verbose, false) {}
+
+WPM2::~WPM2() {
+  // A core relaxed but not yet bounded is still ours alone.
+  if (core_relax && (cores.empty() || cores.back() != core_relax)) delete core_relax;
+  for (std::vector<LINT>* c : cores) delete c;
+  for (PM2Cover* c : covers) delete c;
+}
+
+void WPM2::relax_unsat_core() {
+  if (core_relax && (cores.empty() || cores.back() != core_relax)) delete core_relax;
+  core_relax = new std::vector<LINT>();
+  for (uint64_t c : unsat_core) {
+    MSClause& clause = *soft_clauses[c];
+    const Minisat::Lit last = clause[clause.size() - 1];
+    if (last == ms_pos(static_cast<uint64_t>(blocking_vars[c]))) {
+      uint64_t r = ++id_manager.top_id;
+      check_ms_var(r);
+      clause.push(ms_pos(r));
+      relax_vars.push_back(static_cast<LINT>(r));
+      core_relax->push_back(static_cast<LINT>(r));
+    } else {
+      core_relax->push_back(static_cast<LINT>(Minisat::var(last)));
+    }
+  }
+  std::sort(core_relax->begin(), core_relax->end());
+}
+
+void WPM2::bound_unsat_cores(bool /*last_only*/) {
+  if (with_atleast) add_atleast_constraint();
+  cores.push_back(core_relax);
+  add_atmost_constraint(update_covers());
+}
+
+void WPM2::remove_constraint(MSClauses& clauses) {
+  for (MSClause* c : clauses) {
+    auto it = std::find(hard_clauses.begin(), hard_clauses.end(), c);
+    if (it != hard_clauses.end()) hard_clauses.erase(it);
+    delete c;
+  }
+  clauses.clear();
+}
+
+void WPM2::merge_covers(const std::vector<size_t>& indices, PM2Cover* target) {
+  // From the highest index down, so the indices still to visit stay valid.
+  for (auto it = indices.rbegin(); it != indices.rend(); ++it) {
+    PM2Cover* c = covers[*it];
+    target->merge_with(*c);
+    remove_constraint(c->constraint_clauses);
+    covers.erase(covers.begin() + static_cast<std::ptrdiff_t>(*it));
+    delete c;
+  }
+}
+
+PM2Cover* WPM2::update_covers() {
+  PM2Cover* cover = new PM2Cover(core_relax);
+  std::vector<size_t> meeting;
+  for (size_t i = 0; i < covers.size(); ++i)
+    if (covers[i]->intersects(*cover)) meeting.push_back(i);
+  if (!meeting.empty()) merge_covers(meeting, cover);
+  covers.push_back(cover);
+  return cover;
+}
+
+namespace {
+
+// The clauses of an encoding's set, in creation order when the run must be reproducible.
+std::vector<BasicClause*> set_clauses(BasicClauseSet& set, bool deterministic) {
+  if (deterministic) return set.sorted_by_id();
+  return std::vector<BasicClause*>(set.begin(), set.end());
+}
+
+}  // namespace
+
+void WPM2::add_atleast_constraint() {
+  const std::vector<LINT>& core = *core_relax;
+  LINT j = 1;
+  for (const std::vector<LINT>* earlier : cores)
+    if (std::includes(core.begin(), core.end(), earlier->begin(), earlier->end())) ++j;
+  BasicClauseSet set;
+  if (j == 1) {
+    LitVector lits(core.begin(), core.end());
+    set.create_clause(lits);
+  } else {
+    // At least j of the core's variables true: at most n - j of their negations.
+    LitVector negated;
+    for (LINT v : core) negated.push_back(-v);
+    CardinalityNetworks::encode_atmostN(id_manager, set, negated,
+                                        static_cast<LINT>(core.size()) - j);
+  }
+  for (BasicClause* c : set_clauses(set, deterministic)) add_hard_clause(*c);
+}
+
+void WPM2::add_atmost_constraint(PM2Cover* cover) {
+  BasicClauseSet set;
+  LitVector vars(cover->vars.begin(), cover->vars.end());
+  CardinalityNetworks::encode_atmostN(id_manager, set, vars, cover->core_count);
+  for (BasicClause* c : set_clauses(set, deterministic))
+    cover->constraint_clauses.push_back(add_hard_clause(*c));
+}
+
+void WPM2::split_unsat_core(LINT min_weight) {
+  // Only the weighted loop calls this, and a weighted level never gets this far; kept in
+  // the shape of MSU1's split, except that a copy carries no relaxation variable.
+  for (uint64_t c : unsat_core) {
+    if (soft_weights[c] <= min_weight) continue;
+    uint64_t e = ++id_manager.top_id;
+    check_ms_var(e);
+    const MSClause& orig = *soft_clauses[c];
+    const Minisat::Lit blocking = ms_pos(static_cast<uint64_t>(blocking_vars[c]));
+    const bool relaxed = orig[orig.size() - 1] != blocking;
+    MSClause* copy = new MSClause();
+    for (int i = 0; i < orig.size() - (relaxed ? 1 : 0); ++i)
+      copy->push(orig[i] == blocking ? ms_pos(e) : orig[i]);
+    blocking_vars.push_back(static_cast<LINT>(e));
+    blocking_index[e] = soft_clauses.size();
+    soft_clauses.push_back(copy);
+    soft_weights.push_back(soft_weights[c] - min_weight);
+    soft_weights[c] = min_weight;
+    active_soft.push_back(true);
+    assumptions.push(~ms_pos(e));
+  }
+}

@@ -1,0 +1,307 @@
+// PM2 against brute force on random unweighted levels (both modes), the cover bookkeeping
+// on hand-made cores, the at-least bounds of "pm2l", and the refusal of weighted levels.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <random>
+#include <set>
+#include <vector>
+
+#include "engines/wms_pm2.hh"
+
+namespace {
+
+typedef std::vector<int> Lits;
+
+MSClause* make_clause(const Lits& lits) {
+  MSClause* c = new MSClause();
+  for (int l : lits) c->push(to_ms_lit(l));
+  return c;
+}
+
+bool lit_true(Minisat::Lit l, const std::vector<bool>& value) {
+  return value[Minisat::var(l)] != Minisat::sign(l);
+}
+
+// Whether `clauses` plus the unit literals `fixed` are satisfiable (MiniSat as oracle).
+bool satisfiable(const MSClauses& clauses, uint64_t top_id, const std::vector<Minisat::Lit>& fixed) {
+  Minisat::Solver s;
+  while (static_cast<uint64_t>(s.nVars()) <= top_id) s.newVar();
+  for (const MSClause* c : clauses) s.addClause(*c);
+  Minisat::vec<Minisat::Lit> assumps;
+  for (Minisat::Lit l : fixed) assumps.push(l);
+  return s.solve(assumps);
+}
+
+struct Level {
+  int nvars;
+  std::vector<Lits> hard, soft;
+};
+
+Level random_level(std::mt19937& rng) {
+  Level lv;
+  lv.nvars = 3 + rng() % 5;
+  auto clause = [&](int max_len) {
+    Lits c;
+    int len = 1 + rng() % max_len;
+    for (int j = 0; j < len; ++j) {
+      int v = 1 + rng() % lv.nvars;
+      c.push_back(rng() % 2 ? v : -v);
+    }
+    std::sort(c.begin(), c.end());
+    c.erase(std::unique(c.begin(), c.end()), c.end());
+    return c;
+  };
+  // Many short soft clauses over few variables: cores overlap, so covers merge.
+  int nhard = rng() % 5, nsoft = 2 + rng() % 12;
+  for (int i = 0; i < nhard; ++i) lv.hard.push_back(clause(3));
+  for (int i = 0; i < nsoft; ++i) lv.soft.push_back(clause(i % 3 ? 1 : 2));
+  // Half the levels also want all of a group of variables that exclude each other
+  // pairwise: each later core there overlaps an earlier one.
+  if (rng() % 2) {
+    int first = 1 + rng() % lv.nvars, size = 3 + rng() % 3;
+    std::vector<int> group;
+    for (int k = 0; k < size; ++k) group.push_back(1 + (first + k - 1) % lv.nvars);
+    for (size_t a = 0; a < group.size(); ++a) {
+      lv.soft.push_back({group[a]});
+      for (size_t b = a + 1; b < group.size(); ++b) lv.hard.push_back({-group[a], -group[b]});
+    }
+  }
+  return lv;
+}
+
+// The least number of falsified soft clauses over the models of the hard clauses, or -1.
+int brute_optimum(const Level& lv) {
+  int best = -1;
+  for (unsigned a = 0; a < (1u << lv.nvars); ++a) {
+    auto sat = [&](const Lits& c) {
+      for (int l : c)
+        if ((l > 0) == (((a >> (std::abs(l) - 1)) & 1) != 0)) return true;
+      return false;
+    };
+    bool ok = std::all_of(lv.hard.begin(), lv.hard.end(), sat);
+    if (!ok) continue;
+    int cost = static_cast<int>(std::count_if(lv.soft.begin(), lv.soft.end(), [&](const Lits& c) { return !sat(c); }));
+    if (best < 0 || cost < best) best = cost;
+  }
+  return best;
+}
+
+// Cover invariants after a solve: disjoint covers, every relaxation variable of a bounded
+// core in exactly one of them, and exactly the covers' constraints among the hard clauses
+// that came from at-most constraints still present.
+void check_covers(const WPM2& pm2) {
+  std::set<LINT> seen;
+  for (const PM2Cover* c : pm2.covers) {
+    EXPECT_TRUE(std::is_sorted(c->vars.begin(), c->vars.end()));
+    for (LINT v : c->vars) EXPECT_TRUE(seen.insert(v).second) << "covers overlap at " << v;
+    for (MSClause* cl : c->constraint_clauses)
+      EXPECT_NE(std::find(pm2.hard_clauses.begin(), pm2.hard_clauses.end(), cl), pm2.hard_clauses.end());
+  }
+  std::set<LINT> in_cores;
+  for (const auto* core : pm2.cores) in_cores.insert(core->begin(), core->end());
+  EXPECT_EQ(seen, in_cores);
+  LINT cores_in_covers = 0;
+  for (const PM2Cover* c : pm2.covers) cores_in_covers += c->core_count;
+  EXPECT_EQ(cores_in_covers, static_cast<LINT>(pm2.cores.size()));
+}
+
+TEST(PM2, OptimumAndHardenedLevelOnRandomInstances) {
+  std::mt19937 rng(2024);
+  int solved = 0, unsat = 0, with_merges = 0;
+  for (int round = 0; round < 400; ++round) {
+    const bool atleast = round % 2 == 1;
+    Level lv = random_level(rng);
+    MSClauses hard, soft;
+    for (const Lits& c : lv.hard) hard.push_back(make_clause(c));
+    for (const Lits& c : lv.soft) soft.push_back(make_clause(c));
+    MSWeights weights(soft.size(), 1);
+    IDManager ids;
+    ids.top_id = static_cast<uint64_t>(lv.nvars);
+    WPM2 pm2(hard, soft, weights, ids, -1.0, false, round % 3 == 0, false, false, atleast);
+    uint8_t st = pm2.solve();
+    int optimum = brute_optimum(lv);
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    if (optimum < 0) {
+      EXPECT_EQ(st, MS_FALSE);
+      ++unsat;
+    } else {
+      ASSERT_EQ(st, MS_TRUE);
+      EXPECT_EQ(pm2.cost, optimum);
+      ++solved;
+      check_covers(pm2);
+      if (pm2.cores.size() > pm2.covers.size()) ++with_merges;
+      // Harden as the level driver does: the algorithm's hard clauses plus every active
+      // soft clause without its blocking literal. Every model of that, and only such,
+      // costs exactly the optimum.
+      MSClauses fixed = pm2.hard_clauses;
+      std::vector<MSClause*> owned;
+      for (size_t i = 0; i < pm2.soft_clauses.size(); ++i) {
+        if (!pm2.active_soft[i]) continue;
+        MSClause* c = new MSClause();
+        const MSClause& s = *pm2.soft_clauses[i];
+        for (int j = 0; j < s.size(); ++j)
+          if (Minisat::var(s[j]) != pm2.blocking_vars[i]) c->push(s[j]);
+        fixed.push_back(c);
+        owned.push_back(c);
+      }
+      int models = 0;
+      for (unsigned a = 0; a < (1u << lv.nvars); ++a) {
+        std::vector<Minisat::Lit> assign;
+        std::vector<bool> value(lv.nvars + 1);
+        for (int v = 1; v <= lv.nvars; ++v) {
+          value[v] = (a >> (v - 1)) & 1;
+          assign.push_back(Minisat::mkLit(v, !value[v]));
+        }
+        if (!satisfiable(fixed, pm2.id_manager.top_id, assign)) continue;
+        ++models;
+        int cost = 0;
+        for (const Lits& c : lv.soft) {
+          bool t = false;
+          for (int l : c) t = t || lit_true(to_ms_lit(l), value);
+          cost += t ? 0 : 1;
+        }
+        EXPECT_EQ(cost, optimum) << "a model of the hardened level has another cost";
+      }
+      EXPECT_GT(models, 0);
+      for (MSClause* c : owned) delete c;
+    }
+    for (MSClause* c : pm2.hard_clauses) delete c;  // the caller's and the added ones
+    for (MSClause* c : pm2.soft_clauses) delete c;
+  }
+  EXPECT_GT(solved, 200);
+  EXPECT_GT(unsat, 5);
+  EXPECT_GT(with_merges, 30);
+}
+
+// How many of vars may be true together under the clauses (the other variables free):
+// the set of true-counts that some assignment of vars allows.
+std::set<int> allowed_counts(const MSClauses& clauses, uint64_t top_id, const std::vector<LINT>& vars) {
+  std::set<int> counts;
+  for (unsigned a = 0; a < (1u << vars.size()); ++a) {
+    std::vector<Minisat::Lit> assign;
+    int n = 0;
+    for (size_t i = 0; i < vars.size(); ++i) {
+      bool t = (a >> i) & 1;
+      n += t;
+      assign.push_back(Minisat::mkLit(static_cast<int>(vars[i]), !t));
+    }
+    if (satisfiable(clauses, top_id, assign)) counts.insert(n);
+  }
+  return counts;
+}
+
+std::set<int> upto(int lo, int hi) {
+  std::set<int> s;
+  for (int i = lo; i <= hi; ++i) s.insert(i);
+  return s;
+}
+
+// Hand-made cores on six soft clauses over variables 1..6 (no hard clauses), fed to the
+// relaxation and bounding steps directly.
+class PM2Covers : public testing::Test {
+protected:
+  void make(bool atleast) {
+    for (int v = 1; v <= 6; ++v) soft.push_back(make_clause({v}));
+    weights.assign(soft.size(), 1);
+    ids.top_id = 6;
+    pm2 = new WPM2(hard, soft, weights, ids, -1.0, false, true, false, false, atleast);
+  }
+  void core(const std::vector<uint64_t>& clauses) {
+    pm2->unsat_core = clauses;
+    pm2->relax_unsat_core();
+    pm2->bound_unsat_cores(true);
+  }
+  LINT relax_var(uint64_t clause) {
+    const MSClause& c = *pm2->soft_clauses[clause];
+    return Minisat::var(c[c.size() - 1]);
+  }
+  void TearDown() override {
+    if (!pm2) return;
+    for (MSClause* c : pm2->hard_clauses) delete c;
+    for (MSClause* c : pm2->soft_clauses) delete c;
+    delete pm2;
+  }
+  MSClauses hard, soft;
+  MSWeights weights;
+  IDManager ids;
+  WPM2* pm2 = nullptr;
+};
+
+TEST_F(PM2Covers, MergeAndSeparateCovers) {
+  make(false);
+  core({0, 1, 2});
+  ASSERT_EQ(pm2->covers.size(), 1u);
+  PM2Cover* first = pm2->covers[0];
+  EXPECT_EQ(first->vars, (std::vector<LINT>{relax_var(0), relax_var(1), relax_var(2)}));
+  EXPECT_EQ(first->core_count, 1);
+  EXPECT_EQ(pm2->relax_vars.size(), 3u);
+  EXPECT_EQ(allowed_counts(pm2->hard_clauses, pm2->id_manager.top_id, first->vars), upto(0, 1));
+  const MSClauses first_constraint = first->constraint_clauses;
+  ASSERT_FALSE(first_constraint.empty());
+
+  // Shares clause 2, adds clause 3: one relaxation variable more, covers merged.
+  core({2, 3});
+  EXPECT_EQ(pm2->relax_vars.size(), 4u);
+  EXPECT_EQ(pm2->cores.back()->size(), 2u);
+  ASSERT_EQ(pm2->covers.size(), 1u);
+  PM2Cover* merged = pm2->covers[0];
+  EXPECT_EQ(merged->vars.size(), 4u);
+  EXPECT_EQ(merged->core_count, 2);
+  // The first constraint is gone: without hard clauses of their own, the hard clauses
+  // are exactly the constraints of the covers.
+  EXPECT_EQ(pm2->hard_clauses, merged->constraint_clauses);
+  EXPECT_EQ(allowed_counts(pm2->hard_clauses, pm2->id_manager.top_id, merged->vars), upto(0, 2));
+
+  // A disjoint core gets a cover of its own; the merged cover keeps its constraint.
+  const MSClauses kept = merged->constraint_clauses;
+  core({4, 5});
+  ASSERT_EQ(pm2->covers.size(), 2u);
+  EXPECT_EQ(pm2->covers[0], merged);
+  EXPECT_EQ(merged->constraint_clauses, kept);
+  MSClauses both = kept;
+  both.insert(both.end(), pm2->covers[1]->constraint_clauses.begin(), pm2->covers[1]->constraint_clauses.end());
+  EXPECT_EQ(pm2->hard_clauses, both);
+  EXPECT_EQ(pm2->covers[1]->core_count, 1);
+  EXPECT_EQ(allowed_counts(pm2->hard_clauses, pm2->id_manager.top_id, pm2->covers[1]->vars), upto(0, 1));
+
+  // A core across both covers merges all three into one.
+  core({0, 5});
+  ASSERT_EQ(pm2->covers.size(), 1u);
+  EXPECT_EQ(pm2->covers[0]->vars.size(), 6u);
+  EXPECT_EQ(pm2->covers[0]->core_count, 4);
+  EXPECT_EQ(allowed_counts(pm2->hard_clauses, pm2->id_manager.top_id, pm2->covers[0]->vars), upto(0, 4));
+}
+
+TEST_F(PM2Covers, AtLeastBoundsGrowWithContainedCores) {
+  make(true);
+  core({0, 1});
+  std::vector<LINT> a = *pm2->cores[0];
+  EXPECT_EQ(allowed_counts(pm2->hard_clauses, pm2->id_manager.top_id, a), upto(1, 1));
+  core({2, 3});
+  // Contains both earlier cores: at least 3 of its 5 variables true.
+  core({0, 1, 2, 3, 4});
+  std::vector<LINT> big = *pm2->cores[2];
+  ASSERT_EQ(big.size(), 5u);
+  std::set<int> counts = allowed_counts(pm2->hard_clauses, pm2->id_manager.top_id, big);
+  ASSERT_FALSE(counts.empty());
+  EXPECT_EQ(*counts.begin(), 3);
+  // The at-most side, with three cores merged, stops it at 3.
+  EXPECT_EQ(*counts.rbegin(), 3);
+}
+
+void build_weighted_pm2() {
+  MSClauses hard, soft = {make_clause({1}), make_clause({-1})};
+  MSWeights weights = {1, 2};
+  IDManager ids;
+  ids.top_id = 1;
+  WPM2 pm2(hard, soft, weights, ids, -1.0, false, false, false, false);
+}
+
+TEST(PM2Errors, WeightedLevelEndsTheRun) {
+  EXPECT_EXIT(build_weighted_pm2(), testing::ExitedWithCode(1),
+              "^Error! Currently the WPM2 algorithm is not supported.\n$");
+}
+
+}  // namespace
