@@ -29,7 +29,7 @@
 #include "frontend/lexer.hh"
 #include "frontend/options.hh"
 #include "frontend/parser.hh"
-#include "frontend/placeholder_wrapper.hh"
+#include "engines/bmo_wrap.hh"
 #include "rodozo/rodozo_wrap.hh"
 #include "util/run_control.hh"
 #include "wrapper/id_manager.hh"
@@ -130,8 +130,7 @@ void show_info(const std::string& prefix) {
 
 SolverWrapper<void*>* make_solver(Options& options, IDManager& ids) {
   if (options.mode_name == "rodozo") return new RodozoWrapper(ids);
-  // The placeholder stands in for the BMO back end until it lands.
-  return new PlaceholderWrapper(options.verb_count);
+  return new BMOWrapper(ids, options);
 }
 
 int main(int argc, char** argv) {
