@@ -4,6 +4,8 @@
 // abandoned take its nodes back.
 #pragma once
 
+#include <unordered_map>
+
 #include "pbtrans/pb_types.hh"
 
 namespace pbt {
@@ -85,11 +87,15 @@ inline Formula op0(Formula f) { return Formula::fromInt(data(f).d0 & ~3); }
 inline Formula op1(Formula f) { return Formula::fromInt(data(f).d1 & ~3); }
 inline Formula op2(Formula f) { return Formula::fromInt(data(f).d2); }
 
-// Formula-keyed table for keys at or above `base` and below it; writes beyond the end
-// grow the table with the default.
+// Formula-keyed table, `base` being the node count when it was made. Keys at or above the
+// base (nodes of the conversion at hand) are dense and live in a vector that grows with
+// the default; keys below it are the few old nodes a conversion shares with earlier ones,
+// spread over the whole table, so they live in a hash map: a vector there would cost
+// the size of the table for every conversion.
 template <class T>
 class CompMap {
-  vec<T> above, below;
+  vec<T> above;
+  std::unordered_map<int, T> below;
   int base;
   T def;
 
@@ -100,8 +106,8 @@ public:
       int i = key - base;
       return i < above.size() ? above[i] : def;
     }
-    int i = base - key - 1;
-    return i < below.size() ? below[i] : def;
+    auto it = below.find(key);
+    return it == below.end() ? def : it->second;
   }
   void set(int key, T value) {
     if (key >= base) {
@@ -109,9 +115,7 @@ public:
       above.growTo(i + 1, def);
       above[i] = value;
     } else {
-      int i = base - key - 1;
-      below.growTo(i + 1, def);
-      below[i] = value;
+      below[key] = value;
     }
   }
 };

@@ -70,6 +70,8 @@ void check_translation(const Constraint& c, const BasicClauseSet& set, uint64_t 
     EXPECT_EQ(cl->weight, set.top_weight) << "every clause is hard";
     if (cl->lits.empty()) continue;  // the shared empty clause keeps its first id
     if (cl->lits.size() > 1) seen_long = true;
+    std::set<LINT> distinct(cl->lits.begin(), cl->lits.end());
+    EXPECT_EQ(distinct.size(), cl->lits.size()) << "a literal twice in one clause";
     EXPECT_FALSE(seen_long && cl->lits.size() == 1) << "a unit after a longer clause";
     for (LINT l : cl->lits) {
       uint64_t v = (uint64_t)std::llabs(l);
@@ -248,7 +250,9 @@ TEST(PbBridge, SameConstraintOnACopiedAllocatorGivesTheSameClauses) {
   IDManager copy = idm;
   BasicClauseSet a, b;
   encode_atmost_pb(idm, a, lits, weights, 14);
+  size_t registered = a.registry->num_clauses();
   encode_atmost_pb(copy, b, lits, weights, 14);
+  EXPECT_EQ(a.registry->num_clauses(), registered) << "the registry's clauses are reused";
   EXPECT_EQ(idm.top_id, copy.top_id);
   EXPECT_GT(idm.top_id, 200u);
   EXPECT_EQ(canonical(clauses_by_id(a)), canonical(clauses_by_id(b)));
