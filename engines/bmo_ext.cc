@@ -8,6 +8,7 @@
 #include "engines/wms_binc.hh"
 #include "engines/wms_msu1.hh"
 #include "engines/wms_msu3.hh"
+#include "engines/wms_pm2.hh"
 #include "util/run_control.hh"
 
 BMOSolv::BMOSolv(IDManager& ids, MSClauses& hard, std::vector<MSClauses>& soft,
@@ -57,8 +58,10 @@ void BMOExt::init_oracle(MSClauses& soft, MSWeights& weights) {
     oracle = new WMSU1(*hard_clauses, soft, weights, id_manager, limit, calc, det, polar, verb);
   } else if (mode == "msu3") {
     oracle = new WMSU3(*hard_clauses, soft, weights, id_manager, limit, calc, det, polar, verb);
-  } else if (mode == "pm2" || mode == "pm2l") {
-    refuse("Mode '" + mode + "' is not available in this build.");
+  } else if (mode == "pm2") {
+    oracle = new WPM2(*hard_clauses, soft, weights, id_manager, limit, calc, det, polar, verb);
+  } else if (mode == "pm2l") {
+    oracle = new WPM2(*hard_clauses, soft, weights, id_manager, limit, calc, det, polar, verb, true);
   } else {
     refuse("Mode '" + mode + "' has no core-guided algorithm.");
   }
@@ -66,8 +69,6 @@ void BMOExt::init_oracle(MSClauses& soft, MSWeights& weights) {
 
 bool BMOExt::solve() {
   start_time = cpu_seconds();
-  if (options->approx_levels != 0 && !options->use_pellix_lib)
-    refuse("The approximation phase (--approx) is not available in this build.");
   solve_exact();
   if (status.load() == MS_FALSE) return false;
   if (!options->use_pellix_lib) solve_approx_ext();
@@ -197,10 +198,4 @@ uint64_t BMOExt::construct_clause_set(BasicClauseSet& set, unsigned long level) 
   return soft.size();
 }
 
-// The approximation phase and its file writers. Until it lands the exact phase's result
-// stands as it is: a stopped level leaves no model.
-void BMOExt::solve_approx_ext() {}
-
-void BMOExt::dump_clause(std::ostream&, MSClause*, long, long) {}
-
-void BMOExt::dump_formula(unsigned long, char*) {}
+// The approximation phase and its file writers are in bmo_approx.cc.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "clauses/clause_set.hh"
@@ -64,8 +65,24 @@ public:
   // clauses and the given soft clauses, with what is left of the exact-phase budget.
   void init_oracle(MSClauses& soft, MSWeights& weights);
   void solve_exact();
-  // The approximation phase over the levels the exact phase left; a no-op in this build.
+  // The approximation phase over the levels the exact phase left (bmo_approx.cc).
   void solve_approx_ext();
+  // Writes the level's file, runs pellix2 (answer into out_fd, the file at out_path) and
+  // returns the cheapest subset's cost with its positions in mcs, or INT64_MAX.
+  int64_t run_pellix_ext(const std::string& out_path, const std::string& in_path,
+                         unsigned long level, std::vector<uint64_t>& mcs, int out_fd);
+  int64_t get_pellix_result(const std::string& out_path, std::vector<uint64_t>& mcs,
+                            unsigned long level);
+  // One subset line after its prefix: 0-based clause positions; false when malformed.
+  static bool parse_pellix_line(const std::string& text, std::vector<uint64_t>& positions);
+  // Hardens the soft clauses outside the subset and finds their model; false (hard
+  // clauses restored) when the time limit stopped the SAT call.
+  bool calc_approx_model(const std::vector<uint64_t>& mcs, unsigned long level);
+  void copy_soft(const std::vector<bool>& in_mcs, MSClauses& soft);
+  void recover_soft();
+  void show_approx_solution(unsigned long level);
+  // One SAT call over the hard clauses, under the exact time limit or without a limit.
+  void final_sat_call(bool with_limit);
   void solve_approx() {}
   void extract_model();
 
