@@ -73,8 +73,8 @@ for doc in "$real"/$pattern.cudf.xz; do
     asp_costs="$("$build/bin/z2_cost_vector" "$problem" "$tmp/asp.sol" "$ac" 2>/dev/null || echo "?")"
     asp_check="$(check "$problem" "$tmp/asp.sol")"
 
-    read -r zw zc zm <<<"$z2 - -"
-    read -r aw ac_ am <<<"$asp - -"
+    read -r zw zc zm _ <<<"$z2 - -"
+    read -r aw ac_ am _ <<<"$asp - -"
     printf '%-24s %-12s | %-8s %-8s %-9s %-24s %-8s | %-8s %-8s %-9s %-24s %-8s\n' \
       "$name" "$c" "$zw" "$zc" "$zm" "$z2_costs" "$z2_check" "$aw" "$ac_" "$am" "$asp_costs" "$asp_check"
   done

@@ -1,0 +1,46 @@
+// The default mode on the real 64,000-package documents: the level optima printed equal
+// the known optimum cost vectors, and cudf-check accepts the installation.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/cudf_oracle.hh"
+#include "support/run.hh"
+
+using namespace cudf_oracle;
+
+namespace {
+
+struct Row {
+  const char* document;
+  const char* criteria;
+  std::vector<std::string> optima;
+};
+
+TEST(Msu1RealDocuments, KnownOptimaAndAcceptedSolutions) {
+  const Row rows[] = {
+      {"install-gimp", "paranoid", {"0", "100"}},
+      {"remove-perl-base", "paranoid", {"27", "27"}},
+      {"sized-install-gimp", "paranoid-size", {"0", "5438851", "126"}},
+  };
+  TempDir dir;
+  for (const Row& r : rows) {
+    const std::string xz = std::string(Z2_SHARED_DIR) + "/bench/real/" + r.document + ".cudf.xz";
+    RunResult unpacked = run_program({"xz", "-dc", xz});
+    ASSERT_EQ(unpacked.exit_code, 0) << unpacked.err;
+    const std::string problem = dir.write("problem.cudf", unpacked.out);
+    RunResult run = run_program({bin_path("zizuza2"), "-v", "-v", "-c", r.criteria, problem});
+    ASSERT_EQ(run.exit_code, 0) << r.document << ": " << run.err;
+    std::vector<std::string> optima;
+    for (const std::string& line : split_lines(run.out))
+      if (line.rfind("o ", 0) == 0) optima.push_back(line.substr(2));
+    EXPECT_EQ(optima, r.optima) << r.document;
+    Installation ours;
+    ASSERT_TRUE(parse_solution_block(run.out, ours)) << r.document;
+    CheckResult check = cudf_check(problem, dir.write("ours.sol", solution_text(ours)));
+    EXPECT_TRUE(check.accepted) << r.document << ": " << check.output;
+  }
+}
+
+}  // namespace
