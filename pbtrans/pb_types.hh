@@ -109,9 +109,11 @@ class vec {
 
   static int nextCap(int cap, int min) {
     if (cap >= min) return cap;
+    if (min < 0) out_of_memory();  // a size beyond the 32-bit count wrapped around
     if (cap == 0) return min > 2 ? min : 2;
-    while (cap < min) cap = (cap * 3 + 1) >> 1;
-    return cap;
+    int64_t c = cap;
+    while (c < min) c = (c * 3 + 1) >> 1;
+    return c > INT32_MAX ? INT32_MAX : (int)c;
   }
 
 public:
