@@ -79,7 +79,7 @@ std::string check_document(const std::string& cudf, const std::string& criteria,
     // criteria differently (it counts removals and not-up-to-date packages per version,
     // and aligns sources its own way), so this is reported, not failed.
     ++aspcud_beaten;
-    std::cerr << "note: ours " << describe(mine) << "beats aspcud's " << describe(theirs) << "under " << criteria
+    std::cout << "note: ours " << describe(mine) << "beats aspcud's " << describe(theirs) << "under " << criteria
               << (single_version_document(doc) ? " on a single-version document" : "") << "\n";
   }
   return "";
