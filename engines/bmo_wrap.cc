@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iostream>
 
+#include "engines/bmo_sat4j.hh"
 #include "util/run_control.hh"
 
 BMOWrapper::BMOWrapper(IDManager& id_manager, Options& options)
@@ -74,12 +75,11 @@ void BMOWrapper::prepare_hard_clauses() {
 
 bool BMOWrapper::solve() {
   prepare_hard_clauses();
-  if (options->mode_name == "sat4j") {
-    std::cerr << "Mode 'sat4j' is not available in this build. Exiting." << std::endl;
-    end_run(1);
-  }
-  BMOSolv* driver =
-      new BMOExt(*id_manager, hard_clauses, level_soft_clauses, level_weights, *options);
+  BMOSolv* driver;
+  if (options->mode_name == "sat4j")
+    driver = new BMOSat4j(*id_manager, hard_clauses, level_soft_clauses, level_weights, *options);
+  else
+    driver = new BMOExt(*id_manager, hard_clauses, level_soft_clauses, level_weights, *options);
   // Visible before it runs, so a signal meanwhile finds it (and no model yet).
   bmo_solver.store(driver);
   return driver->solve();

@@ -1,0 +1,274 @@
+#include "engines/bmo_sat4j.hh"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+
+#include "frontend/options.hh"
+#include "tools/tool_run.hh"
+#include "util/run_control.hh"
+
+namespace {
+
+const char* const kSat4jClass = "org.sat4j.pb.LanceurPseudo2007";
+
+bool starts_with(const std::string& s, const char* prefix) {
+  return s.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
+}
+
+}  // namespace
+
+BMOSat4j::BMOSat4j(IDManager& ids, MSClauses& hard, std::vector<MSClauses>& soft,
+                   std::vector<MSWeights>& weights, Options& options)
+    : BMOSolv(ids, hard, soft, weights, options),
+      level_blocking_vars(soft.size()),
+      level_results(soft.size(), 0),
+      orig_hard_count(hard.size()) {}
+
+bool BMOSat4j::clause_satisfied(const MSClause& clause, const std::vector<bool>& bits) {
+  return BMOExt::clause_satisfied(clause, bits);
+}
+
+int64_t BMOSat4j::level_cost(unsigned long level) const {
+  const std::vector<MSClause*>& soft = (*level_soft_clauses)[level];
+  const MSWeights& weights = (*level_weights)[level];
+  int64_t cost = 0;
+  for (size_t i = 0; i < soft.size(); ++i)
+    if (!clause_satisfied(*soft[i], model_bits)) cost += weights[i];
+  return cost;
+}
+
+void BMOSat4j::dump_clause(std::ostream& out, MSClause* clause) {
+  out << "cl: ";
+  for (int i = 0; i < clause->size(); ++i)
+    out << (Minisat::sign((*clause)[i]) ? "-" : "") << Minisat::var((*clause)[i]) << " ";
+  out << std::endl;
+}
+
+void BMOSat4j::dump_clause(std::ostream& out, MSClause* clause, long long relax) {
+  long long negative = 0;
+  for (int i = 0; i < clause->size(); ++i) {
+    Minisat::Lit l = (*clause)[i];
+    if (Minisat::sign(l)) {
+      out << "-1 x" << Minisat::var(l) << " ";
+      ++negative;
+    } else {
+      out << "+1 x" << Minisat::var(l) << " ";
+    }
+  }
+  if (relax != 0) out << "+1 x" << relax << " ";
+  out << ">= " << 1 - negative << " ;" << std::endl;
+}
+
+void BMOSat4j::dump_constraint(std::ostream& out, unsigned long level) {
+  const MSWeights& weights = (*level_weights)[level];
+  const std::vector<int64_t>& blocking = level_blocking_vars[level];
+  for (size_t i = 0; i < blocking.size(); ++i) out << "+" << weights[i] << " x" << blocking[i] << " ";
+  out << "= " << level_results[level] << " ;" << std::endl;
+}
+
+void BMOSat4j::dump_formula(unsigned long level, char* path) {
+  const size_t n = level_soft_clauses->size();
+  const bool has_level = level < n;
+  if (has_level) {
+    std::vector<int64_t>& blocking = level_blocking_vars[level];
+    blocking.clear();
+    for (size_t i = 0; i < (*level_soft_clauses)[level].size(); ++i)
+      blocking.push_back(static_cast<int64_t>(++id_manager.top_id));
+  }
+  const unsigned long last = has_level ? level : n;  // levels 0 .. last - 1 are earlier
+  uint64_t constraints = hard_clauses->size();
+  for (unsigned long j = 0; j < last; ++j)
+    constraints += (*level_soft_clauses)[j].size() + (level_blocking_vars[j].empty() ? 0 : 1);
+  if (has_level) constraints += (*level_soft_clauses)[level].size();
+
+  std::ofstream out(path, std::ios::out | std::ios::trunc);
+  out << "* #variable= " << id_manager.top_id << " #constraint= " << constraints << std::endl;
+  if (has_level && !level_blocking_vars[level].empty()) {
+    out << "min: ";
+    const MSWeights& weights = (*level_weights)[level];
+    const std::vector<int64_t>& blocking = level_blocking_vars[level];
+    for (size_t i = 0; i < blocking.size(); ++i) out << "+" << weights[i] << " x" << blocking[i] << " ";
+    out << ";" << std::endl;
+  }
+  for (unsigned long j = 0; j < last; ++j)
+    if (!level_blocking_vars[j].empty()) dump_constraint(out, j);
+  for (MSClause* c : *hard_clauses) dump_clause(out, c, 0);
+  for (unsigned long j = 0; j < last + (has_level ? 1 : 0); ++j) {
+    const std::vector<MSClause*>& soft = (*level_soft_clauses)[j];
+    for (size_t i = 0; i < soft.size(); ++i) dump_clause(out, soft[i], level_blocking_vars[j][i]);
+  }
+}
+
+bool BMOSat4j::parse_sat4j_model(const std::string& line, std::vector<uint32_t>& codes) {
+  // sat4j ends the line with a blank: an empty last piece is accepted, an empty piece
+  // anywhere else (two blanks in a row) is not.
+  size_t pos = 0;
+  const size_t end = line.size();
+  while (pos < end) {
+    size_t blank = line.find(' ', pos);
+    if (blank == std::string::npos) blank = end;
+    std::string piece = line.substr(pos, blank - pos);
+    pos = blank + 1;
+    if (piece.empty()) return false;
+    bool negative = false;
+    size_t i = 0;
+    if (piece[0] == '-' || piece[0] == '+') {
+      negative = piece[0] == '-';
+      i = 1;
+    }
+    if (i >= piece.size() || piece[i] != 'x') return false;
+    ++i;
+    if (i >= piece.size()) return false;
+    int64_t v = 0;
+    for (; i < piece.size(); ++i) {
+      if (piece[i] < '0' || piece[i] > '9') return false;
+      v = v * 10 + (piece[i] - '0');
+      if (v > INT32_MAX) return false;  // not a 32-bit variable number
+    }
+    if (v < 1) return false;
+    if (static_cast<uint64_t>(v) <= orig_top_id) {
+      codes.push_back(static_cast<uint32_t>(2 * v + (negative ? 1 : 0)));
+    } else if (static_cast<uint64_t>(v) > id_manager.top_id) {
+      return false;  // a variable this driver never wrote
+    }  // else a blocking variable: not part of the model
+  }
+  return true;
+}
+
+int64_t BMOSat4j::calc_sat4j_optimum(unsigned long level, const std::vector<uint32_t>& codes) {
+  model_bits.resize(static_cast<size_t>(orig_top_id) + 1, false);
+  for (uint32_t code : codes) model_bits[code >> 1] = (code & 1) == 0;
+  // The signal path reads only published copies, never model_bits itself.
+  publish_model();
+  return level < level_soft_clauses->size() ? level_cost(level) : 0;
+}
+
+void BMOSat4j::show_approx_solution(unsigned long level) {
+  std::cout << "s APPROX CALCULATED" << std::endl << "o " << level_cost(level) << std::endl;
+}
+
+void BMOSat4j::approximate_from(unsigned long level) {
+  for (unsigned long l = level; l < level_soft_clauses->size(); ++l) show_approx_solution(l);
+}
+
+int64_t BMOSat4j::get_sat4j_result(const std::string& out_path, unsigned long level) {
+  std::ifstream in(out_path);
+  std::string line;
+  bool has_objective = level < level_blocking_vars.size() && !level_blocking_vars[level].empty();
+  bool proved = false;
+  int64_t result = kNoAnswer;
+  bool have_model = false;
+  while (std::getline(in, line)) {
+    if (starts_with(line, "s OPTIMUM FOUND")) proved = true;
+    if (starts_with(line, "s SATISFIABLE") && !has_objective) proved = true;
+    if (!have_model && starts_with(line, "s UNSATISFIABLE")) {
+      result = kUnsat;
+      break;
+    }
+    if (!have_model && starts_with(line, "v ")) {
+      std::vector<uint32_t> codes;
+      if (!parse_sat4j_model(line.substr(2), codes)) {
+        std::cerr << "fatal error: the model given by sat4jpb was not parsed successfully" << std::endl;
+        remove_tool_temp_files();
+        end_run(1);
+      }
+      result = calc_sat4j_optimum(level, codes);
+      have_model = true;
+    }
+  }
+  last_answer_proved = have_model && proved;
+  return result;
+}
+
+int64_t BMOSat4j::run_sat4j(const std::string& out_path, const std::string& in_path, unsigned long level) {
+  last_answer_proved = false;
+  // An empty hard clause cannot be written as an OPB constraint sat4j reads; it makes
+  // every level unsatisfiable anyway.
+  for (MSClause* c : *hard_clauses)
+    if (c->size() == 0) return kUnsat;
+  std::vector<char> path(in_path.begin(), in_path.end());
+  path.push_back('\0');
+  dump_formula(level, path.data());
+
+  std::vector<std::string> argv = {"java", "-server", "-Xms2000m", "-Xmx2000m", kSat4jClass, "EclipseP2"};
+  const float limit = options->timeout_exact;
+  if (limit != 0) {
+    int elapsed = static_cast<int>(wall_clock_seconds() - start_time);
+    int remaining = static_cast<int>(limit - static_cast<float>(elapsed));
+    if (remaining <= 0) {
+      std::cout << "c no time left; not running sat4j.pb" << std::endl;
+      out_of_time = true;
+      return kNoAnswer;
+    }
+    argv.push_back(std::to_string(remaining));
+  }
+  argv.push_back(in_path);
+  ToolTempFile* out = out_file_;
+  run_tool(argv, out->fd());
+  if (limit != 0) {
+    int elapsed = static_cast<int>(wall_clock_seconds() - start_time);
+    if (limit - static_cast<float>(elapsed) <= 0) out_of_time = true;
+  }
+  return get_sat4j_result(out_path, level);
+}
+
+bool BMOSat4j::solve() {
+  start_time = wall_clock_seconds();
+  ToolTempFile out("sat4jpb_out_"), in("sat4jpb_in_");
+  out_file_ = &out;
+  const unsigned long n = level_soft_clauses->size();
+  current_level = 0;
+  if (!out.ok() || !in.ok()) {
+    std::cerr << "cannot create the sat4j files in the working directory" << std::endl;
+    std::cout << "s OPTIMUM NOT FOUND" << std::endl;
+    status.store(MS_FALSE);
+    out_file_ = nullptr;
+    return false;
+  }
+  if (n == 0) {
+    // No criteria: one run over the hard clauses gives the model, with no status line,
+    // as the core-guided modes do.
+    int64_t r = run_sat4j(out.path(), in.path(), 0);
+    status.store(r == kUnsat || r == kNoAnswer ? MS_FALSE : MS_TRUE);
+  }
+  bool reported = false;  // the levels after a failed one are already reported
+  while (current_level < n && !out_of_time) {
+    const unsigned long k = current_level;
+    int64_t r = run_sat4j(out.path(), in.path(), k);
+    level_results[k] = r;
+    if (r == kUnsat) {
+      if (status.load() != MS_TRUE) {
+        std::cout << "s UNSATISFIABLE" << std::endl;
+        status.store(MS_FALSE);
+      } else {
+        approximate_from(k + 1);
+      }
+      reported = true;
+      break;
+    }
+    if (r == kNoAnswer) {
+      if (status.load() != MS_TRUE) {
+        std::cout << "s OPTIMUM NOT FOUND" << std::endl;
+        status.store(MS_FALSE);
+      } else {
+        approximate_from(k);
+      }
+      reported = true;
+      break;
+    }
+    // A model sat4j did not prove optimal (its time ran out) still fixes the level at
+    // its own cost, which the equality of the next files keeps.
+    std::cout << (last_answer_proved ? "s OPTIMUM FOUND" : "s APPROX CALCULATED") << std::endl
+              << "o " << r << std::endl;
+    status.store(MS_TRUE);
+    current_level = k + 1;
+  }
+  if (!reported && status.load() == MS_TRUE) approximate_from(current_level);
+  out.remove();
+  in.remove();
+  out_file_ = nullptr;
+  hard_clauses->resize(orig_hard_count);
+  return status.load() == MS_TRUE;
+}

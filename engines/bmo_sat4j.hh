@@ -1,0 +1,61 @@
+// The level driver of mode "sat4j": each level becomes one OPB file (all hard clauses,
+// the soft clauses of this and the earlier levels with a fresh blocking variable each,
+// this level's objective, and an equality fixing each earlier level's result), solved by
+// sat4j run through java; the driver reads sat4j's model and computes the level's cost
+// itself. One wall-clock budget (--timeout-exact) covers all levels.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "engines/bmo_ext.hh"
+
+class ToolTempFile;
+
+class BMOSat4j : public BMOSolv {
+public:
+  BMOSat4j(IDManager& ids, MSClauses& hard, std::vector<MSClauses>& soft,
+           std::vector<MSWeights>& weights, Options& options);
+
+  bool solve() override;
+  void copy_soft() override {}
+  void copy_hard() override {}
+  void dump_clause(std::ostream&, MSClause*, long, long) override {}
+  void dump_formula(unsigned long level, char* path) override;
+
+  // "cl: " and the literals; a debugging aid.
+  virtual void dump_clause(std::ostream& out, MSClause* clause);
+  // One clause as an OPB constraint, relaxed by the variable relax when it is not 0.
+  virtual void dump_clause(std::ostream& out, MSClause* clause, long long relax);
+  // The equality that fixes an earlier level's result.
+  virtual void dump_constraint(std::ostream& out, unsigned long level);
+
+  // Writes the level's file, runs sat4j and returns the level's result: its cost,
+  // kUnsat, or kNoAnswer.
+  int64_t run_sat4j(const std::string& out_path, const std::string& in_path, unsigned long level);
+  int64_t get_sat4j_result(const std::string& out_path, unsigned long level);
+  // The literals of a "v " line (without the prefix) as MiniSat literal codes of the
+  // problem's own variables; false on a malformed line or a variable above top_id.
+  bool parse_sat4j_model(const std::string& line, std::vector<uint32_t>& codes);
+  int64_t calc_sat4j_optimum(unsigned long level, const std::vector<uint32_t>& codes);
+  void show_approx_solution(unsigned long level);
+  static bool clause_satisfied(const MSClause& clause, const std::vector<bool>& bits);
+
+  static constexpr int64_t kUnsat = INT64_MIN;
+  static constexpr int64_t kNoAnswer = INT64_MAX;
+
+  std::vector<std::vector<int64_t>> level_blocking_vars;
+  std::vector<int64_t> level_results;
+  bool out_of_time = false;
+  uint64_t orig_hard_count;
+  // Whether sat4j proved the last answer it gave optimal ("s OPTIMUM FOUND", or
+  // "s SATISFIABLE" for a file without objective); a time-limited model is not.
+  bool last_answer_proved = false;
+
+private:
+  ToolTempFile* out_file_ = nullptr;  // sat4j's answer file while solve runs
+  int64_t level_cost(unsigned long level) const;
+  void approximate_from(unsigned long level);
+};
