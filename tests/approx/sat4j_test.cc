@@ -1,0 +1,362 @@
+// The sat4j driver: the OPB files it writes, the model lines it accepts, its level loop
+// against brute force with the real sat4j, and its reactions to answers that a stand-in
+// "java" gives (unproved models, no answer, unsatisfiable, unreadable models, no time).
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engines/bmo_sat4j.hh"
+#include "support/run.hh"
+
+namespace {
+
+typedef std::vector<int> Lits;
+
+const char* const kSat4jClasspath =
+    "/usr/share/java/org.sat4j.core.jar:/usr/share/java/org.sat4j.pb.jar";
+
+MSClause* make_clause(const Lits& lits) {
+  MSClause* c = new MSClause();
+  for (int l : lits) c->push(to_ms_lit(l));
+  return c;
+}
+
+struct Problem {
+  int nvars = 0;
+  std::vector<Lits> hard;
+  std::vector<std::vector<std::pair<Lits, LINT>>> levels;
+};
+
+// The driver's inputs as the wrapper would hold them; owns the clause objects.
+struct Inputs {
+  explicit Inputs(const Problem& p) {
+    ids.top_id = static_cast<uint64_t>(p.nvars);
+    for (const Lits& c : p.hard) hard.push_back(make_clause(c));
+    for (const auto& level : p.levels) {
+      soft.emplace_back();
+      weights.emplace_back();
+      for (const auto& c : level) {
+        soft.back().push_back(make_clause(c.first));
+        weights.back().push_back(c.second);
+      }
+    }
+    options.mode_name = "sat4j";
+  }
+  ~Inputs() {
+    for (MSClause* c : hard) delete c;
+    for (MSClauses& level : soft)
+      for (MSClause* c : level) delete c;
+  }
+  IDManager ids;
+  MSClauses hard;
+  std::vector<MSClauses> soft;
+  std::vector<MSWeights> weights;
+  Options options;
+};
+
+// Runs the test body with the working directory and environment changed, restoring both.
+class Scoped {
+public:
+  Scoped(const std::string& dir, const std::string& path_prefix) {
+    char buf[4096];
+    cwd_ = getcwd(buf, sizeof buf);
+    EXPECT_EQ(chdir(dir.c_str()), 0);
+    const char* p = getenv("PATH");
+    path_ = p ? p : "";
+    setenv("PATH", (path_prefix + path_).c_str(), 1);
+    setenv("CLASSPATH", kSat4jClasspath, 1);
+  }
+  ~Scoped() {
+    setenv("PATH", path_.c_str(), 1);
+    EXPECT_EQ(chdir(cwd_.c_str()), 0);
+  }
+
+private:
+  std::string cwd_, path_;
+};
+
+std::string dir_listing(const std::string& dir) { return run_program({"ls", "-A", dir}).out; }
+
+TEST(Sat4jFiles, LevelFilesCarryEarlierLevelsAsEqualities) {
+  Problem p;
+  p.nvars = 3;
+  p.hard = {{1, -2}};
+  p.levels = {{{{1}, 2}, {{2}, 1}}, {}, {{{-1, 3}, 5}}};
+  Inputs in(p);
+  BMOSat4j driver(in.ids, in.hard, in.soft, in.weights, in.options);
+  TempDir dir;
+  std::string path = dir.path() + "/f.opb";
+  std::vector<char> cpath(path.begin(), path.end());
+  cpath.push_back('\0');
+
+  driver.dump_formula(0, cpath.data());
+  EXPECT_EQ(read_file(path),
+            "* #variable= 5 #constraint= 3\n"
+            "min: +2 x4 +1 x5 ;\n"
+            "+1 x1 -1 x2 >= 0 ;\n"
+            "+1 x1 +1 x4 >= 1 ;\n"
+            "+1 x2 +1 x5 >= 1 ;\n");
+  driver.level_results[0] = 1;
+  // A level without soft clauses: no objective, and no equality for it later.
+  driver.dump_formula(1, cpath.data());
+  EXPECT_EQ(read_file(path),
+            "* #variable= 5 #constraint= 4\n"
+            "+2 x4 +1 x5 = 1 ;\n"
+            "+1 x1 -1 x2 >= 0 ;\n"
+            "+1 x1 +1 x4 >= 1 ;\n"
+            "+1 x2 +1 x5 >= 1 ;\n");
+  driver.level_results[1] = 0;
+  driver.dump_formula(2, cpath.data());
+  EXPECT_EQ(read_file(path),
+            "* #variable= 6 #constraint= 5\n"
+            "min: +5 x6 ;\n"
+            "+2 x4 +1 x5 = 1 ;\n"
+            "+1 x1 -1 x2 >= 0 ;\n"
+            "+1 x1 +1 x4 >= 1 ;\n"
+            "+1 x2 +1 x5 >= 1 ;\n"
+            "-1 x1 +1 x3 +1 x6 >= 0 ;\n");
+}
+
+TEST(Sat4jFiles, ModelLines) {
+  Problem p;
+  p.nvars = 3;
+  p.levels = {{{{1}, 1}, {{2}, 1}}};  // blocking variables 4 and 5 once the file is written
+  Inputs in(p);
+  BMOSat4j driver(in.ids, in.hard, in.soft, in.weights, in.options);
+  TempDir dir;
+  std::string path = dir.path() + "/f.opb";
+  driver.dump_formula(0, &path[0]);
+  struct Case {
+    const char* line;
+    bool ok;
+    std::vector<uint32_t> codes;
+  } cases[] = {
+      {"x1 -x2 +x3 ", true, {2, 5, 6}},  // sat4j's trailing blank
+      {"x1 -x2 +x3", true, {2, 5, 6}},
+      {"-x1 x4 -x5 ", true, {3}},        // blocking variables are not part of the model
+      {"", true, {}},
+      {"x1 x6", false, {}},              // above every variable written
+      {"x1  x2", false, {}},             // two blanks
+      {" x1", false, {}},
+      {"x1 y2", false, {}},
+      {"x", false, {}},
+      {"x0", false, {}},
+      {"--x1", false, {}},
+      {"x1x", false, {}},
+      {"x4294967298", false, {}},        // not a 32-bit number (would wrap to 2)
+  };
+  for (const Case& c : cases) {
+    std::vector<uint32_t> codes;
+    EXPECT_EQ(driver.parse_sat4j_model(c.line, codes), c.ok) << c.line;
+    if (c.ok) {
+      EXPECT_EQ(codes, c.codes) << c.line;
+    }
+  }
+}
+
+// Lexicographic optima by trying every assignment; empty when the hard clauses fail.
+std::vector<LINT> brute_lex(const Problem& p) {
+  auto sat = [](const Lits& c, unsigned a) {
+    for (int l : c)
+      if ((l > 0) == (((a >> (std::abs(l) - 1)) & 1) != 0)) return true;
+    return false;
+  };
+  std::vector<unsigned> alive;
+  for (unsigned a = 0; a < (1u << p.nvars); ++a)
+    if (std::all_of(p.hard.begin(), p.hard.end(), [&](const Lits& c) { return sat(c, a); }))
+      alive.push_back(a);
+  std::vector<LINT> optima;
+  if (alive.empty()) return optima;
+  for (const auto& level : p.levels) {
+    auto cost = [&](unsigned a) {
+      LINT s = 0;
+      for (const auto& c : level)
+        if (!sat(c.first, a)) s += c.second;
+      return s;
+    };
+    LINT best = LLONG_MAX;
+    for (unsigned a : alive) best = std::min(best, cost(a));
+    std::vector<unsigned> next;
+    for (unsigned a : alive)
+      if (cost(a) == best) next.push_back(a);
+    alive.swap(next);
+    optima.push_back(best);
+  }
+  return optima;
+}
+
+TEST(Sat4jSolve, RealSat4jReachesTheLexicographicOptimum) {
+  std::mt19937 rng(77);
+  TempDir dir;
+  Scoped scope(dir.path(), "");
+  int solved = 0;
+  for (int round = 0; round < 6; ++round) {
+    Problem p;
+    p.nvars = 4 + rng() % 4;
+    auto clause = [&](int len) {
+      Lits c;
+      for (int j = 0; j < len; ++j) {
+        int v = 1 + rng() % p.nvars;
+        c.push_back(rng() % 2 ? v : -v);
+      }
+      return c;
+    };
+    for (int i = 0; i < 2 + static_cast<int>(rng() % 4); ++i) p.hard.push_back(clause(2 + rng() % 2));
+    for (int l = 0; l < 3; ++l) {
+      p.levels.emplace_back();
+      for (int i = 0; i < static_cast<int>(rng() % 5); ++i)
+        p.levels.back().push_back({clause(1 + rng() % 2), round % 2 ? LINT(1) : LINT(1 + rng() % 7)});
+    }
+    std::vector<LINT> expected = brute_lex(p);
+    Inputs in(p);
+    BMOSat4j driver(in.ids, in.hard, in.soft, in.weights, in.options);
+    testing::internal::CaptureStdout();
+    bool ok = driver.solve();
+    std::string out = testing::internal::GetCapturedStdout();
+    SCOPED_TRACE(out);
+    std::string want;
+    if (expected.empty()) {
+      want = "s UNSATISFIABLE\n";
+    } else {
+      ++solved;
+      for (LINT c : expected) want += "s OPTIMUM FOUND\no " + std::to_string(c) + "\n";
+      // The model the wrapper gets holds the hard clauses at these costs.
+      const std::vector<bool>* bits = driver.published_model();
+      ASSERT_NE(bits, nullptr);
+      for (MSClause* c : in.hard) EXPECT_TRUE(BMOSat4j::clause_satisfied(*c, *bits));
+    }
+    EXPECT_EQ(out, want);
+    EXPECT_EQ(ok, !expected.empty());
+    EXPECT_EQ(dir_listing(dir.path()), "") << "temporary files left behind";
+  }
+  EXPECT_GE(solved, 3);
+}
+
+// A stand-in for java: answer n of the run comes from file ans<n>; it saves its
+// arguments and input file, and sleeps sleep<n> seconds when that file exists.
+class FakeSat4j : public testing::Test {
+protected:
+  void SetUp() override {
+    bin = dir.path() + "/bin";
+    work = dir.path() + "/work";
+    ASSERT_EQ(mkdir(bin.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(work.c_str(), 0700), 0);
+    dir.write("bin/java",
+              "#!/bin/sh\n"
+              "d=" + dir.path() + "\n"
+              "n=$(cat $d/count 2>/dev/null || echo 0); n=$((n+1)); echo $n > $d/count\n"
+              "echo \"$@\" > $d/args$n\n"
+              "for last; do :; done\n"
+              "cp \"$last\" $d/in$n.opb\n"
+              "[ -f $d/sleep$n ] && sleep $(cat $d/sleep$n)\n"
+              "cat $d/ans$n 2>/dev/null\n"
+              "exit 0\n");
+    ASSERT_EQ(chmod((bin + "/java").c_str(), 0700), 0);
+    // x1..x3; level 0 wants x1 (w 3) and x2 (w 1); levels 1 and 2 want -x1 and x3.
+    p.nvars = 3;
+    p.hard = {{-1, -2}};
+    p.levels = {{{{1}, 3}, {{2}, 1}}, {{{-1}, 2}}, {{{3}, 4}}};
+  }
+  std::string run(Problem& problem, bool* ok = nullptr, float timeout = 0) {
+    Scoped scope(work, bin + ":");
+    Inputs in(problem);
+    in.options.timeout_exact = timeout;
+    BMOSat4j driver(in.ids, in.hard, in.soft, in.weights, in.options);
+    testing::internal::CaptureStdout();
+    bool r = driver.solve();
+    if (ok) *ok = r;
+    EXPECT_EQ(dir_listing(work), "") << "temporary files left behind";
+    return testing::internal::GetCapturedStdout();
+  }
+  int runs() { return std::atoi(read_file(dir.path() + "/count").c_str()); }
+  TempDir dir;
+  std::string bin, work;
+  Problem p;
+};
+
+TEST_F(FakeSat4j, UnprovedModelIsAnApproximationThatFixesItsLevel) {
+  dir.write("ans1", "c time out\no 1\ns SATISFIABLE\nv x1 -x2 -x3 x4 -x5 \n");
+  dir.write("ans2", "s OPTIMUM FOUND\nv x1 -x2 -x3 \n");
+  dir.write("ans3", "s OPTIMUM FOUND\nv x1 -x2 x3 \n");
+  bool ok = false;
+  EXPECT_EQ(run(p, &ok), "s APPROX CALCULATED\no 1\ns OPTIMUM FOUND\no 2\ns OPTIMUM FOUND\no 0\n");
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(runs(), 3);
+  // The cost of the unproved model is what the next file holds level 0 to.
+  EXPECT_NE(read_file(dir.path() + "/in2.opb").find("+3 x4 +1 x5 = 1 ;\n"), std::string::npos);
+  EXPECT_EQ(read_file(dir.path() + "/args1").rfind(
+                "-server -Xms2000m -Xmx2000m org.sat4j.pb.LanceurPseudo2007 EclipseP2 sat4jpb_in_", 0),
+            0u);
+}
+
+TEST_F(FakeSat4j, MissingAnswersAndUnsatisfiableLevels) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> answers;
+    const char* out;
+    bool ok;
+  } cases[] = {
+      {"no answer first", {"s UNKNOWN\n"}, "s OPTIMUM NOT FOUND\n", false},
+      {"unsatisfiable first", {"s UNSATISFIABLE\n"}, "s UNSATISFIABLE\n", false},
+      // Level 0's model (x2 alone) costs 3; under it level 1 costs 0 and level 2 costs 4.
+      {"no answer later", {"s OPTIMUM FOUND\nv -x1 x2 -x3 \n", ""},
+       "s OPTIMUM FOUND\no 3\ns APPROX CALCULATED\no 0\ns APPROX CALCULATED\no 4\n", true},
+      {"unsatisfiable later", {"s OPTIMUM FOUND\nv -x1 x2 -x3 \n", "s UNSATISFIABLE\n"},
+       "s OPTIMUM FOUND\no 3\ns APPROX CALCULATED\no 4\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    unlink((dir.path() + "/count").c_str());
+    for (int i = 1; i <= 3; ++i) unlink((dir.path() + "/ans" + std::to_string(i)).c_str());
+    for (size_t i = 0; i < c.answers.size(); ++i) dir.write("ans" + std::to_string(i + 1), c.answers[i]);
+    bool ok = !c.ok;
+    EXPECT_EQ(run(p, &ok), c.out);
+    EXPECT_EQ(ok, c.ok);
+  }
+}
+
+TEST_F(FakeSat4j, EmptyHardClauseIsUnsatisfiableWithoutRunningJava) {
+  p.hard.push_back({});
+  bool ok = true;
+  EXPECT_EQ(run(p, &ok), "s UNSATISFIABLE\n");
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(runs(), 0);
+}
+
+TEST_F(FakeSat4j, BudgetRunsOutDuringALevel) {
+  // One second in all; the first run takes longer, so its model (still used) is the last.
+  dir.write("ans1", "s OPTIMUM FOUND\nv x1 -x2 -x3 \n");
+  dir.write("sleep1", "1.2");
+  EXPECT_EQ(run(p, nullptr, 1.0f),
+            "s OPTIMUM FOUND\no 1\ns APPROX CALCULATED\no 2\ns APPROX CALCULATED\no 4\n");
+  EXPECT_EQ(runs(), 1);
+  // The remaining whole seconds go to sat4j before the file.
+  EXPECT_NE(read_file(dir.path() + "/args1").find(" EclipseP2 1 sat4jpb_in_"), std::string::npos);
+}
+
+void solve_with_bad_model(const std::string& work, const std::string& bin, Problem& p) {
+  Scoped scope(work, bin + ":");
+  Inputs in(p);
+  BMOSat4j driver(in.ids, in.hard, in.soft, in.weights, in.options);
+  driver.solve();
+}
+
+TEST_F(FakeSat4j, UnreadableModelEndsTheRun) {
+  for (const char* line : {"v x1 x99 \n", "v x1  x2\n", "v y1\n"}) {
+    dir.write("ans1", std::string("s OPTIMUM FOUND\n") + line);
+    unlink((dir.path() + "/count").c_str());
+    EXPECT_EXIT(solve_with_bad_model(work, bin, p), testing::ExitedWithCode(1),
+                "fatal error: the model given by sat4jpb was not parsed successfully\n");
+    EXPECT_EQ(dir_listing(work), "") << "temporary files left behind";
+  }
+}
+
+}  // namespace
