@@ -1,6 +1,7 @@
 #include "engines/bmo_ext.hh"
 
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <limits>
 #include <string>
@@ -45,6 +46,9 @@ void BMOExt::init_oracle(MSClauses& soft, MSWeights& weights) {
   double limit = -1.0;
   if (options->timeout_exact != 0)
     limit = options->timeout_exact - (cpu_seconds() - start_time);
+  // -1.0 means "no limit" to the algorithms: a budget overrun by exactly one second must
+  // not read as one.
+  if (options->timeout_exact != 0 && limit == -1.0) limit = std::nextafter(-1.0, -2.0);
   bool calc = options->calc_lb;
   bool det = options->determ_count != 0;
   bool polar = options->rel_polar;
