@@ -1,0 +1,373 @@
+// The approximation phase of BMOExt: the weighted CNF file, the subset lines it reads,
+// the choice of the cheapest subset, whole runs with the real pellix2 against brute
+// force, and its failures (no enumerator, a subset that leaves the hard clauses
+// unsatisfiable, a SAT call stopped by the time limit), with a stand-in pellix2 where
+// the answer must be forced.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engines/bmo_ext.hh"
+#include "support/run.hh"
+
+namespace {
+
+typedef std::vector<int> Lits;
+
+MSClause* make_clause(const Lits& lits) {
+  MSClause* c = new MSClause();
+  for (int l : lits) c->push(to_ms_lit(l));
+  return c;
+}
+
+struct Problem {
+  int nvars = 0;
+  std::vector<Lits> hard;
+  std::vector<std::vector<std::pair<Lits, LINT>>> levels;
+};
+
+struct Inputs {
+  explicit Inputs(const Problem& p) {
+    ids.top_id = static_cast<uint64_t>(p.nvars);
+    for (const Lits& c : p.hard) hard.push_back(make_clause(c));
+    for (const auto& level : p.levels) {
+      soft.emplace_back();
+      weights.emplace_back();
+      for (const auto& c : level) {
+        soft.back().push_back(make_clause(c.first));
+        weights.back().push_back(c.second);
+      }
+    }
+  }
+  IDManager ids;
+  MSClauses hard;  // the driver adds to it; the objects are left to the process end
+  std::vector<MSClauses> soft;
+  std::vector<MSWeights> weights;
+  Options options;
+};
+
+class Scoped {
+public:
+  Scoped(const std::string& dir, const std::string& path_prefix) {
+    char buf[4096];
+    cwd_ = getcwd(buf, sizeof buf);
+    EXPECT_EQ(chdir(dir.c_str()), 0);
+    const char* p = getenv("PATH");
+    path_ = p ? p : "";
+    setenv("PATH", (path_prefix + path_).c_str(), 1);
+  }
+  ~Scoped() {
+    setenv("PATH", path_.c_str(), 1);
+    EXPECT_EQ(chdir(cwd_.c_str()), 0);
+  }
+
+private:
+  std::string cwd_, path_;
+};
+
+std::string dir_listing(const std::string& dir) { return run_program({"ls", "-A", dir}).out; }
+
+bool lit_true(int l, unsigned a) { return (l > 0) == (((a >> (std::abs(l) - 1)) & 1) != 0); }
+bool sat(const Lits& c, unsigned a) {
+  return std::any_of(c.begin(), c.end(), [&](int l) { return lit_true(l, a); });
+}
+LINT level_cost(const Problem& p, size_t level, unsigned a) {
+  LINT s = 0;
+  for (const auto& c : p.levels[level])
+    if (!sat(c.first, a)) s += c.second;
+  return s;
+}
+unsigned bits_to_assignment(const std::vector<bool>& bits, int nvars) {
+  unsigned a = 0;
+  for (int v = 1; v <= nvars; ++v)
+    if (static_cast<size_t>(v) < bits.size() && bits[v]) a |= 1u << (v - 1);
+  return a;
+}
+
+TEST(ApproxFiles, WeightedAndPlainCnf) {
+  Problem p;
+  p.nvars = 7;
+  p.hard = {{4, -7}};
+  p.levels = {{{{-4, 7}, 12}, {{1}, 3}}, {}};
+  Inputs in(p);
+  BMOExt driver(in.ids, in.hard, in.soft, in.weights, in.options);
+  TempDir dir;
+  std::string path = dir.path() + "/f";
+  driver.dump_formula(0, &path[0]);
+  EXPECT_EQ(read_file(path), "p wcnf 7 3 16\n16 4 -7 0\n12 -4 7 0\n3 1 0\n");
+  driver.dump_formula(1, &path[0]);
+  EXPECT_EQ(read_file(path), "p cnf 7 1\n4 -7 0\n");
+}
+
+TEST(ApproxFiles, SubsetLines) {
+  struct Case {
+    const char* text;
+    bool ok;
+    std::vector<uint64_t> positions;
+  } cases[] = {
+      {"3 5 0", true, {2, 4}},
+      {"3 5", true, {2, 4}},
+      {"0", true, {}},
+      {"", true, {}},
+      {"3  5 0", false, {}},
+      {" 3 0", false, {}},
+      {"3 5 0 ", false, {}},
+      {"-3 0", false, {}},
+      {"+3 0", false, {}},
+      {"3,5 0", false, {}},
+      {"3\t5 0", false, {}},
+      {"99999999999999999999999 0", false, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint64_t> positions;
+    EXPECT_EQ(BMOExt::parse_pellix_line(c.text, positions), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(positions, c.positions) << c.text;
+    }
+  }
+}
+
+// Two hard clauses, four soft clauses of weights 1, 2, 4, 8 (all satisfiable together,
+// so any subset leaves a satisfiable formula).
+TEST(ApproxFiles, CheapestUsableSubsetIsTakenFirstOnTies) {
+  Problem p;
+  p.nvars = 4;
+  p.hard = {{1, 2}, {3, 4}};
+  p.levels = {{{{1}, 1}, {{2}, 2}, {{3}, 4}, {{4}, 8}}};
+  Inputs in(p);
+  BMOExt driver(in.ids, in.hard, in.soft, in.weights, in.options);
+  TempDir dir;
+  std::string answer = dir.write("answer",
+                                 "c some line\n"
+                                 "c MCS: 4 0\n"            // soft 1: cost 2
+                                 "c MCS: 1 3 0\n"          // names a hard clause: not used
+                                 "c MCS: 3 7 0\n"          // past the file: not used
+                                 "c MCS: 3  0\n"           // malformed
+                                 "c Approx MCS: 3 0\n"     // soft 0: cost 1
+                                 "c MCS: 3 3 0\n"          // soft 0 once: cost 1, a tie
+                                 "v MCS: 0\n");
+  std::vector<uint64_t> mcs;
+  EXPECT_EQ(driver.get_pellix_result(answer, mcs, 0), 1);
+  EXPECT_EQ(mcs, (std::vector<uint64_t>{2}));
+  // Fixed: the three soft clauses outside the subset are hard now.
+  EXPECT_EQ(in.hard.size(), 5u);
+  unsigned a = bits_to_assignment(driver.approx_model_bits, 4);
+  EXPECT_TRUE(lit_true(2, a) && lit_true(3, a) && lit_true(4, a));
+
+  // "c MCS: 3 5 0" with two hard clauses names soft clauses 0 and 2.
+  Inputs in2(p);
+  BMOExt second(in2.ids, in2.hard, in2.soft, in2.weights, in2.options);
+  std::string line = dir.write("answer2", "c MCS: 3 5 0\n");
+  EXPECT_EQ(second.get_pellix_result(line, mcs, 0), 5);
+}
+
+// Random formulas, every level but the first few left to pellix2 (which enumerates them
+// completely well within its time): the approximated level gets exactly its
+// lexicographic optimum, later levels the cost of that model, and the final model keeps
+// the exact levels' optima.
+TEST(ApproxSolve, RealPellix2AgainstBruteForce) {
+  std::mt19937 rng(99);
+  TempDir dir;
+  Scoped scope(dir.path(), std::string(Z2_BIN_DIR) + ":");
+  int found = 0;
+  for (int round = 0; round < 40; ++round) {
+    Problem p;
+    p.nvars = 3 + rng() % 5;
+    auto clause = [&](int len) {
+      Lits c;
+      for (int j = 0; j < len; ++j) {
+        int v = 1 + rng() % p.nvars;
+        c.push_back(rng() % 2 ? v : -v);
+      }
+      return c;
+    };
+    for (int i = 0; i < static_cast<int>(rng() % 4); ++i) p.hard.push_back(clause(2 + rng() % 2));
+    const int nlevels = 1 + rng() % 3;
+    for (int l = 0; l < nlevels; ++l) {
+      p.levels.emplace_back();
+      for (int i = 0; i < static_cast<int>(rng() % 5); ++i)
+        p.levels.back().push_back({clause(1 + rng() % 2), LINT(1 + rng() % 5)});
+    }
+    const int approx = 1 + rng() % nlevels;
+    const int exact = nlevels - approx;
+    // Brute force, level by level.
+    std::vector<unsigned> alive;
+    for (unsigned a = 0; a < (1u << p.nvars); ++a)
+      if (std::all_of(p.hard.begin(), p.hard.end(), [&](const Lits& c) { return sat(c, a); }))
+        alive.push_back(a);
+    std::vector<LINT> optimum;
+    for (int l = 0; l <= exact && !alive.empty(); ++l) {
+      LINT best = LLONG_MAX;
+      for (unsigned a : alive) best = std::min(best, level_cost(p, l, a));
+      std::vector<unsigned> next;
+      for (unsigned a : alive)
+        if (level_cost(p, l, a) == best) next.push_back(a);
+      alive.swap(next);
+      optimum.push_back(best);
+    }
+    Inputs in(p);
+    in.options.approx_levels = approx;
+    BMOExt driver(in.ids, in.hard, in.soft, in.weights, in.options);
+    testing::internal::CaptureStdout();
+    bool ok = driver.solve();
+    std::string out = testing::internal::GetCapturedStdout();
+    SCOPED_TRACE(testing::Message() << "round " << round << " approx " << approx << "\n" << out);
+    EXPECT_EQ(dir_listing(dir.path()), "") << "temporary files left behind";
+    if (optimum.empty()) {
+      EXPECT_FALSE(ok);
+      EXPECT_EQ(out, "s APPROX NOT FOUND\n");
+      continue;
+    }
+    ASSERT_TRUE(ok);
+    ++found;
+    std::string want;
+    for (int l = 0; l < exact; ++l) want += "s OPTIMUM FOUND\no " + std::to_string(optimum[l]) + "\n";
+    want += "s APPROX FOUND\no " + std::to_string(optimum[exact]) + "\n";
+    unsigned approx_model = bits_to_assignment(driver.approx_model_bits, p.nvars);
+    for (int l = exact + 1; l < nlevels; ++l)
+      want += "s APPROX CALCULATED\no " + std::to_string(level_cost(p, l, approx_model)) + "\n";
+    EXPECT_EQ(out, want);
+    unsigned model = bits_to_assignment(driver.model_bits, p.nvars);
+    for (const Lits& c : p.hard) EXPECT_TRUE(sat(c, model));
+    for (int l = 0; l <= exact; ++l) EXPECT_LE(level_cost(p, l, model), optimum[l]) << l;
+  }
+  EXPECT_GT(found, 25);
+}
+
+// A stand-in pellix2 in bin/: it saves its arguments and prints the file "answer".
+class FakePellix : public testing::Test {
+protected:
+  void SetUp() override {
+    bin = dir.path() + "/bin";
+    work = dir.path() + "/work";
+    ASSERT_EQ(mkdir(bin.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(work.c_str(), 0700), 0);
+    dir.write("bin/pellix2", "#!/bin/sh\nd=" + dir.path() +
+                                 "\necho \"$@\" > $d/args\ncat $d/answer 2>/dev/null\nexit 0\n");
+    ASSERT_EQ(chmod((bin + "/pellix2").c_str(), 0700), 0);
+    // Level 0 is solved exactly (x1 wanted); level 1 wants -x2 and x2, one must go.
+    p.nvars = 2;
+    p.hard = {{1, 2}};
+    p.levels = {{{{1}, 1}}, {{{-2}, 1}, {{2}, 1}}};
+  }
+  std::string run(Options& o, bool* ok, std::vector<bool>* model = nullptr, const std::string& path = "") {
+    Scoped scope(work, path.empty() ? bin + ":" : path);
+    Inputs in(p);
+    in.options = o;
+    BMOExt driver(in.ids, in.hard, in.soft, in.weights, in.options);
+    testing::internal::CaptureStdout();
+    *ok = driver.solve();
+    if (model) *model = driver.model_bits;
+    EXPECT_EQ(dir_listing(work), "") << "temporary files left behind";
+    return testing::internal::GetCapturedStdout();
+  }
+  TempDir dir;
+  std::string bin, work;
+  Problem p;
+};
+
+TEST_F(FakePellix, CommandLineOfTheEnumerator) {
+  dir.write("answer", "c MCS: 3 0\n");
+  struct Case {
+    int timeout;
+    const char* args;
+    const char* expected_prefix;
+  } cases[] = {
+      {5, "", "-T 5 pellix_in_"},
+      {0, "", "pellix_in_"},
+      {7, "  -n   1 ", "-T 7 -n 1 pellix_in_"},
+  };
+  for (const Case& c : cases) {
+    Options o;
+    o.approx_levels = 1;
+    o.timeout_approx = c.timeout;
+    o.approx_args = c.args;
+    bool ok = false;
+    EXPECT_EQ(run(o, &ok), "s OPTIMUM FOUND\no 0\ns APPROX FOUND\no 1\n");
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(read_file(dir.path() + "/args").rfind(c.expected_prefix, 0), 0u)
+        << read_file(dir.path() + "/args");
+  }
+}
+
+// Whenever no subset is obtained, the levels solved exactly still give an installation.
+TEST_F(FakePellix, NoSubsetStillGivesTheExactLevelsModel) {
+  struct Case {
+    const char* name;
+    const char* answer;  // null: no enumerator on PATH at all
+    int timeout_approx;
+    const char* out;
+  } cases[] = {
+      {"no enumerator", nullptr, 5, "s OPTIMUM FOUND\no 0\ns APPROX NOT FOUND\n"},
+      {"no subset line", "c nothing\nc MCS: x 0\n", 5, "s OPTIMUM FOUND\no 0\ns APPROX NOT FOUND\n"},
+      {"no time", "c MCS: 3 0\n", -1,
+       "s OPTIMUM FOUND\no 0\nc no time left; not running pellix2\ns APPROX NOT FOUND\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.answer) dir.write("answer", c.answer);
+    Options o;
+    o.approx_levels = 1;
+    o.timeout_approx = c.timeout_approx;
+    bool ok = false;
+    std::vector<bool> model;
+    std::string out = run(o, &ok, &model, c.answer ? "" : std::string("/nonexistent:"));
+    EXPECT_EQ(out, c.out);
+    ASSERT_TRUE(ok);
+    ASSERT_GE(model.size(), 2u);
+    EXPECT_TRUE(model[1]) << "level 0's optimum (x1) is kept";
+  }
+}
+
+void solve_quietly(const std::string& work, const std::string& bin, const Problem& p) {
+  Scoped scope(work, bin + ":");
+  Inputs in(p);
+  in.options.approx_levels = 1;
+  BMOExt driver(in.ids, in.hard, in.soft, in.weights, in.options);
+  driver.solve();
+}
+
+TEST_F(FakePellix, SubsetThatLeavesTheFormulaUnsatisfiableEndsTheRun) {
+  dir.write("answer", "c MCS: 0\n");  // keeps both -x2 and x2
+  EXPECT_EXIT(solve_quietly(work, bin, p), testing::ExitedWithCode(1),
+              "^fatal error: pellix2 produced an empty MCS but the instance is not satisfiable\n$");
+  EXPECT_EQ(dir_listing(work), "") << "temporary files left behind";
+}
+
+// The SAT call after hardening stopped by the exact time limit: no fatal error, the
+// approximation is not found, and the hard clauses as the exact levels left them decide.
+TEST_F(FakePellix, InterruptedSatCallAfterHardeningIsNoSubsetFailure) {
+  // Pigeonhole 7 into 6 as hard clauses: unsatisfiable, and far from instant, so the
+  // tiny limit always stops the call first.
+  p = Problem();
+  const int pigeons = 7, holes = 6;
+  auto var = [&](int i, int j) { return i * holes + j + 1; };
+  p.nvars = pigeons * holes;
+  for (int i = 0; i < pigeons; ++i) {
+    Lits c;
+    for (int j = 0; j < holes; ++j) c.push_back(var(i, j));
+    p.hard.push_back(c);
+  }
+  for (int j = 0; j < holes; ++j)
+    for (int a = 0; a < pigeons; ++a)
+      for (int b = a + 1; b < pigeons; ++b) p.hard.push_back({-var(a, j), -var(b, j)});
+  p.levels = {{{{1}, 1}}};
+  dir.write("answer", "c MCS: 0\n");
+  Options o;
+  o.approx_levels = 1;
+  o.timeout_exact = 1e-6f;
+  bool ok = true;
+  std::string out = run(o, &ok);
+  EXPECT_EQ(out, "c interrupted!\ns APPROX NOT FOUND\n");
+  EXPECT_FALSE(ok);  // the pigeons really do not fit
+}
+
+}  // namespace
