@@ -56,13 +56,14 @@ struct Inputs {
 
 class Scoped {
 public:
-  Scoped(const std::string& dir, const std::string& path_prefix) {
+  // PATH becomes path_prefix + the old PATH, or path_prefix alone when replace is set.
+  Scoped(const std::string& dir, const std::string& path_prefix, bool replace = false) {
     char buf[4096];
     cwd_ = getcwd(buf, sizeof buf);
     EXPECT_EQ(chdir(dir.c_str()), 0);
     const char* p = getenv("PATH");
     path_ = p ? p : "";
-    setenv("PATH", (path_prefix + path_).c_str(), 1);
+    setenv("PATH", (replace ? path_prefix : path_prefix + path_).c_str(), 1);
   }
   ~Scoped() {
     setenv("PATH", path_.c_str(), 1);
@@ -259,7 +260,7 @@ protected:
     p.levels = {{{{1}, 1}}, {{{-2}, 1}, {{2}, 1}}};
   }
   std::string run(Options& o, bool* ok, std::vector<bool>* model = nullptr, const std::string& path = "") {
-    Scoped scope(work, path.empty() ? bin + ":" : path);
+    Scoped scope(work, path.empty() ? bin + ":" : path, !path.empty());
     Inputs in(p);
     in.options = o;
     BMOExt driver(in.ids, in.hard, in.soft, in.weights, in.options);
@@ -319,7 +320,7 @@ TEST_F(FakePellix, NoSubsetStillGivesTheExactLevelsModel) {
     o.timeout_approx = c.timeout_approx;
     bool ok = false;
     std::vector<bool> model;
-    std::string out = run(o, &ok, &model, c.answer ? "" : std::string("/nonexistent:"));
+    std::string out = run(o, &ok, &model, c.answer ? "" : std::string("/nonexistent"));
     EXPECT_EQ(out, c.out);
     ASSERT_TRUE(ok);
     ASSERT_GE(model.size(), 2u);
