@@ -41,7 +41,7 @@ for row in $rows; do
     rc=$?
     set -e
     secs=$(echo "$(date +%s.%N) - $start" | bc)
-    costs=$(grep '^o ' "$out" | cut -c3- | paste -sd, -)
+    costs=$(grep '^o ' "$out" | cut -c3- | paste -sd, - || true)
     check=-
     if [ "$rc" -eq 137 ]; then
       check="cap hit"

@@ -76,6 +76,10 @@ void WMSU3::add_relax_constraint() {
   } else {
     for (BasicClause* c : set) constraint_clauses.push_back(add_hard_clause(*c));
   }
+  // Each core replaces the constraint, with fresh variables: kept in the registry, the
+  // clauses of every constraint ever built would pile up (gigabytes on size levels). The
+  // oracle's copies above are all that is used; a clause another set holds stays.
+  set.clear_direct();
 }
 
 LINT WMSU3::calc_unsat_core_w() {
