@@ -37,7 +37,8 @@ std::string describe(const std::vector<long long>& v) {
 }
 
 // Checks one document under one criteria list; returns a failure description or "".
-std::string check_document(const std::string& cudf, const std::string& criteria, const TempDir& dir) {
+std::string check_document(const std::string& cudf, const std::string& criteria, const TempDir& dir,
+                           uint64_t seed) {
   RunSettings settings;
   settings.criteria = criteria;
   settings.optimise = true;
@@ -79,7 +80,7 @@ std::string check_document(const std::string& cudf, const std::string& criteria,
     // criteria differently (it counts removals and not-up-to-date packages per version,
     // and aligns sources its own way), so this is reported, not failed.
     ++aspcud_beaten;
-    std::cout << "note: ours " << describe(mine) << "beats aspcud's " << describe(theirs) << "under " << criteria
+    std::cout << "note: seed " << seed << ": ours " << describe(mine) << "beats aspcud's " << describe(theirs) << "under " << criteria
               << (single_version_document(doc) ? " on a single-version document" : "") << "\n";
   }
   return "";
@@ -91,7 +92,7 @@ void check_seeds(uint64_t first, uint64_t count, const cudf_gen::Options& option
   for (uint64_t seed = first; seed < first + count; ++seed) {
     std::string cudf = cudf_gen::generate(seed, options);
     for (const char* criteria : kCriteria) {
-      std::string failure = check_document(cudf, criteria, dir);
+      std::string failure = check_document(cudf, criteria, dir, seed);
       EXPECT_EQ(failure, "") << "seed " << seed << ", criteria " << criteria << "\n" << cudf;
       if (!failure.empty()) return;
     }
