@@ -8,6 +8,7 @@
 # that hit the cap went (the last "c current cost" lines tell the level and the bound).
 #   usage: bench/msu3.sh [build-dir]
 #   env:   BIN (program, default build-dir/bin/zizuza2), CAP, MEM, MODES, ROWS="doc:criterion ..."
+#          a mode written "binc+lb" runs "-m binc --calc-lb"
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -26,7 +27,7 @@ trap 'rm -rf "$work"' EXIT
 logs=${LOGS:-}
 [ -z "$logs" ] || mkdir -p "$logs"
 
-printf '%-24s %-14s %-6s %8s %5s %-30s %s\n' document criterion mode seconds exit costs cudf-check
+printf '%-24s %-14s %-8s %8s %5s %-30s %s\n' document criterion mode seconds exit costs cudf-check
 for row in $rows; do
   doc=${row%%:*}
   crit=${row#*:}
@@ -36,7 +37,9 @@ for row in $rows; do
     out="$work/out.txt"
     start=$(date +%s.%N)
     set +e
-    (ulimit -v "$mem"; exec timeout --signal=KILL "$cap" "$bin" -v -m "$mode" -c "$crit" "$cudf") \
+    args=(-v -m "${mode%+lb}" -c "$crit")
+    [ "$mode" = "${mode%+lb}" ] || args+=(--calc-lb)
+    (ulimit -v "$mem"; exec timeout --signal=KILL "$cap" "$bin" "${args[@]}" "$cudf") \
       >"$out" 2>"$work/err.txt"
     rc=$?
     set -e
@@ -55,6 +58,6 @@ for row in $rows; do
       fi
     fi
     [ -z "$logs" ] || { cp "$out" "$logs/$doc.$crit.$mode.out"; cp "$work/err.txt" "$logs/$doc.$crit.$mode.err"; }
-    printf '%-24s %-14s %-6s %8.1f %5s %-30s %s\n' "$doc" "$crit" "$mode" "$secs" "$rc" "${costs:--}" "$check"
+    printf '%-24s %-14s %-8s %8.1f %5s %-30s %s\n' "$doc" "$crit" "$mode" "$secs" "$rc" "${costs:--}" "$check"
   done
 done
