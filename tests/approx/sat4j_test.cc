@@ -342,6 +342,21 @@ TEST_F(FakeSat4j, BudgetRunsOutDuringALevel) {
   EXPECT_NE(read_file(dir.path() + "/args1").find(" EclipseP2 1 sat4jpb_in_"), std::string::npos);
 }
 
+// Without criteria one run over the hard clauses gives the model, with no status line.
+TEST_F(FakeSat4j, NoLevelsOneRunNoStatusLine) {
+  p.levels.clear();
+  dir.write("ans1", "s SATISFIABLE\nv x1 -x2 -x3 \n");
+  bool ok = false;
+  EXPECT_EQ(run(p, &ok), "");
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(runs(), 1);
+  EXPECT_EQ(read_file(dir.path() + "/in1.opb"), "* #variable= 3 #constraint= 1\n-1 x1 -1 x2 >= -1 ;\n");
+  unlink((dir.path() + "/count").c_str());
+  dir.write("ans1", "s UNSATISFIABLE\n");
+  EXPECT_EQ(run(p, &ok), "");
+  EXPECT_FALSE(ok);
+}
+
 void solve_with_bad_model(const std::string& work, const std::string& bin, Problem& p) {
   Scoped scope(work, bin + ":");
   Inputs in(p);
