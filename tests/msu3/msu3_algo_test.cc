@@ -258,15 +258,13 @@ TEST(BinC, ProbeCostStaysInsideTheInterval) {
       {true, 3, 1, -1, 2, 0},    // -1 + 3 * 0.25 = -0.25 truncates to 0
       {true, 1, 1, -1, 1, 0},    // -1 + 2 * 0.5 = 0
       {true, 9, 1, 5, 7, 5},     // 5 + 2 * 0.1 = 5.2: the probe may sit on lb
-      {true, 1, 40, 5, 7, 6},    // ratio near 1 reaches ub: kept below it
-      {false, 1, 1, -1, 0, -1},  // unused: the search has ended (checked below)
+      {true, 1, 40, 5, 7, 6},    // ratio near 1: 6.95, still below ub
   };
   Formula f;
   f.nvars = 1;
   f.soft = {{1}};
   f.weights = {1};
   for (const Row& row : rows) {
-    if (row.ub <= std::max<LINT>(row.lb, 0)) continue;
     LevelRun r;
     start(r, f, row.ratio ? BINCB : BINC, false);
     auto& b = static_cast<WBinC&>(*r.algo);
