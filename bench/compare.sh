@@ -41,9 +41,10 @@ measure() {
   fi
 }
 
-# check PROBLEM SOLUTION-DOCUMENT: "ok", "REJECTED" or "-" (no solution).
+# check PROBLEM SOLUTION-DOCUMENT ANSWERED: "ok", "REJECTED" or "-" (no solution). An
+# empty installation is a solution too: ANSWERED says whether the solver gave one.
 check() {
-  if [ ! -s "$2" ] || grep -q '^FAIL' "$2"; then echo "-"; return; fi
+  if [ "$3" != yes ]; then echo "-"; return; fi
   # The exit code also reflects the original installation: only the verdict counts.
   cudf-check -cudf "$1" -sol "$2" >"$tmp/check.log" 2>&1 || true
   if grep -q 'is_solution: true' "$tmp/check.log"; then
@@ -65,13 +66,17 @@ for doc in "$real"/$pattern.cudf.xz; do
     # The solution block as a CUDF solution document for cudf-check.
     sed -n '/^# beginning of solution/,/^# end of solution/p' "$tmp/z2.out" | grep -v '^#' >"$tmp/z2.sol" || true
     z2_costs="$("$build/bin/z2_cost_vector" "$problem" "$tmp/z2.out" "$ac" 2>/dev/null || echo "?")"
-    z2_check="$(check "$problem" "$tmp/z2.sol")"
+    z2_answered=no
+    grep -q '^# beginning of solution' "$tmp/z2.out" && z2_answered=yes
+    z2_check="$(check "$problem" "$tmp/z2.sol" "$z2_answered")"
 
     rm -f "$tmp/asp.sol"
     asp="$(measure "$tmp/asp.out" aspcud "$problem" "$tmp/asp.sol" "$ac")"
     touch "$tmp/asp.sol"
     asp_costs="$("$build/bin/z2_cost_vector" "$problem" "$tmp/asp.sol" "$ac" 2>/dev/null || echo "?")"
-    asp_check="$(check "$problem" "$tmp/asp.sol")"
+    asp_answered=no
+    [ -s "$tmp/asp.sol" ] && ! grep -q '^FAIL' "$tmp/asp.sol" && asp_answered=yes
+    asp_check="$(check "$problem" "$tmp/asp.sol" "$asp_answered")"
 
     read -r zw zc zm _ <<<"$z2 - -"
     read -r aw ac_ am _ <<<"$asp - -"
