@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the encoder's oracle checks on many generated documents: every printed solution
-# must pass cudf-check, and the exact optimum of the encoded formula must match aspcud's
-# for every built-in criteria list (see tests/encoder/oracle_test.cc).
+# must pass cudf-check, and no answer of aspcud that cudf-check accepts may beat the exact
+# optimum of the encoded formula, for every built-in criteria list (see
+# tests/encoder/oracle_test.cc; runs where ours beats aspcud are counted).
 #   scripts/validate-encoder.sh [documents per group (default 200)] [first seed (default 1000)]
 # Builds in $BUILD_DIR (default build-validate); NO_BUILD=1 uses that build as it is.
 # Three groups run, the second and third with half the documents each.

@@ -114,7 +114,7 @@ uint64_t first_seed() {
 }  // namespace
 
 // Every version conflicts with its own name: at most one version per name.
-TEST(EncoderOracle, SingleVersionDocumentsMatchAspcud) {
+TEST(EncoderOracle, SingleVersionDocumentsAreOptimal) {
   cudf_gen::Options o;
   check_seeds(first_seed(), sample_size(14), o);
 }
