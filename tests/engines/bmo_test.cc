@@ -3,6 +3,9 @@
 // behaviours of the algorithm base and MSU1 that the optimum alone does not show.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -518,5 +521,25 @@ TEST(WMSAlgo, TimeLimitInterruptsTheSatCall) {
     EXPECT_LT(used, 5.0) << limit;
   }
 }
+
+#if !defined(__SANITIZE_ADDRESS__)
+TEST(WMSAlgo, WorkerThatCannotStartEndsTheRun) {
+  auto run = [] {
+    Level lv(2);
+    lv.add_hard({1, 2});
+    lv.add_soft(1, {-1});
+    WMSU1 algo(lv.hard, lv.soft, lv.weights, lv.ids, -1.0, false, false, false, false);
+    // Address space for no thread stack: pthread_create fails instead of waiting forever.
+    std::ifstream statm("/proc/self/statm");
+    unsigned long pages = 0;
+    statm >> pages;
+    rlimit limit;
+    limit.rlim_cur = limit.rlim_max = pages * 4096 + (1 << 20);
+    setrlimit(RLIMIT_AS, &limit);
+    algo.ask_sat_oracle();
+  };
+  EXPECT_EXIT(run(), testing::ExitedWithCode(1), "Failed to start the SAT-oracle thread");
+}
+#endif
 
 }  // namespace
