@@ -3,6 +3,7 @@
 // behaviours of the algorithm base and MSU1 that the optimum alone does not show.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <sys/resource.h>
 
 #include <fstream>
@@ -530,6 +531,12 @@ TEST(WMSAlgo, WorkerThatCannotStartEndsTheRun) {
     lv.add_soft(1, {-1});
     WMSU1 algo(lv.hard, lv.soft, lv.weights, lv.ids, -1.0, false, false, false, false);
     // Address space for no thread stack: pthread_create fails instead of waiting forever.
+    // The default stack is made larger than any stack glibc keeps cached from earlier
+    // threads, so the new thread needs fresh memory.
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, std::size_t(1) << 30);
+    pthread_setattr_default_np(&attr);
     std::ifstream statm("/proc/self/statm");
     unsigned long pages = 0;
     statm >> pages;
