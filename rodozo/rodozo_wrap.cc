@@ -1,5 +1,9 @@
 #include "rodozo/rodozo_wrap.hh"
 
+#include <iostream>
+
+#include "util/run_control.hh"
+
 namespace {
 
 // Literals are kept in 32 bits; an id that does not fit ends the run instead of wrapping.
@@ -17,6 +21,15 @@ Rodozo::LitVec narrow(const LitVector& literals) {
 
 }  // namespace
 
+Rodozo::WeightedClauses& RodozoWrapper::level_entry(XLINT level) {
+  if (level >= level_soft_clauses.size()) {
+    std::cerr << "Soft clause of level " << level << " beyond the " << level_soft_clauses.size()
+              << " levels set. Exiting." << std::endl;
+    end_run(1);
+  }
+  return level_soft_clauses[level];
+}
+
 RodozoWrapper::~RodozoWrapper() { delete lex_solver.load(); }
 
 void RodozoWrapper::set_level_count(XLINT n) {
@@ -33,15 +46,15 @@ void RodozoWrapper::_output_binary_clause(LINT l1, LINT l2) {
 void RodozoWrapper::_output_unary_clause(LINT l) { hard_clauses.push_back({narrow(l)}); }
 
 void RodozoWrapper::_output_weighted_clause(LitVector& literals, XLINT level, LINT weight) {
-  level_soft_clauses[level].emplace_back(weight, narrow(literals));
+  level_entry(level).emplace_back(weight, narrow(literals));
 }
 
 void RodozoWrapper::_output_unary_weighted_clause(LINT l, XLINT level, LINT weight) {
-  level_soft_clauses[level].emplace_back(weight, Rodozo::LitVec{narrow(l)});
+  level_entry(level).emplace_back(weight, Rodozo::LitVec{narrow(l)});
 }
 
 void RodozoWrapper::_output_binary_weighted_clause(LINT l1, LINT l2, XLINT level, LINT weight) {
-  level_soft_clauses[level].emplace_back(weight, Rodozo::LitVec{narrow(l1), narrow(l2)});
+  level_entry(level).emplace_back(weight, Rodozo::LitVec{narrow(l1), narrow(l2)});
 }
 
 bool RodozoWrapper::solve() {

@@ -42,6 +42,9 @@ protected:
   void _increase_weight(void*, LINT) override {}
 
 private:
+  // The level's soft clauses; a level at or beyond the count ends the run.
+  Rodozo::WeightedClauses& level_entry(XLINT level);
+
   IDManager* id_manager;
   XLINT level_count = 0;
   std::vector<LINT> model;  // the empty model, returned while no level is solved

@@ -78,8 +78,10 @@ inline Instance random_instance(std::mt19937& rng, int nvars, int levels, int64_
   for (int k = 0; k < levels; ++k) {
     Soft soft;
     const int nsoft = std::uniform_int_distribution<int>(0, 2 * nvars)(rng);
-    for (int i = 0; i < nsoft; ++i)
-      soft.emplace_back(std::uniform_int_distribution<int64_t>(1, max_weight)(rng), random_clause(rng, nvars, 3));
+    for (int i = 0; i < nsoft; ++i) {
+      const int64_t weight = std::uniform_int_distribution<int64_t>(1, max_weight)(rng);  // drawn first
+      soft.emplace_back(weight, random_clause(rng, nvars, 3));
+    }
     in.levels.push_back(soft);
   }
   return in;

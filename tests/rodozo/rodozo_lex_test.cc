@@ -166,17 +166,36 @@ TEST(RodozoWrapperDeathTest, IdsBeyondThe32BitLiteralRangeEndTheRun) {
       testing::ExitedWithCode(1), "Variable id 4294967296 does not fit");
 }
 
+TEST(RodozoWrapperDeathTest, ASoftClauseBeyondTheLevelCountEndsTheRun) {
+  EXPECT_EXIT(
+      {
+        IDManager ids;
+        ids.top_id = 2;
+        RodozoWrapper w(ids);
+        w.set_level_count(2);
+        w.output_binary_weighted_clause(1, 2, 2, 5);
+      },
+      testing::ExitedWithCode(1), "Soft clause of level 2 beyond the 2 levels set. Exiting.");
+}
+
 // A signal may ask for the model at any moment of solve. Whatever it finds must be a
 // complete model of the hard clauses, never one half rebuilt.
 struct SignalProbe {
   RodozoWrapper* wrapper = nullptr;
   const Instance* instance = nullptr;
+  std::atomic<int> calls{0};
   std::atomic<int> with_model{0};
   std::atomic<int> bad{0};
 };
 SignalProbe probe;
 
 void on_alarm(int) {
+  // Enough samples: stop the timer, so slow builds (sanitizers) are not flooded.
+  if (++probe.calls > 2000 || probe.with_model > 100) {
+    struct itimerval off = {};
+    setitimer(ITIMER_REAL, &off, nullptr);
+    return;
+  }
   if (!probe.wrapper->has_solution()) return;
   const std::vector<LINT>& m = probe.wrapper->get_model();
   const Instance& in = *probe.instance;
@@ -197,13 +216,18 @@ TEST(RodozoWrapper, ASignalDuringSolveSeesOnlyCompleteModels) {
   in.nvars = 60;
   for (int i = 0; i < 120; ++i) {  // random 3-SAT at ratio 2: satisfiable, not trivially
     rodozo_test::Clause c;
-    for (int j = 0; j < 3; ++j) c.push_back((rng() & 1 ? 1 : -1) * int(1 + rng() % in.nvars));
+    for (int j = 0; j < 3; ++j) {
+      const int v = int(1 + rng() % in.nvars);  // two statements: a fixed order of draws
+      c.push_back(rng() & 1 ? v : -v);
+    }
     in.hard.push_back(c);
   }
   for (int k = 0; k < 4; ++k) {
     rodozo_test::Soft soft;
-    for (int i = 0; i < 60; ++i)
-      soft.emplace_back(1 + rng() % 7, rodozo_test::random_clause(rng, in.nvars, 2));
+    for (int i = 0; i < 60; ++i) {
+      const int64_t weight = 1 + rng() % 7;
+      soft.emplace_back(weight, rodozo_test::random_clause(rng, in.nvars, 2));
+    }
     in.levels.push_back(soft);
   }
   IDManager ids;
@@ -217,7 +241,7 @@ TEST(RodozoWrapper, ASignalDuringSolveSeesOnlyCompleteModels) {
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   ASSERT_EQ(sigaction(SIGALRM, &action, nullptr), 0);
-  struct itimerval timer = {{0, 200}, {0, 200}};
+  struct itimerval timer = {{0, 500}, {0, 500}};
   setitimer(ITIMER_REAL, &timer, nullptr);
   testing::internal::CaptureStderr();
   const bool ok = w.solve();
