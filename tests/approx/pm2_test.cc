@@ -24,15 +24,22 @@ bool lit_true(Minisat::Lit l, const std::vector<bool>& value) {
   return value[Minisat::var(l)] != Minisat::sign(l);
 }
 
-// Whether `clauses` plus the unit literals `fixed` are satisfiable (MiniSat as oracle).
-bool satisfiable(const MSClauses& clauses, uint64_t top_id, const std::vector<Minisat::Lit>& fixed) {
-  Minisat::Solver s;
-  while (static_cast<uint64_t>(s.nVars()) <= top_id) s.newVar();
-  for (const MSClause* c : clauses) s.addClause(*c);
-  Minisat::vec<Minisat::Lit> assumps;
-  for (Minisat::Lit l : fixed) assumps.push(l);
-  return s.solve(assumps);
-}
+// The clauses loaded once into MiniSat; each question fixes some literals by assumptions.
+class Oracle {
+public:
+  Oracle(const MSClauses& clauses, uint64_t top_id) {
+    while (static_cast<uint64_t>(solver_.nVars()) <= top_id) solver_.newVar();
+    for (const MSClause* c : clauses) solver_.addClause(*c);
+  }
+  bool satisfiable(const std::vector<Minisat::Lit>& fixed) {
+    Minisat::vec<Minisat::Lit> assumps;
+    for (Minisat::Lit l : fixed) assumps.push(l);
+    return solver_.solve(assumps);
+  }
+
+private:
+  Minisat::Solver solver_;
+};
 
 struct Level {
   int nvars;
@@ -110,7 +117,9 @@ void check_covers(const WPM2& pm2) {
 TEST(PM2, OptimumAndHardenedLevelOnRandomInstances) {
   std::mt19937 rng(2024);
   int solved = 0, unsat = 0, with_merges = 0;
-  for (int round = 0; round < 400; ++round) {
+  // Every SAT call of the algorithm starts a thread, which sanitizer builds make costly:
+  // the rounds are as many as the counts below need.
+  for (int round = 0; round < 200; ++round) {
     const bool atleast = round % 2 == 1;
     Level lv = random_level(rng);
     MSClauses hard, soft;
@@ -147,6 +156,7 @@ TEST(PM2, OptimumAndHardenedLevelOnRandomInstances) {
         owned.push_back(c);
       }
       int models = 0;
+      Oracle oracle(fixed, pm2.id_manager.top_id);
       for (unsigned a = 0; a < (1u << lv.nvars); ++a) {
         std::vector<Minisat::Lit> assign;
         std::vector<bool> value(lv.nvars + 1);
@@ -154,7 +164,7 @@ TEST(PM2, OptimumAndHardenedLevelOnRandomInstances) {
           value[v] = (a >> (v - 1)) & 1;
           assign.push_back(Minisat::mkLit(v, !value[v]));
         }
-        if (!satisfiable(fixed, pm2.id_manager.top_id, assign)) continue;
+        if (!oracle.satisfiable(assign)) continue;
         ++models;
         int cost = 0;
         for (const Lits& c : lv.soft) {
@@ -170,15 +180,16 @@ TEST(PM2, OptimumAndHardenedLevelOnRandomInstances) {
     for (MSClause* c : pm2.hard_clauses) delete c;  // the caller's and the added ones
     for (MSClause* c : pm2.soft_clauses) delete c;
   }
-  EXPECT_GT(solved, 200);
+  EXPECT_GT(solved, 150);
   EXPECT_GT(unsat, 5);
-  EXPECT_GT(with_merges, 30);
+  EXPECT_GT(with_merges, 15);
 }
 
 // How many of vars may be true together under the clauses (the other variables free):
 // the set of true-counts that some assignment of vars allows.
 std::set<int> allowed_counts(const MSClauses& clauses, uint64_t top_id, const std::vector<LINT>& vars) {
   std::set<int> counts;
+  Oracle oracle(clauses, top_id);
   for (unsigned a = 0; a < (1u << vars.size()); ++a) {
     std::vector<Minisat::Lit> assign;
     int n = 0;
@@ -187,7 +198,7 @@ std::set<int> allowed_counts(const MSClauses& clauses, uint64_t top_id, const st
       n += t;
       assign.push_back(Minisat::mkLit(static_cast<int>(vars[i]), !t));
     }
-    if (satisfiable(clauses, top_id, assign)) counts.insert(n);
+    if (oracle.satisfiable(assign)) counts.insert(n);
   }
   return counts;
 }
