@@ -66,9 +66,20 @@ void WMSAlgo::initialize_oracle() {
   if (rel_polar)
     for (LINT r : relax_vars)
       sat_oracle->setPolarity(static_cast<Minisat::Var>(r), Minisat::lbool(uint8_t(0)));
-  for (MSClause* c : hard_clauses) sat_oracle->addClause(*c);
-  for (std::size_t i = 0; i < soft_clauses.size(); ++i)
+  // The clause objects lie scattered on the heap and every core rebuilds the oracle from
+  // all of them: fetch the headers and literals of the next ones while one is added.
+  const std::size_t n = hard_clauses.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i + 16 < n) __builtin_prefetch(hard_clauses[i + 16]);
+    if (i + 8 < n) __builtin_prefetch(static_cast<Minisat::Lit*>(*hard_clauses[i + 8]));
+    sat_oracle->addClause(*hard_clauses[i]);
+  }
+  const std::size_t m = soft_clauses.size();
+  for (std::size_t i = 0; i < m; ++i) {
+    if (i + 16 < m) __builtin_prefetch(soft_clauses[i + 16]);
+    if (i + 8 < m) __builtin_prefetch(static_cast<Minisat::Lit*>(*soft_clauses[i + 8]));
     if (active_soft[i]) sat_oracle->addClause(*soft_clauses[i]);
+  }
 }
 
 void WMSAlgo::reinitialize_oracle() {
