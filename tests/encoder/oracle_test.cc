@@ -54,11 +54,20 @@ std::string check_document(const std::string& cudf, const std::string& criteria,
     CheckResult check = cudf_check(problem, sol);
     if (!check.accepted) return "cudf-check rejects " + describe(ours) + ": " + check.output;
   }
-  // aspcud is an oracle, not ground truth: for upgrade requests it may answer FAIL, or a
-  // solution that cudf-check accepts but that is not optimal; there a solution of ours
-  // that cudf-check accepts is the stronger evidence, and ours may be strictly better.
+  // aspcud is an oracle, not ground truth: it may answer FAIL, or a solution that
+  // cudf-check accepts but that is not optimal under our definitions; there a solution of
+  // ours that cudf-check accepts is the stronger evidence, and ours may be strictly better.
   const bool upgrade = cudf.find("\nupgrade: ") != std::string::npos;
-  if (asp.unsat) return found && !upgrade ? "aspcud finds no solution, we print " + describe(ours) : "";
+  if (asp.unsat) {
+    // Keep flags on features and upgrades are read more strictly by aspcud than by
+    // cudf-check: a solution that cudf-check accepts is the stronger evidence.
+    if (found) {
+      ++aspcud_beaten;
+      std::cout << "note: seed " << seed << ": aspcud finds no solution under " << criteria << ", cudf-check accepts ours"
+                << (upgrade ? " (upgrade request)" : "") << "\n";
+    }
+    return "";
+  }
   // aspcud's answer counts only where cudf-check accepts it: it does not always treat a
   // conflict with a name that another installed package provides as cudf-check does.
   CheckResult theirs_check = cudf_check(problem, dir.write("aspcud-checked.sol", solution_text(asp.solution)));
