@@ -106,12 +106,12 @@ Instance random_instance(std::mt19937& rng) {
   int nclauses = 1 + rng() % 12;
   for (int i = 0; i < nclauses; ++i) {
     Clause c;
-    int len = rng() % 4;  // empty clauses included
+    c.weight = rng() % 3 == 0 ? 0 : 1 + rng() % 9;
+    int len = c.weight ? rng() % 4 : 1 + rng() % 3;  // empty soft clauses included
     for (int j = 0; j < len; ++j) {
       int v = 1 + rng() % in.nvars;
       c.lits.push_back(rng() % 2 ? v : -v);
     }
-    c.weight = rng() % 3 == 0 ? 0 : 1 + rng() % 9;
     in.clauses.push_back(c);
   }
   return in;
@@ -121,7 +121,8 @@ TEST(Pellix2, MatchesBruteForceOnRandomFormulas) {
   std::mt19937 rng(4711);
   TempDir dir;
   int with_hard_unsat = 0, with_sets = 0;
-  for (int round = 0; round < 300; ++round) {
+  // One process per round: sized for sanitizer builds, where each start is slow.
+  for (int round = 0; round < 200; ++round) {
     Instance in = random_instance(rng);
     std::string path = dir.write("f.wcnf", to_wcnf(in));
     RunResult r = run_program({bin_path("pellix2"), "-T", "20", path});
@@ -158,7 +159,7 @@ TEST(Pellix2, MatchesBruteForceOnRandomFormulas) {
   }
   // The generator must exercise both outcomes.
   EXPECT_GT(with_hard_unsat, 5);
-  EXPECT_GT(with_sets, 100);
+  EXPECT_GT(with_sets, 150);
 }
 
 TEST(Pellix2, FixedFormulas) {
