@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <iostream>
 #include <limits>
 
@@ -19,6 +20,16 @@ double user_cpu_time() {
 }
 
 Minisat::Lit to_lit(int32_t code) { return Minisat::toLit(code); }
+
+// Progress lines go to the stdio stream, one write each, never through std::cerr: cerr is
+// tied to cout and would flush it, and a signal may be printing the solution on cout from
+// another thread while the solver runs. "%g" is the streams' default format for a double.
+template <class... Args>
+void progress_line(const char* format, Args... args) {
+  char line[160];
+  const int n = snprintf(line, sizeof line, format, args...);
+  if (n > 0) fwrite(line, 1, std::min<size_t>(n, sizeof line - 1), stderr);
+}
 
 }  // namespace
 
@@ -127,7 +138,7 @@ bool RodozoWeighted::solve() {
     core.clear();
     model.clear();
     if (sat_call(core, model)) {
-      std::cerr << "c SAT found" << ", ts: " << user_cpu_time() << std::endl;
+      progress_line("c SAT found, ts: %g\n", user_cpu_time());
       return true;
     }
     if (core.empty()) return false;
@@ -141,8 +152,8 @@ bool RodozoWeighted::solve() {
     amo.initialize();
     amo.encode();
     top = amo.top;
-    std::cerr << "c Min unsat cost LB: " << lower_bound << ", ts: " << user_cpu_time()
-              << ", CS: " << core.size() << std::endl;
+    progress_line("c Min unsat cost LB: %lld, ts: %g, CS: %zu\n", static_cast<long long>(lower_bound),
+                  user_cpu_time(), core.size());
   }
 }
 

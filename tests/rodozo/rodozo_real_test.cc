@@ -61,8 +61,8 @@ TEST(RodozoRealDocuments, ReachTheKnownOptima) {
   }
 }
 
-// Runs zizuza2 with standard output into a file and sends SIGUSR1 as soon as the first
-// level's "c SAT found" line appears on standard error.
+// Runs zizuza2 with standard output into a file and sends SIGUSR1 as soon as the second
+// level has written its first progress line on standard error.
 struct SignalledRun {
   int status = -1;
   std::string out, err;
@@ -94,7 +94,11 @@ SignalledRun run_and_signal_after_first_level(const std::vector<std::string>& ar
   ssize_t n;
   while ((n = read(err_pipe[0], buf, sizeof buf)) > 0) {
     result.err.append(buf, n);
-    if (!signalled && result.err.find("c SAT found") != std::string::npos) {
+    // The first level's model is stored just after its "c SAT found" line; the next
+    // level's first progress line comes after that.
+    const size_t sat = result.err.find("c SAT found");
+    const size_t next = sat == std::string::npos ? sat : result.err.find("\nc ", sat);
+    if (!signalled && next != std::string::npos && result.err.find('\n', next + 1) != std::string::npos) {
       kill(pid, SIGUSR1);
       signalled = true;
     }
@@ -112,7 +116,9 @@ TEST(RodozoRealDocuments, ASignalAfterTheFirstLevelPrintsAnAcceptedSolution) {
       {bin_path("zizuza2"), "-m", "rodozo", "-c", "paranoid-size", problem}, dir.path() + "/out.txt");
   ASSERT_TRUE(WIFEXITED(run.status)) << run.err;
   EXPECT_EQ(WEXITSTATUS(run.status), 0);
-  EXPECT_NE(run.err.find("# received external signal 10("), std::string::npos) << run.err.substr(0, 3000);
+  // The solver keeps writing progress lines while the signal is handled: the handler's
+  // lines may come in pieces between them.
+  EXPECT_NE(run.err.find("# received external signal "), std::string::npos) << run.err.substr(0, 3000);
   EXPECT_NE(run.err.find("Terminating ..."), std::string::npos);
   Installation ours;
   ASSERT_TRUE(parse_solution_block(run.out, ours)) << run.out.substr(0, 2000);
