@@ -31,6 +31,7 @@
 #include "frontend/parser.hh"
 #include "engines/bmo_wrap.hh"
 #include "rodozo/rodozo_wrap.hh"
+#include "tools/tool_run.hh"
 #include "util/run_control.hh"
 #include "wrapper/id_manager.hh"
 #include "wrapper/solver_wrapper.hh"
@@ -75,6 +76,8 @@ void SIG_handler(int signal_number) {
   solution_output_mutex().lock();
   std::cerr << "Terminating ..." << std::endl;
   flush_all();
+  // _exit skips the atexit cleanup: stop a running external tool and drop its files here.
+  remove_tool_temp_files();
   // The main thread may be anywhere: leave without running static destructors under it.
   _exit(0);
 }
@@ -86,12 +89,16 @@ std::atomic<bool> failing{false};
 // An internal failure: the same lines as a signal, the held solution when the lock is
 // free, and exit code 1.
 [[noreturn]] void internal_failure() {
-  if (failing.exchange(true)) _exit(1);  // failed again while reporting
+  if (failing.exchange(true)) {  // failed again while reporting
+    remove_tool_temp_files();
+    _exit(1);
+  }
   std::cerr << "# received external signal " << SIGABRT << "(" << user_cpu_time() << ")"
             << std::endl;
   if (ConverterMem* p = running_parser.load()) p->get_encoder().try_print_solution();
   std::cerr << "Terminating ..." << std::endl;
   flush_all();
+  remove_tool_temp_files();
   _exit(1);
 }
 
