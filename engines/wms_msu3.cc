@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <unordered_set>
 
 #include "clauses/clause_set.hh"
 #include "encodings/card_networks.hh"
@@ -53,12 +54,15 @@ void WMSU3::bound_unsat_cores(bool) {
   add_relax_constraint();
 }
 
+// One pass over hard_clauses: erasing the clauses one by one would move the tail once per
+// clause, quadratic in the size of a constraint that can hold millions of clauses.
 void WMSU3::remove_previous_constraint() {
-  for (MSClause* cl : constraint_clauses) {
-    auto it = std::find(hard_clauses.begin(), hard_clauses.end(), cl);
-    if (it != hard_clauses.end()) hard_clauses.erase(it);
-    delete cl;
-  }
+  if (constraint_clauses.empty()) return;
+  std::unordered_set<MSClause*> gone(constraint_clauses.begin(), constraint_clauses.end());
+  hard_clauses.erase(std::remove_if(hard_clauses.begin(), hard_clauses.end(),
+                                    [&gone](MSClause* c) { return gone.count(c) != 0; }),
+                     hard_clauses.end());
+  for (MSClause* c : constraint_clauses) delete c;
   constraint_clauses.clear();
 }
 
