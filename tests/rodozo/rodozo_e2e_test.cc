@@ -69,6 +69,10 @@ std::string check_document(const std::string& cudf, const std::string& criteria,
   // aspcud's FAIL is not proof (it gives up on some satisfiable requests): an accepted
   // solution is the stronger evidence.
   if (asp.unsat) return "";
+  // aspcud treats a conflict on a package's own name as a self-conflict even where another
+  // package provides that name: such an answer is no solution, and proves nothing.
+  const std::string asp_sol = dir.write("aspcud.sol", solution_text(asp.solution));
+  if (!cudf_check(problem, asp_sol).accepted) return "";
   Document doc = parse_document(cudf);
   const std::vector<long long> mine = cost_vector(doc, ours, criteria);
   const std::vector<long long> theirs = cost_vector(doc, asp.solution, criteria);
