@@ -145,6 +145,9 @@ int main(int argc, char** argv) {
   // rebuilds their buffers: done here, before the signal thread can write through them,
   // the scanner's own call changes nothing.
   std::ios_base::sync_with_stdio(false);
+  // Untied, a diagnostic on the main thread never flushes cout while the signal thread is
+  // writing the solution through it.
+  std::cerr.tie(nullptr);
   install_signal_handling();
 
   Options options;
