@@ -95,8 +95,10 @@ public:
   size_t size() const { return entries_.size(); }
 
 private:
+  // The interning index uses the library's string hash: string_hash's h*5+c folds
+  // similar names (Debian's "lib...%3aamd64" by the thousand) into long bucket chains.
   struct ViewHash {
-    size_t operator()(std::string_view s) const { return string_hash(s.data(), s.size()); }
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
   };
   std::deque<InternedName> entries_;
   std::unordered_map<std::string_view, const InternedName*, ViewHash> index_;
