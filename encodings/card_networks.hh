@@ -84,14 +84,7 @@ public:
   static void simple_merge_recur(IDM& idm, CSet& cset, LVec& a, LVec& b, LVec& c, LINT pad) {
     std::size_t s = a.size();
     if (s == 1) {
-      LINT c1 = CardUtils::new_var(idm);
-      LINT c2 = CardUtils::new_var(idm);
-      c.push_back(c1);
-      c.push_back(c2);
-      LINT a0 = static_cast<LINT>(a[0]), b0 = static_cast<LINT>(b[0]);
-      cset.create_binary_clause(-a0, c1);
-      cset.create_binary_clause(-b0, c1);
-      cset.create_ternary_clause(-a0, -b0, c2);
+      SortingNetworks::merge_pair(idm, cset, a[0], b[0], c);
     } else {
       LVec ae, be, ao, bo, d, e;
       CardUtils::mk_odd_vect(ae, a);  // positions 0, 2, ...

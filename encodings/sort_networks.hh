@@ -35,6 +35,20 @@ public:
     return out;
   }
 
+  // The merger of two single inputs: two fresh outputs, the first true when either input
+  // is, the second when both are. Shared by the half merger and the simplified merger.
+  template <class IDM, class CSet, class LVec, class Elem>
+  static void merge_pair(IDM& idm, CSet& cset, const Elem& a0, const Elem& b0, LVec& c) {
+    LINT c1 = CardUtils::new_var(idm);
+    LINT c2 = CardUtils::new_var(idm);
+    c.push_back(c1);
+    c.push_back(c2);
+    LINT a = static_cast<LINT>(a0), b = static_cast<LINT>(b0);
+    cset.create_binary_clause(-a, c1);
+    cset.create_binary_clause(-b, c1);
+    cset.create_ternary_clause(-a, -b, c2);
+  }
+
   // Merges the sorted vectors a and b of equal length s (a power of two) and appends
   // the 2s outputs to the empty vector c. Variables: the even-position merge, the
   // odd-position merge, then the 2s - 2 outputs of this level.
@@ -42,14 +56,7 @@ public:
   static void half_merge_recur(IDM& idm, CSet& cset, LVec& a, LVec& b, LVec& c, LINT pad) {
     std::size_t s = a.size();
     if (s == 1) {
-      LINT c1 = CardUtils::new_var(idm);
-      LINT c2 = CardUtils::new_var(idm);
-      c.push_back(c1);
-      c.push_back(c2);
-      LINT a0 = static_cast<LINT>(a[0]), b0 = static_cast<LINT>(b[0]);
-      cset.create_binary_clause(-a0, c1);
-      cset.create_binary_clause(-b0, c1);
-      cset.create_ternary_clause(-a0, -b0, c2);
+      merge_pair(idm, cset, a[0], b[0], c);
       return;
     }
     LVec ae, be, ao, bo, d, e;
