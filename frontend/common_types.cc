@@ -48,19 +48,44 @@ Name::Name() : entry_(&empty_name) {}
 
 std::ostream& operator<<(std::ostream& out, const Name& name) { return out << name.str(); }
 
+size_t NameTable::probe(std::string_view text, size_t h) const {
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = h & mask;; i = (i + 1) & mask) {
+    const Slot& slot = slots_[i];
+    if (slot.entry == nullptr) return i;
+    if (slot.hash == h && std::string_view(slot.entry->text) == text) return i;
+  }
+}
+
+void NameTable::grow() {
+  std::vector<Slot> old(slots_.empty() ? 0 : slots_.size() * 2);
+  old.swap(slots_);
+  if (slots_.empty()) slots_.resize(size_t{1} << 16);
+  const size_t mask = slots_.size() - 1;
+  for (const Slot& slot : old) {
+    if (slot.entry == nullptr) continue;
+    size_t i = slot.hash & mask;
+    while (slots_[i].entry != nullptr) i = (i + 1) & mask;
+    slots_[i] = slot;
+  }
+}
+
 Name NameTable::intern(std::string_view text) {
-  auto it = index_.find(text);
-  if (it != index_.end()) return Name(it->second);
+  if ((entries_.size() + 1) * 2 > slots_.size()) grow();
+  const size_t h = view_hash(text);
+  const size_t i = probe(text, h);
+  if (slots_[i].entry != nullptr) return Name(slots_[i].entry);
   entries_.push_back(InternedName{std::string(text), string_hash(text.data(), text.size())});
-  const InternedName* entry = &entries_.back();
-  index_.emplace(std::string_view(entry->text), entry);
-  return Name(entry);
+  slots_[i] = Slot{h, &entries_.back()};
+  return Name(&entries_.back());
 }
 
 Name NameTable::find(std::string_view text, bool& found) const {
-  auto it = index_.find(text);
-  found = it != index_.end();
-  return found ? Name(it->second) : Name();
+  found = false;
+  if (slots_.empty()) return Name();
+  const Slot& slot = slots_[probe(text, view_hash(text))];
+  found = slot.entry != nullptr;
+  return found ? Name(slot.entry) : Name();
 }
 
 std::string PackageVersion::to_string() const {

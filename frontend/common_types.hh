@@ -95,13 +95,21 @@ public:
   size_t size() const { return entries_.size(); }
 
 private:
-  // The interning index uses the library's string hash: string_hash's h*5+c folds
-  // similar names (Debian's "lib...%3aamd64" by the thousand) into long bucket chains.
-  struct ViewHash {
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+  // The interning index: open addressing with linear probing over a power-of-two array
+  // of (full hash, entry) slots, at most half full. Each probe compares the stored hash
+  // before touching the entry's text, so a lookup usually costs one cache line. Slots are
+  // placed by the library's string hash, not string_hash, whose h*5+c folds similar names
+  // (Debian's "lib...%3aamd64" by the thousand) together. The index is never iterated.
+  struct Slot {
+    size_t hash = 0;
+    const InternedName* entry = nullptr;  // null: an empty slot
   };
+  static size_t view_hash(std::string_view s) { return std::hash<std::string_view>()(s); }
+  // The slot holding this text, or the empty slot where it would go.
+  size_t probe(std::string_view text, size_t h) const;
+  void grow();
   std::deque<InternedName> entries_;
-  std::unordered_map<std::string_view, const InternedName*, ViewHash> index_;
+  std::vector<Slot> slots_;
 };
 
 // A (name, version) pair: a concrete package version or a provided feature
