@@ -12,6 +12,7 @@
 
 #include "support/cudf_gen.hh"
 #include "support/cudf_oracle.hh"
+#include "support/e2e.hh"
 #include "support/run.hh"
 
 using namespace cudf_oracle;
@@ -20,12 +21,6 @@ namespace {
 
 // Criteria whose levels are unweighted (PM2 takes no other).
 const char* const kCriteria[] = {"paranoid", "upgrade", "dist-upgrade"};
-
-std::string describe(const std::vector<long long>& v) {
-  std::string out;
-  for (long long x : v) out += std::to_string(x) + " ";
-  return out;
-}
 
 // The status and cost lines of a run.
 std::vector<std::string> status_lines(const std::string& out) {

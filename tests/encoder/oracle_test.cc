@@ -9,6 +9,7 @@
 #include "document_run.hh"
 #include "support/cudf_gen.hh"
 #include "support/cudf_oracle.hh"
+#include "support/e2e.hh"
 #include "support/run.hh"
 
 using namespace cudf_oracle;
@@ -23,18 +24,6 @@ const char* const kCriteria[] = {"paranoid", "paranoid-size", "embedded", "trend
 int aspcud_beaten = 0;
 
 bool has_plus(const std::string& criteria) { return expand_criteria(criteria).find('+') != std::string::npos; }
-
-std::string describe(const Installation& s) {
-  std::string out;
-  for (auto& p : s) out += p.first + "=" + std::to_string(p.second) + " ";
-  return out;
-}
-
-std::string describe(const std::vector<long long>& v) {
-  std::string out;
-  for (long long x : v) out += std::to_string(x) + " ";
-  return out;
-}
 
 // Checks one document under one criteria list; returns a failure description or "".
 std::string check_document(const std::string& cudf, const std::string& criteria, const TempDir& dir,

@@ -13,28 +13,12 @@
 
 #include "support/cudf_gen.hh"
 #include "support/cudf_oracle.hh"
+#include "support/e2e.hh"
 #include "support/run.hh"
 
 using namespace cudf_oracle;
 
 namespace {
-
-const char* const kCriteria[] = {"paranoid",     "paranoid-size", "trendy-size", "upgrade",
-                                 "dist-upgrade", "embedded",      "slowlink",
-                                 "-count(new),+count(up)",
-                                 "+count(removed),-sum(changed,installedsize)"};
-
-std::string describe(const Installation& s) {
-  std::string out;
-  for (auto& p : s) out += p.first + "=" + std::to_string(p.second) + " ";
-  return out;
-}
-
-std::string describe(const std::vector<long long>& v) {
-  std::string out;
-  for (long long x : v) out += std::to_string(x) + " ";
-  return out;
-}
 
 std::size_t criteria_count(const std::string& criteria) {
   std::string text = expand_criteria(criteria);
@@ -100,7 +84,7 @@ void check_seeds(uint64_t first, uint64_t count, const cudf_gen::Options& option
   TempDir dir;
   for (uint64_t seed = first; seed < first + count; ++seed) {
     const std::string cudf = cudf_gen::generate(seed, options);
-    for (const char* criteria : kCriteria) {
+    for (const char* criteria : kProgramCriteria) {
       const std::string failure =
           check_document(cudf, criteria, dir, !options.provide_package_names);
       EXPECT_EQ(failure, "") << "seed " << seed << ", criteria " << criteria << "\n" << cudf;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/cudf_oracle.hh"
+#include "support/e2e.hh"
 #include "support/run.hh"
 
 using namespace cudf_oracle;
@@ -32,10 +33,7 @@ TEST(Msu1RealDocuments, KnownOptimaAndAcceptedSolutions) {
     const std::string problem = dir.write("problem.cudf", unpacked.out);
     RunResult run = run_program({bin_path("zizuza2"), "-v", "-v", "-c", r.criteria, problem});
     ASSERT_EQ(run.exit_code, 0) << r.document << ": " << run.err;
-    std::vector<std::string> optima;
-    for (const std::string& line : split_lines(run.out))
-      if (line.rfind("o ", 0) == 0) optima.push_back(line.substr(2));
-    EXPECT_EQ(optima, r.optima) << r.document;
+    EXPECT_EQ(level_costs(run.out), r.optima) << r.document;
     Installation ours;
     ASSERT_TRUE(parse_solution_block(run.out, ours)) << r.document;
     CheckResult check = cudf_check(problem, dir.write("ours.sol", solution_text(ours)));

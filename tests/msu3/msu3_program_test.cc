@@ -8,6 +8,7 @@
 
 #include "support/cudf_gen.hh"
 #include "support/cudf_oracle.hh"
+#include "support/e2e.hh"
 #include "support/run.hh"
 
 using namespace cudf_oracle;
@@ -18,36 +19,14 @@ namespace {
 const char* const kCriteria[] = {"paranoid-size", "embedded", "slowlink", "trendy-size",
                                  "paranoid"};
 
-std::string describe(const Installation& s) {
-  std::string out;
-  for (auto& p : s) out += p.first + "=" + std::to_string(p.second) + " ";
-  return out;
-}
-
-std::string describe(const std::vector<long long>& v) {
-  std::string out;
-  for (long long x : v) out += std::to_string(x) + " ";
-  return out;
-}
-
-// The "o " lines of a run, one per solved level, joined.
-std::string level_costs(const std::string& out) {
-  std::string costs;
-  for (const std::string& line : split_lines(out))
-    if (line.rfind("o ", 0) == 0) costs += line.substr(2) + " ";
-  return costs;
-}
-
 struct ModeRun {
   const char* mode;
   bool calc_lb;
 };
 
 RunResult run_mode(const ModeRun& m, const std::string& problem, const std::string& criteria) {
-  std::vector<std::string> argv = {bin_path("zizuza2"), "-m", m.mode, "-c", criteria};
-  if (m.calc_lb) argv.push_back("--calc-lb");
-  argv.push_back(problem);
-  return run_program(argv);
+  if (m.calc_lb) return run_zizuza2(m.mode, criteria, problem, {"--calc-lb"});
+  return run_zizuza2(m.mode, criteria, problem);
 }
 
 std::string check_document(const std::string& cudf, const std::string& criteria,
@@ -55,7 +34,7 @@ std::string check_document(const std::string& cudf, const std::string& criteria,
   const std::string problem = dir.write("problem.cudf", cudf);
   RunResult reference = run_mode({"msu1", false}, problem, criteria);
   if (reference.exit_code != 0) return "msu1: exit code " + std::to_string(reference.exit_code);
-  const std::string expected_costs = level_costs(reference.out);
+  const std::string expected_costs = describe(level_costs(reference.out));
   AspcudResult asp = run_aspcud(problem, criteria, dir.path());
   if (!asp.ran) return "aspcud gave no answer: " + asp.output;
   const Document doc = parse_document(cudf);
@@ -64,8 +43,8 @@ std::string check_document(const std::string& cudf, const std::string& criteria,
     RunResult run = run_mode(m, problem, criteria);
     if (run.exit_code != 0)
       return name + ": exit code " + std::to_string(run.exit_code) + ": " + run.err;
-    if (level_costs(run.out) != expected_costs)
-      return name + ": level costs " + level_costs(run.out) + "differ from msu1's " +
+    if (describe(level_costs(run.out)) != expected_costs)
+      return name + ": level costs " + describe(level_costs(run.out)) + "differ from msu1's " +
              expected_costs;
     Installation ours;
     if (!parse_solution_block(run.out, ours)) {

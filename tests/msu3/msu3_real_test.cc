@@ -6,24 +6,12 @@
 #include <vector>
 
 #include "support/cudf_oracle.hh"
+#include "support/e2e.hh"
 #include "support/run.hh"
 
 using namespace cudf_oracle;
 
 namespace {
-
-std::string decompress(const TempDir& dir, const std::string& name) {
-  const std::string path = std::string(Z2_SHARED_DIR) + "/bench/real/" + name + ".cudf.xz";
-  RunResult xz = run_program({"xz", "-dc", path});
-  EXPECT_EQ(xz.exit_code, 0) << path;
-  return dir.write(name + ".cudf", xz.out);
-}
-
-std::string describe(const std::vector<long long>& v) {
-  std::string out;
-  for (long long x : v) out += std::to_string(x) + " ";
-  return out;
-}
 
 struct RealCase {
   const char* document;
@@ -44,19 +32,10 @@ TEST(Msu3RealDocuments, ReachTheKnownOptima) {
   std::string loaded, problem;
   for (const RealCase& c : cases) {
     SCOPED_TRACE(std::string(c.document) + " " + c.mode + (c.calc_lb ? " --calc-lb" : ""));
-    if (loaded != c.document) problem = decompress(dir, loaded = c.document);
-    std::vector<std::string> argv = {bin_path("zizuza2"), "-m", c.mode, "-c", c.criteria};
-    if (c.calc_lb) argv.push_back("--calc-lb");
-    argv.push_back(problem);
-    RunResult run = run_program(argv);
-    ASSERT_EQ(run.exit_code, 0) << run.err;
-    Installation ours;
-    ASSERT_TRUE(parse_solution_block(run.out, ours)) << run.out.substr(0, 2000);
-    const std::string sol = dir.write("ours.sol", solution_text(ours));
-    CheckResult check = cudf_check(problem, sol);
-    EXPECT_TRUE(check.accepted) << check.output;
-    const Document doc = parse_document(read_file(problem));
-    EXPECT_EQ(describe(cost_vector(doc, ours, c.criteria)), describe(c.optimum));
+    if (loaded != c.document) problem = decompress_real(dir, loaded = c.document);
+    const std::vector<std::string> flags = c.calc_lb ? std::vector<std::string>{"--calc-lb"} : std::vector<std::string>{};
+    RunResult run = run_zizuza2(c.mode, c.criteria, problem, flags);
+    ASSERT_NO_FATAL_FAILURE(expect_accepted_optimum(dir, problem, run, c.criteria, c.optimum));
   }
 }
 

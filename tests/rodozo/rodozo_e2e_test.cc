@@ -8,31 +8,15 @@
 
 #include "support/cudf_gen.hh"
 #include "support/cudf_oracle.hh"
+#include "support/e2e.hh"
 #include "support/run.hh"
 
 using namespace cudf_oracle;
 
 namespace {
 
-const char* const kCriteria[] = {"paranoid", "paranoid-size", "trendy-size", "upgrade",
-                                 "dist-upgrade", "embedded", "slowlink",
-                                 "-count(new),+count(up)",
-                                 "+count(removed),-sum(changed,installedsize)"};
-
-std::string describe(const Installation& s) {
-  std::string out;
-  for (auto& p : s) out += p.first + "=" + std::to_string(p.second) + " ";
-  return out;
-}
-
-std::string describe(const std::vector<long long>& v) {
-  std::string out;
-  for (long long x : v) out += std::to_string(x) + " ";
-  return out;
-}
-
 RunResult run_rodozo(const std::string& problem, const std::string& criteria) {
-  return run_program({bin_path("zizuza2"), "-m", "rodozo", "-c", criteria, problem});
+  return run_zizuza2("rodozo", criteria, problem);
 }
 
 // Lines of standard output that belong to no solution block and are not comments.
@@ -94,7 +78,7 @@ void check_seeds(uint64_t first, uint64_t count, const cudf_gen::Options& option
   TempDir dir;
   for (uint64_t seed = first; seed < first + count; ++seed) {
     const std::string cudf = cudf_gen::generate(seed, options);
-    for (const char* criteria : kCriteria) {
+    for (const char* criteria : kProgramCriteria) {
       const std::string failure = check_document(cudf, criteria, dir);
       EXPECT_EQ(failure, "") << "seed " << seed << ", criteria " << criteria << "\n" << cudf;
       if (!failure.empty()) return;
@@ -135,7 +119,7 @@ TEST(RodozoProgram, LevelOptimaEqualMsu1s) {
     const std::string cudf = cudf_gen::generate(seed, o);
     const std::string problem = dir.write("problem.cudf", cudf);
     const Document doc = parse_document(cudf);
-    for (const char* criteria : kCriteria) {
+    for (const char* criteria : kProgramCriteria) {
       SCOPED_TRACE("seed " + std::to_string(seed) + ", criteria " + criteria);
       RunResult ours = run_rodozo(problem, criteria);
       RunResult msu1 = run_program({bin_path("zizuza2"), "-m", "msu1", "-v", "-v", "-c", criteria, problem});

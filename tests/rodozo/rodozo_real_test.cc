@@ -12,6 +12,7 @@
 #include <string>
 
 #include "support/cudf_oracle.hh"
+#include "support/e2e.hh"
 #include "support/run.hh"
 
 extern char** environ;
@@ -19,19 +20,6 @@ extern char** environ;
 using namespace cudf_oracle;
 
 namespace {
-
-std::string decompress(const TempDir& dir, const std::string& name) {
-  const std::string path = std::string(Z2_SHARED_DIR) + "/bench/real/" + name + ".cudf.xz";
-  RunResult xz = run_program({"xz", "-dc", path});
-  EXPECT_EQ(xz.exit_code, 0) << path;
-  return dir.write(name + ".cudf", xz.out);
-}
-
-std::string describe(const std::vector<long long>& v) {
-  std::string out;
-  for (long long x : v) out += std::to_string(x) + " ";
-  return out;
-}
 
 struct RealCase {
   const char* document;
@@ -48,16 +36,9 @@ TEST(RodozoRealDocuments, ReachTheKnownOptima) {
   TempDir dir;
   for (const RealCase& c : cases) {
     SCOPED_TRACE(c.document);
-    const std::string problem = decompress(dir, c.document);
-    RunResult run = run_program({bin_path("zizuza2"), "-m", "rodozo", "-c", c.criteria, problem});
-    ASSERT_EQ(run.exit_code, 0) << run.err;
-    Installation ours;
-    ASSERT_TRUE(parse_solution_block(run.out, ours)) << run.out.substr(0, 2000);
-    const std::string sol = dir.write("ours.sol", solution_text(ours));
-    CheckResult check = cudf_check(problem, sol);
-    EXPECT_TRUE(check.accepted) << check.output;
-    const Document doc = parse_document(read_file(problem));
-    EXPECT_EQ(describe(cost_vector(doc, ours, c.criteria)), describe(c.optimum));
+    const std::string problem = decompress_real(dir, c.document);
+    RunResult run = run_zizuza2("rodozo", c.criteria, problem);
+    ASSERT_NO_FATAL_FAILURE(expect_accepted_optimum(dir, problem, run, c.criteria, c.optimum));
   }
 }
 
@@ -111,7 +92,7 @@ SignalledRun run_and_signal_after_first_level(const std::vector<std::string>& ar
 
 TEST(RodozoRealDocuments, ASignalAfterTheFirstLevelPrintsAnAcceptedSolution) {
   TempDir dir;
-  const std::string problem = decompress(dir, "sized-install-gimp");
+  const std::string problem = decompress_real(dir, "sized-install-gimp");
   SignalledRun run = run_and_signal_after_first_level(
       {bin_path("zizuza2"), "-m", "rodozo", "-c", "paranoid-size", problem}, dir.path() + "/out.txt");
   ASSERT_TRUE(WIFEXITED(run.status)) << run.err;
