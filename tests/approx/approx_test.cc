@@ -15,83 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "driver_fixture.hh"
 #include "engines/bmo_ext.hh"
 #include "support/run.hh"
 
 namespace {
-
-typedef std::vector<int> Lits;
-
-MSClause* make_clause(const Lits& lits) {
-  MSClause* c = new MSClause();
-  for (int l : lits) c->push(to_ms_lit(l));
-  return c;
-}
-
-struct Problem {
-  int nvars = 0;
-  std::vector<Lits> hard;
-  std::vector<std::vector<std::pair<Lits, LINT>>> levels;
-};
-
-struct Inputs {
-  explicit Inputs(const Problem& p) {
-    ids.top_id = static_cast<uint64_t>(p.nvars);
-    for (const Lits& c : p.hard) hard.push_back(make_clause(c));
-    for (const auto& level : p.levels) {
-      soft.emplace_back();
-      weights.emplace_back();
-      for (const auto& c : level) {
-        soft.back().push_back(make_clause(c.first));
-        weights.back().push_back(c.second);
-      }
-    }
-  }
-  IDManager ids;
-  MSClauses hard;  // the driver adds to it; the objects are left to the process end
-  std::vector<MSClauses> soft;
-  std::vector<MSWeights> weights;
-  Options options;
-};
-
-class Scoped {
-public:
-  // PATH becomes path_prefix + the old PATH, or path_prefix alone when replace is set.
-  Scoped(const std::string& dir, const std::string& path_prefix, bool replace = false) {
-    char buf[4096];
-    cwd_ = getcwd(buf, sizeof buf);
-    EXPECT_EQ(chdir(dir.c_str()), 0);
-    const char* p = getenv("PATH");
-    path_ = p ? p : "";
-    setenv("PATH", (replace ? path_prefix : path_prefix + path_).c_str(), 1);
-  }
-  ~Scoped() {
-    setenv("PATH", path_.c_str(), 1);
-    EXPECT_EQ(chdir(cwd_.c_str()), 0);
-  }
-
-private:
-  std::string cwd_, path_;
-};
-
-std::string dir_listing(const std::string& dir) { return run_program({"ls", "-A", dir}).out; }
-
-bool lit_true(int l, unsigned a) { return (l > 0) == (((a >> (std::abs(l) - 1)) & 1) != 0); }
-bool sat(const Lits& c, unsigned a) {
-  return std::any_of(c.begin(), c.end(), [&](int l) { return lit_true(l, a); });
-}
-LINT level_cost(const Problem& p, size_t level, unsigned a) {
-  LINT s = 0;
-  for (const auto& c : p.levels[level])
-    if (!sat(c.first, a)) s += c.second;
-  return s;
-}
-unsigned bits_to_assignment(const std::vector<bool>& bits, int nvars) {
-  unsigned a = 0;
-  for (int v = 1; v <= nvars; ++v)
-    if (static_cast<size_t>(v) < bits.size() && bits[v]) a |= 1u << (v - 1);
-  return a;
-}
 
 TEST(ApproxFiles, WeightedAndPlainCnf) {
   Problem p;
@@ -199,21 +127,7 @@ TEST(ApproxSolve, RealPellix2AgainstBruteForce) {
     }
     const int approx = 1 + rng() % nlevels;
     const int exact = nlevels - approx;
-    // Brute force, level by level.
-    std::vector<unsigned> alive;
-    for (unsigned a = 0; a < (1u << p.nvars); ++a)
-      if (std::all_of(p.hard.begin(), p.hard.end(), [&](const Lits& c) { return sat(c, a); }))
-        alive.push_back(a);
-    std::vector<LINT> optimum;
-    for (int l = 0; l <= exact && !alive.empty(); ++l) {
-      LINT best = LLONG_MAX;
-      for (unsigned a : alive) best = std::min(best, level_cost(p, l, a));
-      std::vector<unsigned> next;
-      for (unsigned a : alive)
-        if (level_cost(p, l, a) == best) next.push_back(a);
-      alive.swap(next);
-      optimum.push_back(best);
-    }
+    const std::vector<LINT> optimum = brute_lex(p, exact + 1);
     Inputs in(p);
     in.options.approx_levels = approx;
     BMOExt driver(in.ids, in.hard, in.soft, in.weights, in.options);

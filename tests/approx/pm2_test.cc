@@ -8,17 +8,10 @@
 #include <set>
 #include <vector>
 
+#include "driver_fixture.hh"
 #include "engines/wms_pm2.hh"
 
 namespace {
-
-typedef std::vector<int> Lits;
-
-MSClause* make_clause(const Lits& lits) {
-  MSClause* c = new MSClause();
-  for (int l : lits) c->push(to_ms_lit(l));
-  return c;
-}
 
 bool lit_true(Minisat::Lit l, const std::vector<bool>& value) {
   return value[Minisat::var(l)] != Minisat::sign(l);

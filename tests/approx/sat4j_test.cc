@@ -13,84 +13,39 @@
 #include <string>
 #include <vector>
 
+#include "driver_fixture.hh"
 #include "engines/bmo_sat4j.hh"
 #include "support/run.hh"
 
 namespace {
 
-typedef std::vector<int> Lits;
-
 const char* const kSat4jClasspath =
     "/usr/share/java/org.sat4j.core.jar:/usr/share/java/org.sat4j.pb.jar";
 
-MSClause* make_clause(const Lits& lits) {
-  MSClause* c = new MSClause();
-  for (int l : lits) c->push(to_ms_lit(l));
-  return c;
-}
-
-struct Problem {
-  int nvars = 0;
-  std::vector<Lits> hard;
-  std::vector<std::vector<std::pair<Lits, LINT>>> levels;
-};
-
-// The driver's inputs as the wrapper would hold them; owns the clause objects.
-struct Inputs {
-  explicit Inputs(const Problem& p) {
-    ids.top_id = static_cast<uint64_t>(p.nvars);
-    for (const Lits& c : p.hard) hard.push_back(make_clause(c));
-    for (const auto& level : p.levels) {
-      soft.emplace_back();
-      weights.emplace_back();
-      for (const auto& c : level) {
-        soft.back().push_back(make_clause(c.first));
-        weights.back().push_back(c.second);
-      }
-    }
-    options.mode_name = "sat4j";
-  }
-  ~Inputs() {
+// The driver's inputs in mode "sat4j"; owns the clause objects.
+struct Sat4jInputs : Inputs {
+  explicit Sat4jInputs(const Problem& p) : Inputs(p) { options.mode_name = "sat4j"; }
+  ~Sat4jInputs() {
     for (MSClause* c : hard) delete c;
     for (MSClauses& level : soft)
       for (MSClause* c : level) delete c;
   }
-  IDManager ids;
-  MSClauses hard;
-  std::vector<MSClauses> soft;
-  std::vector<MSWeights> weights;
-  Options options;
 };
 
-// Runs the test body with the working directory and environment changed, restoring both.
-class Scoped {
+// The working directory and PATH changed for the body, with sat4j's jars on CLASSPATH.
+class Sat4jScoped : public Scoped {
 public:
-  Scoped(const std::string& dir, const std::string& path_prefix) {
-    char buf[4096];
-    cwd_ = getcwd(buf, sizeof buf);
-    EXPECT_EQ(chdir(dir.c_str()), 0);
-    const char* p = getenv("PATH");
-    path_ = p ? p : "";
-    setenv("PATH", (path_prefix + path_).c_str(), 1);
+  Sat4jScoped(const std::string& dir, const std::string& path_prefix) : Scoped(dir, path_prefix) {
     setenv("CLASSPATH", kSat4jClasspath, 1);
   }
-  ~Scoped() {
-    setenv("PATH", path_.c_str(), 1);
-    EXPECT_EQ(chdir(cwd_.c_str()), 0);
-  }
-
-private:
-  std::string cwd_, path_;
 };
-
-std::string dir_listing(const std::string& dir) { return run_program({"ls", "-A", dir}).out; }
 
 TEST(Sat4jFiles, LevelFilesCarryEarlierLevelsAsEqualities) {
   Problem p;
   p.nvars = 3;
   p.hard = {{1, -2}};
   p.levels = {{{{1}, 2}, {{2}, 1}}, {}, {{{-1, 3}, 5}}};
-  Inputs in(p);
+  Sat4jInputs in(p);
   BMOSat4j driver(in.ids, in.hard, in.soft, in.weights, in.options);
   TempDir dir;
   std::string path = dir.path() + "/f.opb";
@@ -129,7 +84,7 @@ TEST(Sat4jFiles, ModelLines) {
   Problem p;
   p.nvars = 3;
   p.levels = {{{{1}, 1}, {{2}, 1}}};  // blocking variables 4 and 5 once the file is written
-  Inputs in(p);
+  Sat4jInputs in(p);
   BMOSat4j driver(in.ids, in.hard, in.soft, in.weights, in.options);
   TempDir dir;
   std::string path = dir.path() + "/f.opb";
@@ -162,41 +117,10 @@ TEST(Sat4jFiles, ModelLines) {
   }
 }
 
-// Lexicographic optima by trying every assignment; empty when the hard clauses fail.
-std::vector<LINT> brute_lex(const Problem& p) {
-  auto sat = [](const Lits& c, unsigned a) {
-    for (int l : c)
-      if ((l > 0) == (((a >> (std::abs(l) - 1)) & 1) != 0)) return true;
-    return false;
-  };
-  std::vector<unsigned> alive;
-  for (unsigned a = 0; a < (1u << p.nvars); ++a)
-    if (std::all_of(p.hard.begin(), p.hard.end(), [&](const Lits& c) { return sat(c, a); }))
-      alive.push_back(a);
-  std::vector<LINT> optima;
-  if (alive.empty()) return optima;
-  for (const auto& level : p.levels) {
-    auto cost = [&](unsigned a) {
-      LINT s = 0;
-      for (const auto& c : level)
-        if (!sat(c.first, a)) s += c.second;
-      return s;
-    };
-    LINT best = LLONG_MAX;
-    for (unsigned a : alive) best = std::min(best, cost(a));
-    std::vector<unsigned> next;
-    for (unsigned a : alive)
-      if (cost(a) == best) next.push_back(a);
-    alive.swap(next);
-    optima.push_back(best);
-  }
-  return optima;
-}
-
 TEST(Sat4jSolve, RealSat4jReachesTheLexicographicOptimum) {
   std::mt19937 rng(77);
   TempDir dir;
-  Scoped scope(dir.path(), "");
+  Sat4jScoped scope(dir.path(), "");
   int solved = 0;
   for (int round = 0; round < 6; ++round) {
     Problem p;
@@ -216,7 +140,7 @@ TEST(Sat4jSolve, RealSat4jReachesTheLexicographicOptimum) {
         p.levels.back().push_back({clause(1 + rng() % 2), round % 2 ? LINT(1) : LINT(1 + rng() % 7)});
     }
     std::vector<LINT> expected = brute_lex(p);
-    Inputs in(p);
+    Sat4jInputs in(p);
     BMOSat4j driver(in.ids, in.hard, in.soft, in.weights, in.options);
     testing::internal::CaptureStdout();
     bool ok = driver.solve();
@@ -266,8 +190,8 @@ protected:
     p.levels = {{{{1}, 3}, {{2}, 1}}, {{{-1}, 2}}, {{{3}, 4}}};
   }
   std::string run(Problem& problem, bool* ok = nullptr, float timeout = 0) {
-    Scoped scope(work, bin + ":");
-    Inputs in(problem);
+    Sat4jScoped scope(work, bin + ":");
+    Sat4jInputs in(problem);
     in.options.timeout_exact = timeout;
     BMOSat4j driver(in.ids, in.hard, in.soft, in.weights, in.options);
     testing::internal::CaptureStdout();
@@ -358,8 +282,8 @@ TEST_F(FakeSat4j, NoLevelsOneRunNoStatusLine) {
 }
 
 void solve_with_bad_model(const std::string& work, const std::string& bin, Problem& p) {
-  Scoped scope(work, bin + ":");
-  Inputs in(p);
+  Sat4jScoped scope(work, bin + ":");
+  Sat4jInputs in(p);
   BMOSat4j driver(in.ids, in.hard, in.soft, in.weights, in.options);
   driver.solve();
 }

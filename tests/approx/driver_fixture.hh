@@ -1,0 +1,118 @@
+// Small formulas for the tests of the approximation drivers and PM2: clauses as lists of
+// DIMACS literals, the driver's inputs built from them, brute force over every assignment
+// (bit v-1 of an assignment is variable v), and a scope that moves the working directory
+// and PATH for the drivers' helper programs.
+#pragma once
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engines/wms_base.hh"
+#include "frontend/options.hh"
+#include "support/run.hh"
+#include "wrapper/id_manager.hh"
+
+typedef std::vector<int> Lits;
+
+inline MSClause* make_clause(const Lits& lits) {
+  MSClause* c = new MSClause();
+  for (int l : lits) c->push(to_ms_lit(l));
+  return c;
+}
+
+struct Problem {
+  int nvars = 0;
+  std::vector<Lits> hard;
+  std::vector<std::vector<std::pair<Lits, LINT>>> levels;
+};
+
+// The driver's inputs as the wrapper would hold them. The clause objects are not freed
+// here: a driver may add its own to hard.
+struct Inputs {
+  explicit Inputs(const Problem& p) {
+    ids.top_id = static_cast<uint64_t>(p.nvars);
+    for (const Lits& c : p.hard) hard.push_back(make_clause(c));
+    for (const auto& level : p.levels) {
+      soft.emplace_back();
+      weights.emplace_back();
+      for (const auto& c : level) {
+        soft.back().push_back(make_clause(c.first));
+        weights.back().push_back(c.second);
+      }
+    }
+  }
+  IDManager ids;
+  MSClauses hard;
+  std::vector<MSClauses> soft;
+  std::vector<MSWeights> weights;
+  Options options;
+};
+
+// Runs the test body with the working directory and PATH changed, restoring both.
+class Scoped {
+public:
+  // PATH becomes path_prefix + the old PATH, or path_prefix alone when replace is set.
+  Scoped(const std::string& dir, const std::string& path_prefix, bool replace = false) {
+    char buf[4096];
+    cwd_ = getcwd(buf, sizeof buf);
+    EXPECT_EQ(chdir(dir.c_str()), 0);
+    const char* p = getenv("PATH");
+    path_ = p ? p : "";
+    setenv("PATH", (replace ? path_prefix : path_prefix + path_).c_str(), 1);
+  }
+  ~Scoped() {
+    setenv("PATH", path_.c_str(), 1);
+    EXPECT_EQ(chdir(cwd_.c_str()), 0);
+  }
+
+private:
+  std::string cwd_, path_;
+};
+
+inline std::string dir_listing(const std::string& dir) { return run_program({"ls", "-A", dir}).out; }
+
+inline bool lit_true(int l, unsigned a) { return (l > 0) == (((a >> (std::abs(l) - 1)) & 1) != 0); }
+inline bool sat(const Lits& c, unsigned a) {
+  return std::any_of(c.begin(), c.end(), [&](int l) { return lit_true(l, a); });
+}
+inline LINT level_cost(const Problem& p, size_t level, unsigned a) {
+  LINT s = 0;
+  for (const auto& c : p.levels[level])
+    if (!sat(c.first, a)) s += c.second;
+  return s;
+}
+inline unsigned bits_to_assignment(const std::vector<bool>& bits, int nvars) {
+  unsigned a = 0;
+  for (int v = 1; v <= nvars; ++v)
+    if (static_cast<size_t>(v) < bits.size() && bits[v]) a |= 1u << (v - 1);
+  return a;
+}
+
+// Lexicographic optima of the first `levels` levels by trying every assignment; empty
+// when the hard clauses fail.
+inline std::vector<LINT> brute_lex(const Problem& p, size_t levels = SIZE_MAX) {
+  std::vector<unsigned> alive;
+  for (unsigned a = 0; a < (1u << p.nvars); ++a)
+    if (std::all_of(p.hard.begin(), p.hard.end(), [&](const Lits& c) { return sat(c, a); }))
+      alive.push_back(a);
+  std::vector<LINT> optima;
+  for (size_t l = 0; l < p.levels.size() && l < levels && !alive.empty(); ++l) {
+    LINT best = LLONG_MAX;
+    for (unsigned a : alive) best = std::min(best, level_cost(p, l, a));
+    std::vector<unsigned> next;
+    for (unsigned a : alive)
+      if (level_cost(p, l, a) == best) next.push_back(a);
+    alive.swap(next);
+    optima.push_back(best);
+  }
+  return optima;
+}
