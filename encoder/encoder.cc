@@ -69,6 +69,9 @@ Encoder::~Encoder() {}
 // ---------------------------------------------------------------- intake
 
 void Encoder::add_unit(InstallableUnit* unit) {
+  // unit_keys_ only answers membership and is never iterated, so pre-sizing it for a
+  // full distribution (saving its rehashes) cannot change any order.
+  if (unit_keys_.empty()) unit_keys_.reserve(size_t{1} << 16);
   if (!unit_keys_.insert(PackageVersion(unit->name, unit->version)).second) {
     std::cerr << "Error in the input: package " << unit->name << " version " << unit->version
               << " is described by more than one stanza." << std::endl;
