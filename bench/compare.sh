@@ -9,57 +9,20 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build-bench}"
 pattern="${2:-*}"
-real=../shared/bench/real
 cap="${Z2_CAP:-600}"
-
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j4 --target zizuza2 z2_cost_vector >/dev/null
-
-tmp="$(mktemp -d)"
-trap 'rm -rf "$tmp"' EXIT
-
-# aspcud's syntax of the built-in lists.
-aspcud_criteria() {
-  case "$1" in
-    paranoid) echo "-count(removed),-count(changed)" ;;
-    trendy-size) echo "-count(removed),-sum(solution,installedsize),-notuptodate(solution),-unsat_recommends(solution),-count(new)" ;;
-    upgrade) echo "-count(down),-notuptodate(solution),-aligned(solution,source,sourceversion),-unsat_recommends(solution),-count(new)" ;;
-    *) echo "$1" ;;
-  esac
-}
-
-# measure LOGFILE CMD...: runs CMD under the cap; prints "wall cpu peak_kib" or "cap".
-measure() {
-  local log="$1"
-  shift
-  local rc=0
-  /usr/bin/time -f "%e %U %S %M" -o "$tmp/time" timeout "$cap" "$@" >"$log" 2>"$log.err" || rc=$?
-  if [ "$rc" -eq 124 ]; then
-    echo "cap"
-  else
-    awk '{ printf "%.2f %.2f %d\n", $1, $2 + $3, $4 }' "$tmp/time" | tail -1
-  fi
-}
+source bench/common.sh
+bench_build Release zizuza2 z2_cost_vector
 
 # check PROBLEM SOLUTION-DOCUMENT ANSWERED: "ok", "REJECTED" or "-" (no solution). An
 # empty installation is a solution too: ANSWERED says whether the solver gave one.
 check() {
   if [ "$3" != yes ]; then echo "-"; return; fi
-  # The exit code also reflects the original installation: only the verdict counts.
-  cudf-check -cudf "$1" -sol "$2" >"$tmp/check.log" 2>&1 || true
-  if grep -q 'is_solution: true' "$tmp/check.log"; then
-    echo "ok"
-  else
-    echo "REJECTED"
-  fi
+  cudf_verdict "$1" "$2"
 }
 
-printf '%-24s %-12s | %-8s %-8s %-9s %-24s %-8s | %-8s %-8s %-9s %-24s %-8s\n' \
-  document criterion z2-wall z2-cpu z2-KiB z2-costs z2-check asp-wall asp-cpu asp-KiB asp-costs asp-check
-for doc in "$real"/$pattern.cudf.xz; do
-  name="$(basename "$doc" .cudf.xz)"
-  problem="$tmp/$name.cudf"
-  xz -dc "$doc" >"$problem"
+# document_rows NAME PROBLEM: both solvers under each criterion.
+document_rows() {
+  local name="$1" problem="$2"
   for c in paranoid trendy-size upgrade; do
     ac="$(aspcud_criteria "$c")"
     z2="$(measure "$tmp/z2.out" "$build/bin/zizuza2" -c "$c" "$problem")"
@@ -83,5 +46,8 @@ for doc in "$real"/$pattern.cudf.xz; do
     printf '%-24s %-12s | %-8s %-8s %-9s %-24s %-8s | %-8s %-8s %-9s %-24s %-8s\n' \
       "$name" "$c" "$zw" "$zc" "$zm" "$z2_costs" "$z2_check" "$aw" "$ac_" "$am" "$asp_costs" "$asp_check"
   done
-  rm -f "$problem"
-done
+}
+
+printf '%-24s %-12s | %-8s %-8s %-9s %-24s %-8s | %-8s %-8s %-9s %-24s %-8s\n' \
+  document criterion z2-wall z2-cpu z2-KiB z2-costs z2-check asp-wall asp-cpu asp-KiB asp-costs asp-check
+each_document "$pattern" document_rows

@@ -6,20 +6,16 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build-bench}"
-real=../shared/bench/real
+source bench/common.sh
+bench_build RelWithDebInfo encode_bench
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j4 --target encode_bench >/dev/null
-
-tmp="$(mktemp -d)"
-trap 'rm -rf "$tmp"' EXIT
-for doc in "$real"/*.cudf.xz; do
-  name="$(basename "$doc" .xz)"
-  xz -dc "$doc" >"$tmp/$name"
-  criteria="paranoid trendy-size dist-upgrade"
-  case "$name" in sized-*) criteria="paranoid-size slowlink trendy-size" ;; esac
+# encode_document NAME PATH: the encoding under each criteria list.
+encode_document() {
+  local criteria="paranoid trendy-size dist-upgrade" c
+  case "$1" in sized-*) criteria="paranoid-size slowlink trendy-size" ;; esac
   for c in $criteria; do
-    "$build/bin/encode_bench" "$c" "$tmp/$name" 2>/dev/null | sed "s|$tmp/||"
+    "$build/bin/encode_bench" "$c" "$2" 2>/dev/null | sed "s|$tmp/||"
   done
-  rm -f "$tmp/$name"
-done
+}
+
+each_document "*" encode_document

@@ -17,13 +17,12 @@ bin=${BIN:-$build/bin/zizuza2}
 cap=${CAP:-600}
 mem=${MEM:-8388608}
 modes=${MODES:-"msu1 msu3 binc bincb"}
-real=../shared/bench/real
 rows=${ROWS:-"install-gimp:paranoid install-mta-swap:paranoid remove-perl-base:paranoid
   sized-install-gimp:paranoid-size sized-remove-perl-base:paranoid-size
   sized-install-gimp:slowlink sized-install-gimp:embedded sized-install-gimp:trendy-size"}
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source bench/common.sh
+work="$tmp"
 logs=${LOGS:-}
 [ -z "$logs" ] || mkdir -p "$logs"
 

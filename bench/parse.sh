@@ -7,19 +7,15 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build-bench}"
-real=../shared/bench/real
+source bench/common.sh
+bench_build RelWithDebInfo cudf_parse
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j4 --target cudf_parse >/dev/null
+# parse_document NAME PATH: both readings of one document.
+parse_document() {
+  local criterion=paranoid
+  case "$1" in sized-*) criterion=paranoid-size ;; esac
+  "$build/bin/cudf_parse" -c "$criterion" "$2"
+  "$build/bin/cudf_parse" --model -c "$criterion" "$2"
+}
 
-tmp="$(mktemp -d)"
-trap 'rm -rf "$tmp"' EXIT
-for doc in "$real"/*.cudf.xz; do
-  name="$(basename "$doc" .xz)"
-  xz -dc "$doc" >"$tmp/$name"
-  criterion=paranoid
-  case "$name" in sized-*) criterion=paranoid-size ;; esac
-  "$build/bin/cudf_parse" -c "$criterion" "$tmp/$name"
-  "$build/bin/cudf_parse" --model -c "$criterion" "$tmp/$name"
-  rm -f "$tmp/$name"
-done
+each_document "*" parse_document
