@@ -260,10 +260,11 @@ TEST_F(FakePellix, SubsetThatLeavesTheFormulaUnsatisfiableEndsTheRun) {
 // The SAT call after hardening stopped by the exact time limit: no fatal error, the
 // approximation is not found, and the hard clauses as the exact levels left them decide.
 TEST_F(FakePellix, InterruptedSatCallAfterHardeningIsNoSubsetFailure) {
-  // Pigeonhole 7 into 6 as hard clauses: unsatisfiable, and far from instant, so the
-  // tiny limit always stops the call first.
+  // Pigeonhole 9 into 8 as hard clauses: unsatisfiable and a few tenths of a second of
+  // search, so the tiny limit stops the call first even on a loaded machine, where the
+  // waiting thread can be descheduled for tens of milliseconds.
   p = Problem();
-  const int pigeons = 7, holes = 6;
+  const int pigeons = 9, holes = 8;
   auto var = [&](int i, int j) { return i * holes + j + 1; };
   p.nvars = pigeons * holes;
   for (int i = 0; i < pigeons; ++i) {
