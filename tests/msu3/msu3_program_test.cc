@@ -69,24 +69,17 @@ std::string check_document(const std::string& cudf, const std::string& criteria,
   return "";
 }
 
-uint64_t sample_size(uint64_t fallback) {
-  const char* n = std::getenv("Z2_MSU3_SAMPLES");
-  return n ? std::strtoull(n, nullptr, 10) : fallback;
-}
+uint64_t sample_size(uint64_t fallback) { return env_sample_size("Z2_MSU3_SAMPLES", fallback); }
 
 // --calc-lb alternates with the seed, so both starts of each algorithm are covered.
 void check_seeds(uint64_t first, uint64_t count, const cudf_gen::Options& options) {
   TempDir dir;
-  for (uint64_t seed = first; seed < first + count; ++seed) {
-    const bool lb = seed % 2;
-    const std::vector<ModeRun> modes = {{"msu3", lb}, {"binc", !lb}, {"bincb", lb}};
-    const std::string cudf = cudf_gen::generate(seed, options);
-    for (const char* criteria : kCriteria) {
-      const std::string failure = check_document(cudf, criteria, modes, dir);
-      EXPECT_EQ(failure, "") << "seed " << seed << ", criteria " << criteria << "\n" << cudf;
-      if (!failure.empty()) return;
-    }
-  }
+  check_generated(first, count, options, kCriteria,
+                  [&](const std::string& cudf, const char* criteria, uint64_t seed) {
+                    const bool lb = seed % 2;
+                    const std::vector<ModeRun> modes = {{"msu3", lb}, {"binc", !lb}, {"bincb", lb}};
+                    return check_document(cudf, criteria, modes, dir);
+                  });
 }
 
 TEST(Msu3Program, SingleVersionDocumentsMatchMsu1AndAspcud) {

@@ -69,21 +69,14 @@ std::string check_document(const std::string& cudf, const std::string& criteria,
   return "";
 }
 
-uint64_t sample_size(uint64_t fallback) {
-  const char* n = std::getenv("Z2_RODOZO_SAMPLES");
-  return n ? std::strtoull(n, nullptr, 10) : fallback;
-}
+uint64_t sample_size(uint64_t fallback) { return env_sample_size("Z2_RODOZO_SAMPLES", fallback); }
 
 void check_seeds(uint64_t first, uint64_t count, const cudf_gen::Options& options) {
   TempDir dir;
-  for (uint64_t seed = first; seed < first + count; ++seed) {
-    const std::string cudf = cudf_gen::generate(seed, options);
-    for (const char* criteria : kProgramCriteria) {
-      const std::string failure = check_document(cudf, criteria, dir);
-      EXPECT_EQ(failure, "") << "seed " << seed << ", criteria " << criteria << "\n" << cudf;
-      if (!failure.empty()) return;
-    }
-  }
+  check_generated(first, count, options, kProgramCriteria,
+                  [&](const std::string& cudf, const char* criteria, uint64_t) {
+                    return check_document(cudf, criteria, dir);
+                  });
 }
 
 TEST(RodozoProgram, SingleVersionDocumentsMatchAspcud) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace cudf_oracle {
 
 const char* const kProgramCriteria[9] = {"paranoid",     "paranoid-size", "trendy-size", "upgrade",
@@ -39,6 +41,11 @@ std::string decompress_real(const TempDir& dir, const std::string& name) {
   RunResult xz = run_program({"xz", "-dc", path});
   EXPECT_EQ(xz.exit_code, 0) << path;
   return dir.write(name + ".cudf", xz.out);
+}
+
+uint64_t env_sample_size(const char* variable, uint64_t fallback) {
+  const char* n = std::getenv(variable);
+  return n ? std::strtoull(n, nullptr, 10) : fallback;
 }
 
 RunResult run_zizuza2(const std::string& mode, const std::string& criteria, const std::string& problem,

@@ -3,9 +3,14 @@
 // real documents unpacked into a temporary folder, and a run in a given mode.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "support/cudf_gen.hh"
 #include "support/cudf_oracle.hh"
 #include "support/run.hh"
 
@@ -31,6 +36,25 @@ std::string decompress_real(const TempDir& dir, const std::string& name);
 // zizuza2 -m MODE -c CRITERIA [FLAGS...] PROBLEM
 RunResult run_zizuza2(const std::string& mode, const std::string& criteria, const std::string& problem,
                       const std::vector<std::string>& flags = {});
+
+// The number in the environment variable, or fallback when it is not set.
+uint64_t env_sample_size(const char* variable, uint64_t fallback);
+
+// Runs check(cudf, criteria, seed) on the documents generated from the seeds
+// [first, first + count) under each criteria list. check returns a failure description or
+// "": the first failure is reported with its seed, criteria and document, and ends the loop.
+template <typename Check, std::size_t N>
+void check_generated(uint64_t first, uint64_t count, const cudf_gen::Options& options,
+                     const char* const (&criteria_lists)[N], Check check) {
+  for (uint64_t seed = first; seed < first + count; ++seed) {
+    const std::string cudf = cudf_gen::generate(seed, options);
+    for (const char* criteria : criteria_lists) {
+      const std::string failure = check(cudf, criteria, seed);
+      EXPECT_EQ(failure, "") << "seed " << seed << ", criteria " << criteria << "\n" << cudf;
+      if (!failure.empty()) return;
+    }
+  }
+}
 
 // The run printed a solution that cudf-check accepts and whose cost vector is optimum.
 // Fatal failures end only this helper: call it under ASSERT_NO_FATAL_FAILURE.
