@@ -110,14 +110,7 @@ TEST(ApproxSolve, RealPellix2AgainstBruteForce) {
   for (int round = 0; round < 40; ++round) {
     Problem p;
     p.nvars = 3 + rng() % 5;
-    auto clause = [&](int len) {
-      Lits c;
-      for (int j = 0; j < len; ++j) {
-        int v = 1 + rng() % p.nvars;
-        c.push_back(rng() % 2 ? v : -v);
-      }
-      return c;
-    };
+    auto clause = [&](int len) { return random_clause(rng, p.nvars, len); };
     for (int i = 0; i < static_cast<int>(rng() % 4); ++i) p.hard.push_back(clause(2 + rng() % 2));
     const int nlevels = 1 + rng() % 3;
     for (int l = 0; l < nlevels; ++l) {

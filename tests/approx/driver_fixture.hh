@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +27,16 @@ typedef std::vector<int> Lits;
 inline MSClause* make_clause(const Lits& lits) {
   MSClause* c = new MSClause();
   for (int l : lits) c->push(to_ms_lit(l));
+  return c;
+}
+
+// len literals over variables 1..nvars, each variable drawn before its sign.
+inline Lits random_clause(std::mt19937& rng, int nvars, int len) {
+  Lits c;
+  for (int j = 0; j < len; ++j) {
+    int v = 1 + rng() % nvars;
+    c.push_back(rng() % 2 ? v : -v);
+  }
   return c;
 }
 

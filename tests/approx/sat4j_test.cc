@@ -125,14 +125,7 @@ TEST(Sat4jSolve, RealSat4jReachesTheLexicographicOptimum) {
   for (int round = 0; round < 6; ++round) {
     Problem p;
     p.nvars = 4 + rng() % 4;
-    auto clause = [&](int len) {
-      Lits c;
-      for (int j = 0; j < len; ++j) {
-        int v = 1 + rng() % p.nvars;
-        c.push_back(rng() % 2 ? v : -v);
-      }
-      return c;
-    };
+    auto clause = [&](int len) { return random_clause(rng, p.nvars, len); };
     for (int i = 0; i < 2 + static_cast<int>(rng() % 4); ++i) p.hard.push_back(clause(2 + rng() % 2));
     for (int l = 0; l < 3; ++l) {
       p.levels.emplace_back();
