@@ -24,25 +24,13 @@ void PRINT_ELEMENTS(const LVec& v, const std::string& prefix, const std::string&
 
 class CardinalityNetworks {
 public:
-  // At most k of lits; a negative k gives the empty clause. lits is copied, not changed. Variables: the padding variable, the block sorters from the
-  // first block on, then the merges from the last two blocks back to the first.
+  // At most k of lits; a negative k gives the empty clause. lits is copied, not changed.
+  // Variables: the padding variable, the block sorters from the first block on, then the
+  // merges from the last two blocks back to the first.
   template <class IDM, class CSet, class LVec>
   static void encode_atmostN(IDM& idm, CSet& cset, LVec& lits, LINT k) {
+    if (CommonCard::encode_trivial(idm, cset, lits, k)) return;
     LINT n = static_cast<LINT>(lits.size());
-    if (k >= n) return;
-    if (n == k + 1) {
-      CommonCard::encode_atmostNm1(idm, cset, lits);
-      return;
-    }
-    if (k == 0) {
-      CommonCard::encode_atmost0(idm, cset, lits);
-      return;
-    }
-    if (k < 0) {  // no assignment has fewer than 0 true literals
-      LitVector empty;
-      cset.create_clause(empty);
-      return;
-    }
     LINT m = static_cast<LINT>(CardUtils::pow2_above(static_cast<uint64_t>(k)));
     LINT q = n / m;
     LVec input(lits);

@@ -34,6 +34,28 @@ public:
     for (auto l : lits) cset.create_unit_clause(-static_cast<LINT>(l));
   }
 
+  // The cases of "at most k of lits" that need no network: k >= n (nothing), n = k + 1,
+  // k = 0, and a negative k (the empty clause). True when it encoded the constraint.
+  template <class IDM, class CSet, class LVec>
+  static bool encode_trivial(IDM& idm, CSet& cset, LVec& lits, LINT k) {
+    LINT n = static_cast<LINT>(lits.size());
+    if (k >= n) return true;
+    if (n == k + 1) {
+      encode_atmostNm1(idm, cset, lits);
+      return true;
+    }
+    if (k == 0) {
+      encode_atmost0(idm, cset, lits);
+      return true;
+    }
+    if (k < 0) {  // no assignment has fewer than 0 true literals
+      LitVector empty;
+      cset.create_clause(empty);
+      return true;
+    }
+    return false;
+  }
+
   // At most n - 1: one clause of all negations (the empty clause for no literals).
   template <class IDM, class CSet, class LVec>
   static void encode_atmostNm1(IDM& idm, CSet& cset, LVec& lits) {

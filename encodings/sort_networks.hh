@@ -84,21 +84,8 @@ public:
   // negative k gives the empty clause.
   template <class IDM, class CSet, class LVec>
   static void encode_atmostN(IDM& idm, CSet& cset, LVec& lits, LINT k) {
+    if (CommonCard::encode_trivial(idm, cset, lits, k)) return;
     LINT n = static_cast<LINT>(lits.size());
-    if (k >= n) return;
-    if (n == k + 1) {
-      CommonCard::encode_atmostNm1(idm, cset, lits);
-      return;
-    }
-    if (k == 0) {
-      CommonCard::encode_atmost0(idm, cset, lits);
-      return;
-    }
-    if (k < 0) {  // no assignment has fewer than 0 true literals
-      LitVector empty;
-      cset.create_clause(empty);
-      return;
-    }
     std::size_t d = static_cast<std::size_t>(CardUtils::pow2_not_below(static_cast<uint64_t>(n)));
     LVec input(lits);
     LINT pad = 0;
