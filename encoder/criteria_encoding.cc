@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "encoder/encoder.hh"
+#include "util/run_control.hh"
 
 void Encoder::soft(LINT lit, XLINT level, LINT weight) {
   solver.output_unary_weighted_clause(lit, level, weight);
@@ -13,6 +14,23 @@ void Encoder::soft(LINT lit, XLINT level, LINT weight) {
 void Encoder::soft(LINT a, LINT b, XLINT level, LINT weight) {
   solver.output_binary_weighted_clause(a, b, level, weight);
 }
+
+namespace {
+
+// Sizes come from the document: a sum or a negation that a 64-bit weight cannot hold
+// ends the run instead of wrapping.
+int64_t add_size(int64_t a, int64_t b) {
+  int64_t r;
+  if (__builtin_add_overflow(a, b, &r)) fail_weight_overflow();
+  return r;
+}
+
+int64_t negated_size(int64_t s) {
+  if (s == INT64_MIN) fail_weight_overflow();
+  return -s;
+}
+
+}  // namespace
 
 int64_t Encoder::size_of(const InstallableUnit* u, int64_t size) const {
   if (!u->sizes || size < 0 || static_cast<size_t>(size) >= of_names.size()) return 0;
@@ -28,7 +46,7 @@ void Encoder::unit_rule(const InstallableUnit* u, XLINT level, bool sign, AGGREG
   }
   int64_t s = size_of(u, size);
   if (s > 0) soft(sign ? p : -p, level, s);
-  if (s < 0) soft(sign ? -p : p, level, -s);
+  if (s < 0) soft(sign ? -p : p, level, negated_size(s));
 }
 
 void Encoder::encode_lexicographic() {
@@ -72,7 +90,7 @@ void Encoder::encode_changed(XLINT level, bool sign, AGGREGATE_FUNCTION f, int64
       }
       int64_t s = size_of(u, size);
       if (s > 0) soft(l, level, s);
-      if (s < 0) soft(-l, level, -s);
+      if (s < 0) soft(-l, level, negated_size(s));
     }
 }
 
@@ -98,7 +116,7 @@ void Encoder::encode_removed(XLINT level, bool sign, AGGREGATE_FUNCTION f, int64
     for (const InstallableUnit* u : units) {
       if (!u->installed) continue;
       if (f == COUNT) t += 1;
-      else if (f == SUM) t += size_of(u, size);
+      else if (f == SUM) t = add_size(t, size_of(u, size));
     }
     if (t == 0) continue;
     LINT c;
@@ -118,7 +136,7 @@ void Encoder::encode_removed(XLINT level, bool sign, AGGREGATE_FUNCTION f, int64
       }
     }
     if (t > 0) soft(c, level, t);
-    else soft(-c, level, -t);
+    else soft(-c, level, negated_size(t));
   }
 }
 

@@ -444,25 +444,25 @@ bool Encoder::solution() {
   std::cerr << "# solving time: " << t1 << "--" << t0 << "s" << std::endl;
   // The chosen installation is the program's answer: it is printed on every run, not
   // only when the back end asks for it.
-  print_solution();
+  print_solution(solver.solve_stopped() ? Ending::INTERRUPTED : Ending::FINISHED);
   return result;
 }
 
 void Encoder::check_solution() {}
 
-void Encoder::print_solution() {
+void Encoder::print_solution(Ending ending) {
   std::lock_guard<std::mutex> lock(solution_output_mutex());
-  write_solution();
+  write_solution(ending);
 }
 
-bool Encoder::try_print_solution() {
+bool Encoder::try_print_solution(Ending ending) {
   std::unique_lock<std::mutex> lock(solution_output_mutex(), std::try_to_lock);
   if (!lock.owns_lock()) return false;
-  write_solution();
+  write_solution(ending);
   return true;
 }
 
-void Encoder::write_solution() {
+void Encoder::write_solution(Ending ending) {
   if (solution_printed) return;
   solution_printed = true;
   std::ostream& out = output_stream ? *output_stream : std::cout;
@@ -480,7 +480,10 @@ void Encoder::write_solution() {
     out << "# end of solution from zizuza2\n";
   } else {
     std::cerr << "no solution" << std::endl;
-    out << "FAIL\nno solution (UNSAT)\n";
+    out << "FAIL\n";
+    // Only a solve that ran to its end knows that there is no solution.
+    if (ending == Ending::FINISHED) out << "no solution (UNSAT)\n";
+    if (ending == Ending::INTERRUPTED) out << "interrupted before a solution was found\n";
   }
   std::cerr.flush();
   out.flush();

@@ -44,13 +44,17 @@ public:
   // --- driver ---
   void encode();
   bool solution();
-  // Prints the solution block, or "FAIL" / "no solution (UNSAT)" when the wrapper holds
-  // no model; at most once per run. Takes solution_output_mutex() itself: callers must
-  // not hold it.
-  void print_solution();
+  // Why the solution is printed, which decides what "no model" means: the solve ended
+  // (the problem is unsatisfiable), a signal interrupted the run, or the run failed.
+  enum class Ending { FINISHED, INTERRUPTED, FAILED };
+  // Prints the solution block when the wrapper holds a model; otherwise "FAIL" and, after
+  // a finished solve, "no solution (UNSAT)", after a signal "interrupted before a solution
+  // was found", after a failure nothing more. At most once per run. Takes
+  // solution_output_mutex() itself: callers must not hold it.
+  void print_solution(Ending ending = Ending::FINISHED);
   // As print_solution, but gives up (returns false) when the lock is held elsewhere;
   // for paths that may run while the lock's holder is interrupted.
-  bool try_print_solution();
+  bool try_print_solution(Ending ending);
 
   // --- queries ---
   uint32_t get_package_version_variable(const PackageVersion& pv) const;  // unit variable or 0
@@ -186,7 +190,7 @@ private:
   void chain_disable_up(const Name& n, const VersionList& points);
   void chain_disable_down(const Name& n, const VersionList& points);
 
-  void write_solution();
+  void write_solution(Ending ending);
 
   VersionSet unit_keys_;  // every (name, version) given by a stanza
 };

@@ -4,7 +4,9 @@
 // the cheapest subset fixes the level (every soft clause outside it becomes hard); the
 // later levels are reported with their cost under that model; and one more SAT call over
 // the hard clauses gives the driver's model.
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <limits>
@@ -156,6 +158,10 @@ bool BMOExt::calc_approx_model(const std::vector<uint64_t>& mcs, unsigned long l
   approx_model_bits.assign(orig_top_id + 1, false);
   for (uint64_t v = 1; v <= orig_top_id && v < static_cast<uint64_t>(values.size()); ++v)
     approx_model_bits[v] = Minisat::toInt(values[static_cast<int>(v)]) == MS_TRUE;
+  // It satisfies the hard clauses, which hold the exact levels' optima: the best answer so
+  // far for the signal path.
+  model_bits = approx_model_bits;
+  publish_model();
   return true;
 }
 
@@ -177,7 +183,15 @@ int64_t BMOExt::run_pellix_ext(const std::string& out_path, const std::string& i
   }
   for (const std::string& a : split_tool_args(options->approx_args)) argv.push_back(a);
   argv.push_back(in_path);
-  run_tool(argv, out_fd);
+  const int status = run_tool(argv, out_fd);
+  // The signal path may have stopped pellix2: it ends the run, not this.
+  if (signal_exit_begun()) wait_for_signal_exit();
+  if (status < 0)
+    std::cerr << "cannot run pellix2: " << std::strerror(errno) << std::endl;
+  else if (WIFSIGNALED(status))
+    std::cerr << "pellix2 was killed by signal " << WTERMSIG(status) << std::endl;
+  else if (WEXITSTATUS(status) != 0)
+    std::cerr << "pellix2 failed with exit code " << WEXITSTATUS(status) << std::endl;
   return get_pellix_result(out_path, mcs, level);
 }
 

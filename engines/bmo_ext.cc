@@ -115,6 +115,9 @@ void BMOExt::solve_exact() {
     init_oracle(soft[k], weights[k]);
     status.store(oracle->solve());
     if (status.load() != MS_TRUE) return;
+    // Published at once: a signal from here on prints this level's model (a model of the
+    // hard clauses) instead of nothing.
+    extract_model();
     std::cout << "s OPTIMUM FOUND" << std::endl;
     std::cout << "o " << oracle->cost << std::endl;
     // The algorithm object holds the same clause objects; the list is rebuilt below.

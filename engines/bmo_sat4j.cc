@@ -1,7 +1,12 @@
 #include "engines/bmo_sat4j.hh"
 
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 
@@ -15,6 +20,21 @@ const char* const kSat4jClass = "org.sat4j.pb.LanceurPseudo2007";
 
 bool starts_with(const std::string& s, const char* prefix) {
   return s.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
+}
+
+// sat4j that cannot run or gives no answer ends the run: nothing is known about the
+// problem, so nothing about it is printed.
+[[noreturn]] void sat4j_failure(const std::string& what) {
+  // The signal path may have stopped sat4j: it ends the run, not this.
+  if (signal_exit_begun()) wait_for_signal_exit();
+  std::cerr << what << " Exiting." << std::endl;
+  remove_tool_temp_files();
+  end_run(1);
+}
+
+std::string describe_status(int status) {
+  if (WIFSIGNALED(status)) return "killed by signal " + std::to_string(WTERMSIG(status));
+  return "exit code " + std::to_string(WEXITSTATUS(status));
 }
 
 }  // namespace
@@ -160,11 +180,18 @@ int64_t BMOSat4j::get_sat4j_result(const std::string& out_path, unsigned long le
   bool proved = false;
   int64_t result = kNoAnswer;
   bool have_model = false;
+  last_answer_seen = false;
+  last_first_line.clear();
+  bool first = true;
   while (std::getline(in, line)) {
+    if (first) last_first_line = line;
+    first = false;
+    if (starts_with(line, "s ")) last_answer_seen = true;
     if (starts_with(line, "s OPTIMUM FOUND")) proved = true;
     if (starts_with(line, "s SATISFIABLE") && !has_objective) proved = true;
     if (!have_model && starts_with(line, "s UNSATISFIABLE")) {
       result = kUnsat;
+      last_answer_seen = true;
       break;
     }
     if (!have_model && starts_with(line, "v ")) {
@@ -195,23 +222,32 @@ int64_t BMOSat4j::run_sat4j(const std::string& out_path, const std::string& in_p
   std::vector<std::string> argv = {"java", "-server", "-Xms2000m", "-Xmx2000m", kSat4jClass, "EclipseP2"};
   const float limit = options->timeout_exact;
   if (limit != 0) {
-    int elapsed = static_cast<int>(wall_clock_seconds() - start_time);
-    int remaining = static_cast<int>(limit - static_cast<float>(elapsed));
+    const double remaining = static_cast<double>(limit) - (wall_clock_seconds() - start_time);
     if (remaining <= 0) {
       std::cout << "c no time left; not running sat4j.pb" << std::endl;
       out_of_time = true;
       return kNoAnswer;
     }
-    argv.push_back(std::to_string(remaining));
+    // sat4j counts whole seconds: a budget left of 0.5 s is 1 s, not none.
+    argv.push_back(std::to_string(static_cast<long long>(std::min<double>(std::ceil(remaining), INT_MAX))));
+  } else {
+    // Without a time limit of its own, this solver gives up after a few hundred
+    // conflicts with an unproved answer; the longest timeout lets it prove the optimum.
+    argv.push_back(std::to_string(INT_MAX));
   }
   argv.push_back(in_path);
   ToolTempFile* out = out_file_;
-  run_tool(argv, out->fd());
-  if (limit != 0) {
-    int elapsed = static_cast<int>(wall_clock_seconds() - start_time);
-    if (limit - static_cast<float>(elapsed) <= 0) out_of_time = true;
+  const int status = run_tool(argv, out->fd());
+  if (status < 0) sat4j_failure(std::string("Cannot run java for sat4j: ") + std::strerror(errno) + ".");
+  if (limit != 0 && static_cast<double>(limit) - (wall_clock_seconds() - start_time) <= 0) out_of_time = true;
+  const int64_t result = get_sat4j_result(out_path, level);
+  if (!last_answer_seen) {
+    std::string what = std::string("sat4j (java ") + kSat4jClass + ") gave no answer, " + describe_status(status);
+    if (!last_first_line.empty()) what += ": " + last_first_line;
+    sat4j_failure(what + ".");
   }
-  return get_sat4j_result(out_path, level);
+  if (result == kNoAnswer && limit == 0) sat4j_failure("sat4j gave up without an answer.");
+  return result;
 }
 
 bool BMOSat4j::solve() {
@@ -220,18 +256,15 @@ bool BMOSat4j::solve() {
   out_file_ = &out;
   const unsigned long n = level_soft_clauses->size();
   current_level = 0;
-  if (!out.ok() || !in.ok()) {
-    std::cerr << "cannot create the sat4j files in the working directory" << std::endl;
-    std::cout << "s OPTIMUM NOT FOUND" << std::endl;
-    status.store(MS_FALSE);
-    out_file_ = nullptr;
-    return false;
-  }
+  if (!out.ok() || !in.ok())
+    sat4j_failure(std::string("Cannot create the sat4j files in the working directory: ") + std::strerror(errno) +
+                  ".");
   if (n == 0) {
     // No criteria: one run over the hard clauses gives the model, with no status line,
     // as the core-guided modes do.
     int64_t r = run_sat4j(out.path(), in.path(), 0);
-    status.store(r == kUnsat || r == kNoAnswer ? MS_FALSE : MS_TRUE);
+    if (r == kNoAnswer) sat4j_failure("sat4j found no solution within the time limit.");
+    status.store(r == kUnsat ? MS_FALSE : MS_TRUE);
   }
   bool reported = false;  // the levels after a failed one are already reported
   while (current_level < n && !out_of_time) {
@@ -250,8 +283,9 @@ bool BMOSat4j::solve() {
     }
     if (r == kNoAnswer) {
       if (status.load() != MS_TRUE) {
+        // Not knowing a solution is no proof that there is none.
         std::cout << "s OPTIMUM NOT FOUND" << std::endl;
-        status.store(MS_FALSE);
+        sat4j_failure("sat4j found no solution within the time limit.");
       } else {
         approximate_from(k);
       }

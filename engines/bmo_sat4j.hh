@@ -53,6 +53,10 @@ public:
   // Whether sat4j proved the last answer it gave optimal ("s OPTIMUM FOUND", or
   // "s SATISFIABLE" for a file without objective); a time-limited model is not.
   bool last_answer_proved = false;
+  // Whether sat4j's last output held a status line ("s ..."): a run without one did not
+  // answer at all (java missing its heap or the class, a crash).
+  bool last_answer_seen = false;
+  std::string last_first_line;  // the first line of sat4j's last output, for messages
 
 private:
   ToolTempFile* out_file_ = nullptr;  // sat4j's answer file while solve runs

@@ -87,7 +87,9 @@ bool BMOWrapper::solve() {
 
 bool BMOWrapper::has_solution() {
   BMOSolv* driver = bmo_solver.load();
-  if (driver == nullptr || driver->status.load() != MS_TRUE) return false;
+  // Every published model satisfies the hard clauses, whatever the driver is doing now
+  // (a later level or the approximation may be running with the status undecided).
+  if (driver == nullptr) return false;
   const std::vector<bool>* bits = driver->published_model();
   return bits != nullptr && !bits->empty();
 }
@@ -101,4 +103,9 @@ std::vector<LINT>& BMOWrapper::get_model() {
   for (std::size_t i = 0; i < bits->size(); ++i)
     model[i] = (*bits)[i] ? static_cast<LINT>(i) : -static_cast<LINT>(i);
   return model;
+}
+
+bool BMOWrapper::solve_stopped() {
+  BMOSolv* driver = bmo_solver.load();
+  return driver != nullptr && driver->status.load() == MS_UNDEF;
 }

@@ -30,6 +30,7 @@ public:
   // called by the signal path while solve runs.
   std::vector<LINT>& get_model() override;
   bool has_solution() override;
+  bool solve_stopped() override;
   int get_verbosity() override { return options->verb_count; }
   int register_weight(LINT) override { return 0; }
   LINT get_min_unsat_cost() override { return 0; }

@@ -2,8 +2,13 @@
 
 #include <getopt.h>
 
+#include <cerrno>
+#include <cfloat>
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 
 namespace {
 
@@ -73,6 +78,33 @@ const UsageLine usage_lines[] = {
 const size_t kIndent = 8;
 const size_t kDescriptionColumn = 36;
 
+// A whole decimal integer of 32 bits, nothing before or after it.
+bool read_int(const char* text, int32_t& value) {
+  if (*text == '\0') return false;
+  errno = 0;
+  char* end = nullptr;
+  long long v = strtoll(text, &end, 10);
+  if (errno != 0 || *end != '\0' || v < INT32_MIN || v > INT32_MAX) return false;
+  value = static_cast<int32_t>(v);
+  return true;
+}
+
+// A finite number of seconds, 0 or more, that a 32-bit float holds.
+bool read_seconds(const char* text, float& value) {
+  if (*text == '\0') return false;
+  errno = 0;
+  char* end = nullptr;
+  double v = strtod(text, &end);
+  if (errno != 0 || *end != '\0' || !std::isfinite(v) || v < 0 || v > FLT_MAX) return false;
+  value = static_cast<float>(v);
+  return true;
+}
+
+bool bad_value(const char* program, const char* option, const char* text) {
+  std::cerr << program << ": invalid value '" << text << "' for option '--" << option << "'" << std::endl;
+  return false;
+}
+
 }  // namespace
 
 bool Options::parse(int argc, char** argv) {
@@ -86,7 +118,9 @@ bool Options::parse(int argc, char** argv) {
       break;
     }
     switch (code) {
-      case 'a': approx_levels = atoi(optarg); break;
+      case 'a':
+        if (!read_int(optarg, approx_levels)) ok = bad_value(argv[0], "approx", optarg);
+        break;
       case OPT_APPROX_ARGS: approx_args = optarg; break;
       case OPT_CALC_LB: calc_lb = true; break;
       case 'c': criterion_text = optarg; break;
@@ -97,14 +131,24 @@ bool Options::parse(int argc, char** argv) {
       case 'm': mode_name = optarg; break;
       case OPT_REL_POLAR: rel_polar = true; break;
       case OPT_TEMP_DIR: temp_dir = optarg; break;
-      case OPT_TIMEOUT_APPROX: timeout_approx = atoi(optarg); break;
-      case OPT_TIMEOUT_EXACT: timeout_exact = static_cast<float>(atof(optarg)); break;
+      case OPT_TIMEOUT_APPROX:
+        if (!read_int(optarg, timeout_approx) || timeout_approx < 0)
+          ok = bad_value(argv[0], "timeout-approx", optarg);
+        break;
+      case OPT_TIMEOUT_EXACT:
+        if (!read_seconds(optarg, timeout_exact)) ok = bad_value(argv[0], "timeout-exact", optarg);
+        break;
       case OPT_USE_PELLIX_LIB: use_pellix_lib = true; break;
       case 'v': ++verb_count; break;
       default: break;
     }
+    if (!ok) break;
   }
   for (int i = optind; i < argc; ++i) input_files.push_back(argv[i]);
+  if (ok && input_files.size() > 1) {
+    std::cerr << argv[0] << ": more than one input file" << std::endl;
+    ok = false;
+  }
   return ok;
 }
 

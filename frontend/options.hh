@@ -28,8 +28,10 @@ struct Options {
   Options() = default;
 
   // False on an unknown option or a missing argument (getopt_long has already written its
-  // diagnostic); the positional arguments are collected in both cases. Numbers are read
-  // with atoi/atof, unchecked.
+  // diagnostic), on a value that is no number of the option's kind (a 32-bit integer for
+  // -a, one of 0 or more for --timeout-approx, finite seconds of 0 or more for
+  // --timeout-exact) and on more than one input file, after a one-line diagnostic. The
+  // positional arguments are collected in every case.
   bool parse(int argc, char** argv);
 
   // The usage text, each line flushed.

@@ -1,15 +1,19 @@
 // The program: options, banner, criteria, the choice of back end, and the parse during
 // which the whole problem is encoded, solved and printed.
 //
-// Signals: SIGHUP, SIGTERM, SIGUSR1 and SIGABRT are blocked in every thread (the mask is
-// set before any thread exists, so the engines' workers inherit it) and taken by one
-// thread in sigwait, which prints what the back end holds and ends the run with 0.
+// Signals: SIGHUP, SIGINT, SIGTERM, SIGUSR1, SIGXCPU and SIGABRT are blocked in every
+// thread (the mask is set before any thread exists, so the engines' workers inherit it)
+// and taken by one thread in sigwait, which prints what the back end holds and ends the
+// run with 0. SIGPIPE is ignored: a write to a closed pipe fails like any other failed
+// write, and a run whose standard output could not be written ends with 1.
 // Internal failures (an uncaught exception, abort() in any thread) go through the
-// terminate handler and a SIGABRT handler instead, write the same lines and end with 1.
+// terminate handler and a SIGABRT handler instead: their own message, the held solution
+// or "FAIL", and exit code 1.
 // Printing the solution is serialised by solution_output_mutex(); main's teardown holds
 // it too, so the signal path and the end of main never overlap.
 #include <signal.h>
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,9 +23,12 @@
 #include <exception>
 #include <fstream>
 #include <iostream>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <minisat/mtl/XAlloc.h>
 
 #include "cudf_parser.hh"
 #include "frontend/converter_mem.hh"
@@ -59,9 +66,12 @@ sigset_t handled_signals() {
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, SIGHUP);
+  sigaddset(&set, SIGINT);
   sigaddset(&set, SIGTERM);
   sigaddset(&set, SIGABRT);
   sigaddset(&set, SIGUSR1);
+  // A CPU-time limit (ulimit -t) warns with SIGXCPU before it kills: time to print.
+  sigaddset(&set, SIGXCPU);
   return set;
 }
 
@@ -69,34 +79,60 @@ sigset_t handled_signals() {
 
 // A signal sent from outside, taken by the signal thread.
 void SIG_handler(int signal_number) {
+  begin_signal_exit();
   std::cerr << "# received external signal " << signal_number << "(" << user_cpu_time() << ")"
             << std::endl;
-  if (ConverterMem* p = running_parser.load()) p->get_encoder().print_solution();
+  if (ConverterMem* p = running_parser.load())
+    p->get_encoder().print_solution(Encoder::Ending::INTERRUPTED);
   // Held until the process is gone: nothing prints and main does not tear down meanwhile.
   solution_output_mutex().lock();
+  const bool output_failed = standard_output_failed();
+  if (output_failed) std::cerr << kOutputFailedMessage << std::endl;
   std::cerr << "Terminating ..." << std::endl;
   flush_all();
   // _exit skips the atexit cleanup: stop a running external tool and drop its files here.
   remove_tool_temp_files();
   // The main thread may be anywhere: leave without running static destructors under it.
-  _exit(0);
+  _exit(output_failed ? 1 : 0);
 }
 
 namespace {
 
 std::atomic<bool> failing{false};
 
-// An internal failure: the same lines as a signal, the held solution when the lock is
-// free, and exit code 1.
+// What went wrong, without allocating (the failure may be a lack of memory): the
+// exception being handled, if any, decides.
+const char* failure_text(bool& out_of_memory) {
+  out_of_memory = false;
+  std::exception_ptr current = std::current_exception();
+  if (!current) return nullptr;
+  try {
+    std::rethrow_exception(current);
+  } catch (const std::bad_alloc&) {
+    out_of_memory = true;
+  } catch (const Minisat::OutOfMemoryException&) {
+    out_of_memory = true;
+  } catch (const std::exception& e) {
+    return e.what();  // the exception stays alive in `current` until the process ends
+  } catch (...) {
+  }
+  return nullptr;
+}
+
+// An internal failure: its own message, the held solution (or "FAIL", which claims
+// nothing about the problem) when the lock is free, and exit code 1.
 [[noreturn]] void internal_failure() {
   if (failing.exchange(true)) {  // failed again while reporting
     remove_tool_temp_files();
     _exit(1);
   }
-  std::cerr << "# received external signal " << SIGABRT << "(" << user_cpu_time() << ")"
-            << std::endl;
-  if (ConverterMem* p = running_parser.load()) p->get_encoder().try_print_solution();
-  std::cerr << "Terminating ..." << std::endl;
+  bool out_of_memory = false;
+  const char* text = failure_text(out_of_memory);
+  if (out_of_memory) std::cerr << "Out of memory. Exiting." << std::endl;
+  else if (text) std::cerr << "Internal error: " << text << ". Exiting." << std::endl;
+  else std::cerr << "Internal error. Exiting." << std::endl;
+  if (ConverterMem* p = running_parser.load())
+    p->get_encoder().try_print_solution(Encoder::Ending::FAILED);
   flush_all();
   remove_tool_temp_files();
   _exit(1);
@@ -115,7 +151,22 @@ void wait_for_signals() {
 // Every exit, the error paths' included, first stops a late signal from printing.
 void close_output() { solution_output_mutex().try_lock(); }
 
+// A standard descriptor that is closed would be taken by the next file opened (the
+// solution would then go into a tool's temporary file): each gets /dev/null, opened for
+// reading only, so that writes to it fail and are reported like any failed write.
+void occupy_closed_standard_descriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1) continue;
+    int opened = open("/dev/null", O_RDONLY);
+    if (opened >= 0 && opened != fd) {
+      dup2(opened, fd);
+      close(opened);
+    }
+  }
+}
+
 void install_signal_handling() {
+  signal(SIGPIPE, SIG_IGN);
   solution_output_mutex();  // constructed before the exit handler is registered
   std::atexit(close_output);
   std::set_terminate(internal_failure);
@@ -148,6 +199,7 @@ int main(int argc, char** argv) {
   // Untied, a diagnostic on the main thread never flushes cout while the signal thread is
   // writing the solution through it.
   std::cerr.tie(nullptr);
+  occupy_closed_standard_descriptors();
   install_signal_handling();
 
   Options options;

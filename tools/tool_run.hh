@@ -32,9 +32,38 @@ constexpr size_t kPathMax = 512;
 inline char live_paths[kSlots][kPathMax];
 inline volatile pid_t live_tool = 0;
 
+// A tool asked to stop gets this long to end by itself before it is killed.
+constexpr int kGraceSteps = 100;             // steps of
+constexpr long kGraceStepNanoseconds = 10000000;  // 10 ms
+
+// Stops the tool and reaps it, so that no process outlives the run. The thread that
+// started it may be reaping it at the same time: ECHILD then means it is gone.
+inline void stop_tool(pid_t child) noexcept {
+  const int saved_errno = errno;
+  kill(child, SIGTERM);
+  bool gone = false;
+  for (int i = 0; i < kGraceSteps && !gone; ++i) {
+    pid_t got = waitpid(child, nullptr, WNOHANG);
+    gone = got == child || (got < 0 && errno == ECHILD);
+    if (!gone) {
+      timespec step = {0, kGraceStepNanoseconds};
+      nanosleep(&step, nullptr);
+    }
+  }
+  if (!gone) {
+    kill(child, SIGKILL);
+    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+  errno = saved_errno;
+}
+
 inline void cleanup_at_exit() noexcept {
   pid_t child = live_tool;
-  if (child > 0) kill(child, SIGTERM);
+  if (child > 0) {
+    live_tool = 0;
+    stop_tool(child);
+  }
   for (int i = 0; i < kSlots; ++i)
     if (live_paths[i][0]) {
       unlink(live_paths[i]);
@@ -130,8 +159,8 @@ inline std::vector<std::string> split_tool_args(const std::string& text) {
 // Runs argv[0] (looked up on PATH) with argv, without a shell: standard input from
 // /dev/null, standard output and standard error both into out_fd, which is truncated
 // first. Waits for the tool to end. Returns its wait status, or -1 when it could not be
-// started (the output file is then empty). While the tool runs, an exit of this process
-// through exit() terminates it.
+// started (the output file is then empty, errno tells why). While the tool runs, an exit
+// of this process through exit() or the signal path stops it.
 inline int run_tool(const std::vector<std::string>& argv, int out_fd) {
   if (argv.empty() || out_fd < 0) return -1;
   tool_run_detail::install_cleanup();
@@ -163,7 +192,10 @@ inline int run_tool(const std::vector<std::string>& argv, int out_fd) {
   int rc = posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
-  if (rc != 0) return -1;
+  if (rc != 0) {
+    errno = rc;
+    return -1;
+  }
   tool_run_detail::live_tool = pid;
   int status = 0;
   pid_t got;

@@ -4,11 +4,13 @@
 #pragma once
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <cstdlib>
 #include <ostream>
 #include <vector>
 
+#include "util/run_control.hh"
 #include "wrapper/id_manager.hh"
 
 typedef long long LINT;
@@ -51,6 +53,9 @@ public:
   virtual bool solve() = 0;
   virtual std::vector<LINT>& get_model() = 0;
   virtual bool has_solution() = 0;
+  // True when solve ended without deciding the problem (a time limit stopped it): no
+  // model then proves nothing.
+  virtual bool solve_stopped() { return false; }
   virtual int get_verbosity() { return 2; }
   virtual int register_weight(LINT weight) = 0;
   virtual unsigned int get_clause_count() = 0;
@@ -90,13 +95,13 @@ public:
   void output_weighted_clause(LitVector& literals, XLINT level, LINT weight) override {
     normalise_clause(literals);
     ++num_clauses;
-    total_soft_weight += weight;
+    add_soft_weight(weight);
     _output_weighted_clause(literals, level, weight);
   }
 
   void output_unary_weighted_clause(LINT l, XLINT level, LINT weight) override {
     ++num_clauses;
-    total_soft_weight += weight;
+    add_soft_weight(weight);
     _output_unary_weighted_clause(l, level, weight);
   }
 
@@ -106,7 +111,7 @@ public:
       return;
     }
     ++num_clauses;
-    total_soft_weight += weight;
+    add_soft_weight(weight);
     _output_binary_weighted_clause(l1, l2, level, weight);
   }
 
@@ -125,4 +130,13 @@ protected:
 
   LINT total_soft_weight = 0;
   unsigned int num_clauses = 0;
+
+private:
+  // The back ends take the total plus one as the weight of a hard clause, so the total
+  // stays below the largest 64-bit value; every cost, a sum of some weights, then fits.
+  void add_soft_weight(LINT weight) {
+    assert(weight >= 1);
+    if (__builtin_add_overflow(total_soft_weight, weight, &total_soft_weight) || total_soft_weight == INT64_MAX)
+      fail_weight_overflow();
+  }
 };

@@ -210,7 +210,7 @@ TEST_F(FakeSat4j, UnprovedModelIsAnApproximationThatFixesItsLevel) {
   // The cost of the unproved model is what the next file holds level 0 to.
   EXPECT_NE(read_file(dir.path() + "/in2.opb").find("+3 x4 +1 x5 = 1 ;\n"), std::string::npos);
   EXPECT_EQ(read_file(dir.path() + "/args1").rfind(
-                "-server -Xms2000m -Xmx2000m org.sat4j.pb.LanceurPseudo2007 EclipseP2 sat4jpb_in_", 0),
+                "-server -Xms2000m -Xmx2000m org.sat4j.pb.LanceurPseudo2007 EclipseP2 2147483647 sat4jpb_in_", 0),
             0u);
 }
 
@@ -218,15 +218,15 @@ TEST_F(FakeSat4j, MissingAnswersAndUnsatisfiableLevels) {
   struct Case {
     const char* name;
     std::vector<std::string> answers;
+    float timeout;
     const char* out;
     bool ok;
   } cases[] = {
-      {"no answer first", {"s UNKNOWN\n"}, "s OPTIMUM NOT FOUND\n", false},
-      {"unsatisfiable first", {"s UNSATISFIABLE\n"}, "s UNSATISFIABLE\n", false},
+      {"unsatisfiable first", {"s UNSATISFIABLE\n"}, 0, "s UNSATISFIABLE\n", false},
       // Level 0's model (x2 alone) costs 3; under it level 1 costs 0 and level 2 costs 4.
-      {"no answer later", {"s OPTIMUM FOUND\nv -x1 x2 -x3 \n", ""},
+      {"no answer later in the time limit", {"s OPTIMUM FOUND\nv -x1 x2 -x3 \n", "s UNKNOWN\n"}, 100,
        "s OPTIMUM FOUND\no 3\ns APPROX CALCULATED\no 0\ns APPROX CALCULATED\no 4\n", true},
-      {"unsatisfiable later", {"s OPTIMUM FOUND\nv -x1 x2 -x3 \n", "s UNSATISFIABLE\n"},
+      {"unsatisfiable later", {"s OPTIMUM FOUND\nv -x1 x2 -x3 \n", "s UNSATISFIABLE\n"}, 0,
        "s OPTIMUM FOUND\no 3\ns APPROX CALCULATED\no 4\n", true},
   };
   for (const Case& c : cases) {
@@ -235,8 +235,42 @@ TEST_F(FakeSat4j, MissingAnswersAndUnsatisfiableLevels) {
     for (int i = 1; i <= 3; ++i) unlink((dir.path() + "/ans" + std::to_string(i)).c_str());
     for (size_t i = 0; i < c.answers.size(); ++i) dir.write("ans" + std::to_string(i + 1), c.answers[i]);
     bool ok = !c.ok;
-    EXPECT_EQ(run(p, &ok), c.out);
+    EXPECT_EQ(run(p, &ok, c.timeout), c.out);
     EXPECT_EQ(ok, c.ok);
+  }
+}
+
+void solve_to_the_end(const std::string& work, const std::string& bin, Problem& p, float timeout) {
+  Sat4jScoped scope(work, bin + ":");
+  Sat4jInputs in(p);
+  in.options.timeout_exact = timeout;
+  BMOSat4j driver(in.ids, in.hard, in.soft, in.weights, in.options);
+  driver.solve();
+}
+
+// A run that gives no answer, or none in time at the first level, is a failure of the
+// tool: exit code 1 and a message, never a claim that the problem has no solution.
+TEST_F(FakeSat4j, NoAnswerEndsTheRun) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> answers;
+    float timeout;
+    const char* message;
+  } cases[] = {
+      {"gave up without a limit", {"s UNKNOWN\n"}, 0, "sat4j gave up without an answer. Exiting.\n"},
+      {"nothing in the time limit", {"s UNKNOWN\n"}, 100,
+       "sat4j found no solution within the time limit. Exiting.\n"},
+      {"no status line", {"Error: Could not find or load main class\n"}, 0,
+       "gave no answer, exit code 0: Error: Could not find or load main class. Exiting.\n"},
+      {"no status line later", {"s OPTIMUM FOUND\nv -x1 x2 -x3 \n", ""}, 0, "gave no answer, exit code 0. Exiting.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    unlink((dir.path() + "/count").c_str());
+    for (int i = 1; i <= 3; ++i) unlink((dir.path() + "/ans" + std::to_string(i)).c_str());
+    for (size_t i = 0; i < c.answers.size(); ++i) dir.write("ans" + std::to_string(i + 1), c.answers[i]);
+    EXPECT_EXIT(solve_to_the_end(work, bin, p, c.timeout), testing::ExitedWithCode(1), c.message);
+    EXPECT_EQ(dir_listing(work), "") << "temporary files left behind";
   }
 }
 

@@ -204,7 +204,9 @@ TEST(Msu1Program, TimeoutExactInterruptsTheLevel) {
   ASSERT_EQ(run.exit_code, 0) << run.err;
   EXPECT_NE(run.out.find("c interrupted!\n"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("s OPTIMUM FOUND"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("FAIL\nno solution (UNSAT)\n"), std::string::npos) << run.out;
+  // Stopped before any model: that proves nothing about the problem.
+  EXPECT_NE(run.out.find("FAIL\ninterrupted before a solution was found\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("UNSAT"), std::string::npos) << run.out;
   EXPECT_LT(took, 30.0);
 }
 

@@ -100,15 +100,13 @@ TEST(CommandLine, UnreadableInputFile) {
 TEST(CommandLine, InputFromFileOrStandardInput) {
   TempDir dir;
   const std::string good = dir.write("good.cudf", kTiny);
-  const std::string bad = dir.write("bad.cudf", "version: x\n");
   const struct {
     std::vector<std::string> args;
     std::string input;
   } cases[] = {
-      {{good}, ""},
-      {{good, bad}, "garbage"},       // the second file is ignored
-      {{}, kTiny},                    // no file: standard input
-      {{"-", bad}, kTiny},            // "-": standard input
+      {{good}, "garbage"},  // a named file: standard input is not read
+      {{}, kTiny},          // no file: standard input
+      {{"-"}, kTiny},       // "-": standard input
   };
   for (const auto& c : cases) {
     RunResult r = run(c.args, c.input);
@@ -273,8 +271,8 @@ struct Child {
   }
 };
 
-TEST(Signals, HandledSignalsPrintTheNoSolutionLinesAndEndWithZero) {
-  for (int sig : {SIGTERM, SIGHUP, SIGUSR1, SIGABRT}) {
+TEST(Signals, HandledSignalsSayTheRunWasInterruptedAndEndWithZero) {
+  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGUSR1, SIGXCPU, SIGABRT}) {
     Child c({"-c", "paranoid"});
     c.send("package: a\nversion: 1\n");
     ASSERT_TRUE(c.wait_for_output("# crit: ")) << sig;
@@ -286,12 +284,14 @@ TEST(Signals, HandledSignalsPrintTheNoSolutionLinesAndEndWithZero) {
     const std::string tail = "Terminating ...\n";
     EXPECT_TRUE(err.size() > tail.size() && err.compare(err.size() - tail.size(), tail.size(), tail) == 0)
         << err;
-    EXPECT_NE(read_file(c.out_path).find("FAIL"), std::string::npos) << "the encoder's no-solution lines";
+    const std::string out = read_file(c.out_path);
+    EXPECT_NE(out.find("\nFAIL\ninterrupted before a solution was found\n"), std::string::npos) << sig << ": " << out;
+    EXPECT_EQ(out.find("UNSAT"), std::string::npos) << sig << ": " << out;
   }
 }
 
-// An internal failure (here an allocation that fails under a memory limit): the same
-// lines as a signal, the no-solution lines, and exit code 1.
+// An internal failure (here an allocation that fails under a memory limit): its own
+// message, "FAIL" without any claim about the problem, and exit code 1.
 TEST(Signals, InternalFailureIsReportedAndEndsWithOne) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizer's shadow memory does not fit under the limit";
@@ -307,19 +307,11 @@ TEST(Signals, InternalFailureIsReportedAndEndsWithOne) {
   Child c({path}, 60u << 20);
   EXPECT_EQ(c.finish(), 1);
   const std::string err = read_file(c.err_path);
-  EXPECT_TRUE(starts_with(err, "# received external signal 6(")) << err;
-  const std::string tail = "Terminating ...\n";
-  EXPECT_TRUE(err.size() > tail.size() && err.compare(err.size() - tail.size(), tail.size(), tail) == 0)
-      << err;
-  EXPECT_NE(read_file(c.out_path).find("FAIL"), std::string::npos);
-}
-
-TEST(Signals, SigintKeepsItsDefaultAction) {
-  Child c({});
-  ASSERT_TRUE(c.wait_for_output("# crit: "));
-  kill(c.pid, SIGINT);
-  EXPECT_EQ(c.finish(), 128 + SIGINT);
-  EXPECT_EQ(read_file(c.err_path), "");
+  EXPECT_NE(err.find("Out of memory. Exiting.\n"), std::string::npos) << err;
+  EXPECT_EQ(err.find("signal"), std::string::npos) << err;
+  const std::string out = read_file(c.out_path);
+  EXPECT_NE(out.find("\nFAIL\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("UNSAT"), std::string::npos) << out;
 }
 
 }  // namespace

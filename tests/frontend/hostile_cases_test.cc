@@ -2,7 +2,17 @@
 // tools, memory and CPU limits, unwritable output, crafted documents and bad option values.
 // One table; each row is a shell command run in a fresh folder, with the exit code and the
 // lines it must (and must not) print. The command sees $Z2 (the program), $BIN (the bin
-// folder, also first on PATH) and the row's files in its working folder.
+// folder, also first on PATH), $SAT4J (the sat4j class path) and the row's files in its
+// working folder, and the shell function
+//   signal_at SIGNAL WHEN COMMAND...
+// which runs COMMAND with its output in the files out and err, sends SIGNAL once WHEN
+// holds (out:REGEX or err:REGEX, a line of that file matches; file:GLOB, a file of the
+// folder matches), waits for it, copies out and err to the row's own streams and returns
+// COMMAND's exit code. An expected line ending in '*' matches every line with that prefix.
+#include <dirent.h>
+#include <limits.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -19,6 +29,8 @@ enum Extra : unsigned {
   kNone = 0,
   kSolutionAccepted = 1u << 0,  // stdout holds a solution block that cudf-check accepts for doc.cudf
   kNoTempFiles = 1u << 1,       // no pellix_* or sat4jpb_* file is left in the folder
+  kNoProcessLeft = 1u << 2,     // no process whose working folder is the row's outlives the row
+  kNoSanitizer = 1u << 3,       // skipped in sanitizer builds (memory limits, shadow memory)
 };
 
 struct Case {
@@ -30,9 +42,64 @@ struct Case {
   std::vector<std::string> err_lines;   // lines of stderr, in this order
   std::vector<std::string> out_absent;  // lines stdout must not hold
   unsigned extra = kNone;
+  std::vector<std::string> err_absent = {};  // lines stderr must not hold
 };
 
 const std::string kTiny = "package: a\nversion: 1\n\nrequest: \ninstall: a\n";
+
+// n + 1 pigeons p<i>, each needing one of n holes h<i>x<j> (a hole takes one pigeon) or
+// its own way out x<i> of size 1. Nothing is installed, so nothing can be removed; the
+// least size, 1, takes a pigeonhole proof that no core-guided search or sat4j finishes
+// for n = 11, while any solution is found at once. Small n is quick for every mode.
+std::string pigeonhole_doc(int n) {
+  std::string doc = "preamble: \nproperty: installedsize: int = [0]\n\n";
+  for (int i = 0; i <= n; ++i) {
+    const std::string p = std::to_string(i);
+    doc += "package: p" + p + "\nversion: 1\ndepends: ";
+    for (int j = 0; j < n; ++j) doc += "h" + p + "x" + std::to_string(j) + " | ";
+    doc += "x" + p + "\n\n";
+    for (int j = 0; j < n; ++j) {
+      doc += "package: h" + p + "x" + std::to_string(j) + "\nversion: 1\nconflicts: ";
+      bool first = true;
+      for (int k = 0; k <= n; ++k) {
+        if (k == i) continue;
+        doc += (first ? "" : ", ") + ("h" + std::to_string(k) + "x" + std::to_string(j));
+        first = false;
+      }
+      doc += "\n\n";
+    }
+    doc += "package: x" + p + "\nversion: 1\ninstalledsize: 1\n\n";
+  }
+  doc += "request: \ninstall: ";
+  for (int i = 0; i <= n; ++i) doc += (i ? ", p" : "p") + std::to_string(i);
+  return doc + "\n";
+}
+
+// Level 0 (removals) is solved at once, level 1 (the pigeonhole) not for a long time.
+const char* const kTwoLevels = "-c '-count(removed),-sum(solution,installedsize)'";
+
+// A pellix2 that says it started and then ignores SIGTERM, for 30 seconds.
+const std::string kStubbornPellix =
+    "mkdir stub && printf '#!/bin/sh\\ntouch started\\ntrap \"\" TERM\\nexec sleep 30\\n' > stub/pellix2 && "
+    "chmod +x stub/pellix2 && PATH=\"$PWD/stub:$PATH\" ";
+
+const std::vector<std::pair<std::string, std::string>> kHard = {{"doc.cudf", pigeonhole_doc(11)}};
+
+// Three sizes of 2^62 - 1: their sum does not fit in 64 bits.
+const std::string kHugeSizes =
+    "package: a\nversion: 1\ninstalledsize: 4611686018427387903\n\n"
+    "package: b\nversion: 1\ninstalledsize: 4611686018427387903\n\n"
+    "package: c\nversion: 1\ninstalledsize: 4611686018427387903\n\n"
+    "request: \ninstall: a, b, c\n";
+
+// 6,000 installed packages that stay installed: a solution of some 180 KB, more than a
+// pipe holds.
+const char* const kManyInstalled =
+    "awk 'BEGIN { for (i = 0; i < 6000; i++) printf \"package: p%d\\nversion: 1\\ninstalled: true\\n\\n\", i; "
+    "print \"request: \"; print \"install: p0\" }' > doc.cudf && ";
+
+const std::vector<std::string> kUsageLines = {"Error parsing options. Exiting.", "Usage: *", "Options:"};
+const std::string kOutputFailed = "Cannot write to standard output. Exiting.";
 
 // Rows grouped by what they try; keep each group's rows together.
 const std::vector<Case>& cases() {
@@ -44,8 +111,114 @@ const std::vector<Case>& cases() {
        {}, {"FAIL"}, kSolutionAccepted},
 
       // ---- exit paths: signals, tools, limits, output ----
+      // A signal once a level is proven prints that level's model, in every mode.
+      {"msu1 interrupted after a level", std::string("signal_at INT 'out:^o 0$' \"$Z2\" ") + kTwoLevels + " doc.cudf",
+       kHard, 0, {"s OPTIMUM FOUND", "o 0", "# beginning of solution from zizuza2", "# end of solution from zizuza2"},
+       {"# received external signal 2(*", "Terminating ..."}, {"FAIL", "no solution (UNSAT)"},
+       kSolutionAccepted | kNoTempFiles},
+      {"msu3 interrupted after a level", std::string("signal_at TERM 'out:^o 0$' \"$Z2\" -m msu3 ") + kTwoLevels + " doc.cudf",
+       kHard, 0, {"s OPTIMUM FOUND", "o 0", "# end of solution from zizuza2"}, {"# received external signal 15(*"},
+       {"FAIL"}, kSolutionAccepted},
+      {"pm2 interrupted after a level", std::string("signal_at HUP 'out:^o 0$' \"$Z2\" -m pm2 ") + kTwoLevels + " doc.cudf",
+       kHard, 0, {"s OPTIMUM FOUND", "o 0", "# end of solution from zizuza2"}, {"# received external signal 1(*"},
+       {"FAIL"}, kSolutionAccepted},
+      {"pm2l interrupted after a level", std::string("signal_at USR1 'out:^o 0$' \"$Z2\" -m pm2l ") + kTwoLevels + " doc.cudf",
+       kHard, 0, {"s OPTIMUM FOUND", "o 0", "# end of solution from zizuza2"}, {"# received external signal 10(*"},
+       {"FAIL"}, kSolutionAccepted},
+      {"binc interrupted after a level", std::string("signal_at INT 'out:^o 0$' \"$Z2\" -m binc ") + kTwoLevels + " doc.cudf",
+       kHard, 0, {"s OPTIMUM FOUND", "o 0", "# end of solution from zizuza2"}, {"# received external signal 2(*"},
+       {"FAIL"}, kSolutionAccepted},
+      {"bincb interrupted after a level", std::string("signal_at INT 'out:^o 0$' \"$Z2\" -m bincb ") + kTwoLevels + " doc.cudf",
+       kHard, 0, {"s OPTIMUM FOUND", "o 0", "# end of solution from zizuza2"}, {"# received external signal 2(*"},
+       {"FAIL"}, kSolutionAccepted},
+      {"sat4j interrupted after a level",
+       std::string("signal_at INT 'out:^o 0$' \"$Z2\" -m sat4j ") + kTwoLevels + " doc.cudf", kHard, 0,
+       {"s OPTIMUM FOUND", "o 0", "# end of solution from zizuza2"}, {"# received external signal 2(*"}, {"FAIL"},
+       kSolutionAccepted | kNoTempFiles | kNoProcessLeft},
+      // A signal while the approximation runs: the exact level's model; the enumerator,
+      // which ignores SIGTERM, is killed after its grace period and its files removed.
+      {"interrupted while approximating", kStubbornPellix + "signal_at TERM file:started \"$Z2\" -a 1 " + kTwoLevels + " doc.cudf",
+       kHard, 0, {"s OPTIMUM FOUND", "o 0", "# end of solution from zizuza2"}, {"# received external signal 15(*"},
+       {"FAIL"}, kSolutionAccepted | kNoTempFiles | kNoProcessLeft},
+      // Before any model: no claim that there is none.
+      {"interrupted before any model", "signal_at TERM 'err:^# solving' \"$Z2\" -c '-sum(solution,installedsize)' doc.cudf",
+       kHard, 0, {"FAIL", "interrupted before a solution was found"}, {"# received external signal 15(*"},
+       {"no solution (UNSAT)"}},
+      {"interrupted while reading", "mkfifo in && { (printf 'package: a\\n'; exec sleep 30) > in & w=$!; } && "
+       "signal_at INT 'out:^# crit' \"$Z2\" in; rc=$?; kill $w; exit $rc", {}, 0,
+       {"FAIL", "interrupted before a solution was found"}, {}, {"no solution (UNSAT)"}},
+      // A CPU-time limit warns with SIGXCPU: the held solution is printed.
+      {"cpu time limit", std::string("ulimit -S -t 1 && \"$Z2\" ") + kTwoLevels + " doc.cudf", kHard, 0,
+       {"o 0", "# end of solution from zizuza2"}, {"# received external signal 24(*"}, {"FAIL"}, kSolutionAccepted},
+      // sat4j that cannot run or answer: a failure naming it, never an answer.
+      {"sat4j without java", "PATH=/nonexistent \"$Z2\" -m sat4j doc.cudf", {{"doc.cudf", kTiny}}, 1, {},
+       {"Cannot run java for sat4j: No such file or directory. Exiting."},
+       {"FAIL", "no solution (UNSAT)", "s OPTIMUM NOT FOUND"}, kNoTempFiles},
+      {"sat4j with a wrong class path", "CLASSPATH=/nonexistent \"$Z2\" -m sat4j doc.cudf", {{"doc.cudf", kTiny}}, 1,
+       {}, {"sat4j (java org.sat4j.pb.LanceurPseudo2007) gave no answer, exit code 1: Error: Could not find or load main class*"},
+       {"FAIL", "no solution (UNSAT)", "s OPTIMUM NOT FOUND"}, kNoTempFiles},
+      {"sat4j in a folder it cannot write", "cd /proc && \"$Z2\" -m sat4j \"$OLDPWD/doc.cudf\"", {{"doc.cudf", kTiny}}, 1,
+       {}, {"Cannot create the sat4j files in the working directory*"},
+       {"FAIL", "no solution (UNSAT)", "s OPTIMUM NOT FOUND"}},
+      {"sat4j without room for its heap",
+       "mkdir stub && printf '#!/bin/sh\\nulimit -v 1000000\\nexec %s \"$@\"\\n' \"$(command -v java)\" > stub/java && "
+       "chmod +x stub/java && PATH=\"$PWD/stub:$PATH\" \"$Z2\" -m sat4j doc.cudf",
+       {{"doc.cudf", kTiny}}, 1, {}, {"sat4j (java org.sat4j.pb.LanceurPseudo2007) gave no answer, exit code 1*"},
+       {"FAIL", "no solution (UNSAT)", "s OPTIMUM NOT FOUND"}, kNoTempFiles},
+      {"sat4j budget under a second", "\"$Z2\" -m sat4j --timeout-exact 0.5 doc.cudf", {{"doc.cudf", kTiny}}, 0,
+       {"s OPTIMUM FOUND", "o 0", "# end of solution from zizuza2"}, {}, {"FAIL", "s OPTIMUM NOT FOUND"},
+       kSolutionAccepted | kNoTempFiles},
+      // Without a time limit sat4j proves the optimum (a pigeonhole needs many conflicts).
+      {"sat4j without a limit proves", "\"$Z2\" -m sat4j -c '-sum(solution,installedsize)' doc.cudf",
+       {{"doc.cudf", pigeonhole_doc(6)}}, 0, {"s OPTIMUM FOUND", "o 1", "# end of solution from zizuza2"}, {},
+       {"s APPROX CALCULATED"}, kSolutionAccepted | kNoTempFiles},
+      // Out of memory: said so, and nothing about the problem.
+      {"out of memory",
+       "awk 'BEGIN { for (i = 0; i < 300000; i++) printf \"package: p%d\\nversion: 1\\ndepends: q%d | r%d, s%d\\n\\n\", i, i, i, i; "
+       "print \"request: \"; print \"install: p1\" }' > big.cudf && ulimit -v 60000 && \"$Z2\" big.cudf",
+       {}, 1, {}, {"Out of memory. Exiting."}, {"no solution (UNSAT)"}, kNoSanitizer,
+       {"# received external signal 6(*", "Terminating ..."}},
+      // pellix2 that cannot run: said so; the exact level still gives the solution.
+      {"pellix2 missing", std::string("PATH=/nonexistent \"$Z2\" -a 1 ") + kTwoLevels + " doc.cudf",
+       {{"doc.cudf", pigeonhole_doc(3)}}, 0, {"s OPTIMUM FOUND", "o 0", "s APPROX NOT FOUND", "# end of solution from zizuza2"},
+       {"cannot run pellix2: No such file or directory"}, {"FAIL"}, kSolutionAccepted | kNoTempFiles},
+      {"pellix2 not executable",
+       std::string("mkdir stub && echo exit 0 > stub/pellix2 && PATH=\"$PWD/stub:/nonexistent\" \"$Z2\" -a 1 ") + kTwoLevels + " doc.cudf",
+       {{"doc.cudf", pigeonhole_doc(3)}}, 0, {"s APPROX NOT FOUND", "# end of solution from zizuza2"},
+       {"cannot run pellix2: Permission denied"}, {"FAIL"}, kSolutionAccepted | kNoTempFiles},
+      // Weights whose sum does not fit: refused, never a wrapped cost.
+      {"sizes overflow in msu1", "\"$Z2\" -c paranoid-size doc.cudf", {{"doc.cudf", kHugeSizes}}, 1, {},
+       {"The weights of the criteria add up to more than a 64-bit cost holds. Exiting."}, {"FAIL", "s OPTIMUM FOUND"}},
+      {"sizes overflow in rodozo", "\"$Z2\" -m rodozo -c paranoid-size doc.cudf", {{"doc.cudf", kHugeSizes}}, 1, {},
+       {"The weights of the criteria add up to more than a 64-bit cost holds. Exiting."}, {"FAIL", "s OPTIMUM FOUND"}},
+      {"negated size overflows", "\"$Z2\" -m rodozo -c '+sum(solution,installedsize)' doc.cudf",
+       {{"doc.cudf", "package: a\nversion: 1\ninstalledsize: -9223372036854775808\n\nrequest: \ninstall: a\n"}}, 1, {},
+       {"The weights of the criteria add up to more than a 64-bit cost holds. Exiting."}, {"FAIL"}},
+      // Output that cannot be written: exit code 1 and a message; a closed pipe included.
+      {"closed pipe", std::string(kManyInstalled) +
+                          "{ \"$Z2\" -a 1 doc.cudf 2>err; echo $? > rc; } | head -n 1; cat err >&2; exit $(cat rc)",
+       {}, 1, {"c ZidovoRaz (Hybrid Package Upgradability solver)"}, {kOutputFailed}, {}, kNoTempFiles | kNoProcessLeft},
+      {"full disk", "\"$Z2\" doc.cudf > /dev/full", {{"doc.cudf", kTiny}}, 1, {}, {kOutputFailed}, {}},
+      {"closed standard output", "\"$Z2\" doc.cudf >&-", {{"doc.cudf", kTiny}}, 1, {}, {kOutputFailed}, {}},
+      {"signal with a full disk", "signal_at TERM 'err:^# solving' sh -c 'exec \"$Z2\" -c -sum\\(solution,installedsize\\) doc.cudf > /dev/full'", kHard, 1, {},
+       {"# received external signal 15(*", kOutputFailed}, {}},
+      // Bad option values: the usage text and exit code 1.
+      {"approx not a number", "\"$Z2\" -a abc doc.cudf", {{"doc.cudf", kTiny}}, 1, {}, kUsageLines, {"FAIL"}},
+      {"timeout-exact nan", "\"$Z2\" --timeout-exact nan doc.cudf", {{"doc.cudf", kTiny}}, 1, {}, kUsageLines, {}},
+      {"timeout-exact negative", "\"$Z2\" --timeout-exact -1 doc.cudf", {{"doc.cudf", kTiny}}, 1, {}, kUsageLines, {}},
+      {"timeout-approx negative", "\"$Z2\" --timeout-approx -5 doc.cudf", {{"doc.cudf", kTiny}}, 1, {}, kUsageLines,
+       {}},
+      {"second input file", "\"$Z2\" doc.cudf doc.cudf", {{"doc.cudf", kTiny}}, 1, {}, kUsageLines, {}},
+      {"negative approx means every level", "\"$Z2\" -a -1 doc.cudf", {{"doc.cudf", kTiny}}, 0,
+       {"s APPROX FOUND", "# end of solution from zizuza2"}, {}, {"FAIL"}, kSolutionAccepted | kNoTempFiles},
   };
   return table;
+}
+
+// `line` is `pattern`, or begins with it when the pattern ends in '*'.
+bool line_matches(const std::string& line, const std::string& pattern) {
+  if (!pattern.empty() && pattern.back() == '*') return line.compare(0, pattern.size() - 1, pattern, 0, pattern.size() - 1) == 0;
+  return line == pattern;
 }
 
 // True when `lines` holds `wanted` in order.
@@ -53,7 +226,7 @@ bool holds_in_order(const std::vector<std::string>& lines, const std::vector<std
                     std::string& missing) {
   size_t at = 0;
   for (const std::string& w : wanted) {
-    while (at < lines.size() && lines[at] != w) ++at;
+    while (at < lines.size() && !line_matches(lines[at], w)) ++at;
     if (at == lines.size()) {
       missing = w;
       return false;
@@ -63,17 +236,47 @@ bool holds_in_order(const std::vector<std::string>& lines, const std::vector<std
   return true;
 }
 
+// Processes (other than zombies) whose working folder is `dir`.
+std::vector<std::string> processes_in(const std::string& dir) {
+  std::vector<std::string> found;
+  DIR* proc = opendir("/proc");
+  if (!proc) return found;
+  while (dirent* e = readdir(proc)) {
+    if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+    char target[PATH_MAX];
+    const std::string link = std::string("/proc/") + e->d_name + "/cwd";
+    ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+    if (n <= 0) continue;
+    target[n] = '\0';
+    if (dir == target) found.push_back(read_file(std::string("/proc/") + e->d_name + "/comm"));
+  }
+  closedir(proc);
+  return found;
+}
+
+// The helpers every row's command may use (see the top of the file).
+const char* const kShellHelpers =
+    "ready() { case $1 in out:*) grep -q -- \"${1#out:}\" out;; err:*) grep -q -- \"${1#err:}\" err;; "
+    "file:*) ls ${1#file:};; esac; } ;"
+    "signal_at() { sig=$1; when=$2; shift 2; \"$@\" > out 2> err & pid=$!; n=0; "
+    "until ready \"$when\" > /dev/null 2>&1 || [ $n -ge 3000 ]; do sleep 0.02; n=$((n + 1)); done; "
+    "kill -$sig $pid; wait $pid; rc=$?; cat out; cat err >&2; return $rc; } ;";
+
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class HostileCase : public ::testing::TestWithParam<Case> {};
 
 TEST_P(HostileCase, ExitCodeAndLines) {
   const Case& c = GetParam();
+#if defined(__SANITIZE_ADDRESS__)
+  if (c.extra & kNoSanitizer) GTEST_SKIP() << "the sanitizer's shadow memory does not fit under the limit";
+#endif
   TempDir dir;
   for (const auto& f : c.files) dir.write(f.first, f.second);
   const std::string bin = bin_path("");
   const std::string script = "Z2='" + bin_path("zizuza2") + "'; BIN='" + bin.substr(0, bin.size() - 1) +
-                             "'; PATH=\"$BIN:$PATH\"; export Z2 BIN PATH; " + c.command;
+                             "'; PATH=\"$BIN:$PATH\"; SAT4J=/usr/share/java/org.sat4j.core.jar:/usr/share/java/org.sat4j.pb.jar; "
+                             "CLASSPATH=\"$SAT4J\"; export Z2 BIN PATH SAT4J CLASSPATH; " + kShellHelpers + c.command;
   const RunResult r = run_program({"/bin/sh", "-c", script}, "", dir.path());
   const std::string context = std::string(c.name) + "\n--- stdout\n" + r.out + "--- stderr\n" + r.err;
   EXPECT_EQ(r.exit_code, c.exit_code) << context;
@@ -83,13 +286,21 @@ TEST_P(HostileCase, ExitCodeAndLines) {
   EXPECT_TRUE(holds_in_order(split_lines(r.err), c.err_lines, missing)) << "stderr lacks: " << missing << "\n"
                                                                         << context;
   for (const std::string& line : split_lines(r.out))
-    for (const std::string& absent : c.out_absent) EXPECT_NE(line, absent) << context;
+    for (const std::string& absent : c.out_absent) EXPECT_FALSE(line_matches(line, absent)) << absent << "\n" << context;
+  for (const std::string& line : split_lines(r.err))
+    for (const std::string& absent : c.err_absent) EXPECT_FALSE(line_matches(line, absent)) << absent << "\n" << context;
   if (c.extra & kSolutionAccepted) {
     cudf_oracle::Installation installed;
     ASSERT_TRUE(cudf_oracle::parse_solution_block(r.out, installed)) << context;
     const std::string solution = dir.write("solution.out", cudf_oracle::solution_text(installed));
     const cudf_oracle::CheckResult check = cudf_oracle::cudf_check(dir.path() + "/doc.cudf", solution);
     EXPECT_TRUE(check.accepted) << check.output << "\n" << context;
+  }
+  if (c.extra & kNoProcessLeft) {
+    const std::vector<std::string> left = processes_in(dir.path());
+    std::string names;
+    for (const std::string& n : left) names += n;
+    EXPECT_TRUE(left.empty()) << "processes left: " << names << context;
   }
   if (c.extra & kNoTempFiles) {
     const RunResult ls = run_program({"/bin/sh", "-c", "ls | grep -E '^(pellix|sat4jpb)_' || true"}, "", dir.path());

@@ -39,8 +39,7 @@ TEST(Options, EveryOptionLongAndShort) {
   ASSERT_TRUE(parse({"zizuza2", "--approx=2", "--approx-args", "-x 1", "--calc-lb",
                      "--criterion=upgrade", "--determ", "-d", "--leave-temp", "--mapping-file=m",
                      "--mode", "pm2", "--rel-polar", "--temp-dir=/var", "--timeout-approx=9",
-                     "--timeout-exact=1.5", "--use-pellix-lib", "-v", "--verb", "-vv", "in.cudf",
-                     "second.cudf"},
+                     "--timeout-exact=1.5", "--use-pellix-lib", "-v", "--verb", "-vv", "in.cudf"},
                     o));
   EXPECT_EQ(o.approx_levels, 2);
   EXPECT_EQ(o.approx_args, "-x 1");
@@ -56,7 +55,7 @@ TEST(Options, EveryOptionLongAndShort) {
   EXPECT_FLOAT_EQ(o.timeout_exact, 1.5f);
   EXPECT_TRUE(o.use_pellix_lib);
   EXPECT_EQ(o.verb_count, 4);
-  EXPECT_EQ(o.input_files, (std::vector<std::string>{"in.cudf", "second.cudf"}));
+  EXPECT_EQ(o.input_files, (std::vector<std::string>{"in.cudf"}));
 
   Options s;
   ASSERT_TRUE(parse({"zizuza2", "-a", "-1", "-c", "-count(new)", "-m", "rodozo", "-h", "-", "-d"}, s));
@@ -68,22 +67,27 @@ TEST(Options, EveryOptionLongAndShort) {
   EXPECT_EQ(s.input_files, (std::vector<std::string>{"-"}));
 }
 
-TEST(Options, LaterValuesReplaceEarlierOnesAndNumbersAreUnchecked) {
+TEST(Options, LaterValuesReplaceEarlierOnes) {
   Options o;
-  ASSERT_TRUE(parse({"zizuza2", "-c", "paranoid", "-c", "upgrade", "--approx=abc",
-                     "--timeout-exact=fast", "--timeout-approx=7x"},
+  ASSERT_TRUE(parse({"zizuza2", "-c", "paranoid", "-c", "upgrade", "--approx=3", "-a", "-2",
+                     "--timeout-exact=4", "--timeout-exact=0.25", "--timeout-approx=7", "--timeout-approx=0"},
                     o));
   EXPECT_EQ(o.criterion_text, "upgrade");
-  EXPECT_EQ(o.approx_levels, 0);
-  EXPECT_EQ(o.timeout_exact, 0.0f);
-  EXPECT_EQ(o.timeout_approx, 7);
+  EXPECT_EQ(o.approx_levels, -2);
+  EXPECT_EQ(o.timeout_exact, 0.25f);
+  EXPECT_EQ(o.timeout_approx, 0);
 }
 
-TEST(Options, UnknownOptionsAndMissingArgumentsFail) {
+TEST(Options, UnknownOptionsMissingArgumentsAndBadValuesFail) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"zizuza2", "--bogus"}, {"zizuza2", "-x"},
         {"zizuza2", "--help", "--bogus"}, {"zizuza2", "-c"}, {"zizuza2", "--mode"},
-        {"zizuza2", "--calc-lb=1"}}) {
+        {"zizuza2", "--calc-lb=1"}, {"zizuza2", "-a", "abc"}, {"zizuza2", "-a", ""},
+        {"zizuza2", "-a", "2x"}, {"zizuza2", "-a", "4294967297"}, {"zizuza2", "--timeout-exact=nan"},
+        {"zizuza2", "--timeout-exact=inf"}, {"zizuza2", "--timeout-exact=-1"},
+        {"zizuza2", "--timeout-exact=1e39"}, {"zizuza2", "--timeout-exact=fast"},
+        {"zizuza2", "--timeout-approx=-5"}, {"zizuza2", "--timeout-approx=7x"},
+        {"zizuza2", "a.cudf", "b.cudf"}}) {
     Options o;
     EXPECT_FALSE(parse(args, o)) << args[1];
   }
