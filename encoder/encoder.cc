@@ -425,7 +425,7 @@ void Encoder::encode_universe_and_requests() {
 bool Encoder::solution() {
   if (!solving_enabled) {
     std::cerr << "not solving" << std::endl;
-    solver.dump(std::cout);
+    solver.dump(std::cerr);  // a diagnostic: standard output carries only the answer
     return false;
   }
   if (check_mode) {

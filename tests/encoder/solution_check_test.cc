@@ -372,3 +372,23 @@ TEST(ValuationScores, PrintedScoresEqualTheLevelCosts) {
   }
   EXPECT_GT(compared, 3);
 }
+
+// With solving turned off the formula is dumped as a diagnostic, on standard error.
+TEST(SolutionCheck, NotSolvingDumpsOnStandardError) {
+  struct DumpingWrapper : RecordingWrapper {
+    void dump(std::ostream& out) override { out << "formula\n"; }
+  } wrapper;
+  IDManager ids;
+  ConverterMem converter(wrapper, ids);
+  std::ostringstream out;
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  parse_document(converter, kSmallDoc, RunSettings(), out,
+                 [](ConverterMem& c) { c.get_encoder().solving_enabled = false; });
+  std::cout.flush();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(err, "not solving\nformula\n");
+  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(wrapper.solve_calls, 0);
+}
