@@ -5,6 +5,7 @@
 // The encoding used by the core-guided algorithms.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <iostream>
 #include <string>
@@ -46,22 +47,34 @@ public:
   }
 
   // Appends the m network outputs to the empty vector out. |in| is a positive multiple
-  // of m, m a power of two.
+  // of m, m a power of two. The blocks are sorted from the first on, then merged from the
+  // last two back to the first, each merge keeping m outputs: the order of a recursion
+  // over (first block, rest), without copying the rest at every step, so memory stays
+  // linear in |in| however many blocks there are.
   template <class IDM, class CSet, class LVec>
   static LVec& card_netwrk_recur(IDM& idm, CSet& cset, LVec& in, LVec& out, LINT pad, LINT m) {
-    std::size_t n = in.size(), bm = static_cast<std::size_t>(m);
-    if (n == bm) {
-      if (m == 1) out.push_back(in[0]);
-      else SortingNetworks::half_sorter_recur(idm, cset, in, out, pad);
-      return out;
+    const std::size_t n = in.size(), bm = static_cast<std::size_t>(m);
+    assert(bm > 0 && n % bm == 0 && n > 0);
+    const std::size_t blocks = n / bm;
+    std::vector<LVec> sorted(blocks);
+    for (std::size_t b = 0; b < blocks; ++b) {
+      if (m == 1) {
+        sorted[b].push_back(in[b]);
+      } else {
+        LVec block;
+        CardUtils::mk_ksize_vect(block, in, static_cast<uint64_t>(bm), static_cast<uint64_t>(b * bm));
+        SortingNetworks::half_sorter_recur(idm, cset, block, sorted[b], pad);
+      }
     }
-    LVec first, rest, g, f;
-    CardUtils::mk_ksize_vect(first, in, static_cast<uint64_t>(bm), uint64_t(0));
-    CardUtils::mk_ksize_vect(rest, in, static_cast<uint64_t>(n - bm), static_cast<uint64_t>(bm));
-    card_netwrk_recur(idm, cset, first, g, pad, m);
-    card_netwrk_recur(idm, cset, rest, f, pad, m);
-    simple_merge_recur(idm, cset, g, f, out, pad);
-    out.pop_back();
+    LVec merged = std::move(sorted[blocks - 1]);
+    for (std::size_t b = blocks - 1; b-- > 0;) {
+      LVec next;
+      simple_merge_recur(idm, cset, sorted[b], merged, next, pad);
+      next.pop_back();
+      merged = std::move(next);
+      LVec().swap(sorted[b]);
+    }
+    out.insert(out.end(), merged.begin(), merged.end());
     return out;
   }
 

@@ -202,6 +202,13 @@ const std::vector<Case>& cases() {
       {"closed standard output", "\"$Z2\" doc.cudf >&-", {{"doc.cudf", kTiny}}, 1, {}, {kOutputFailed}, {}},
       {"signal with a full disk", "signal_at TERM 'err:^# solving' sh -c 'exec \"$Z2\" -c -sum\\(solution,installedsize\\) doc.cudf > /dev/full'", kHard, 1, {},
        {"# received external signal 15(*", kOutputFailed}, {}},
+      // 10,000 versions of one name fit in little memory (the at-most network of the
+      // changed versions grows linearly, not with their square).
+      {"many versions of one name",
+       "awk 'BEGIN { for (i = 1; i <= 10000; i++) printf \"package: p\\nversion: %d\\n\\n\", i; "
+       "print \"request: \"; print \"install: p\" }' > doc.cudf && ulimit -v 150000 && \"$Z2\" doc.cudf",
+       {}, 0, {"s OPTIMUM FOUND", "o 0", "s OPTIMUM FOUND", "o 1", "# end of solution from zizuza2"}, {}, {"FAIL"},
+       kSolutionAccepted | kNoSanitizer},
       // Bad option values: the usage text and exit code 1.
       {"approx not a number", "\"$Z2\" -a abc doc.cudf", {{"doc.cudf", kTiny}}, 1, {}, kUsageLines, {"FAIL"}},
       {"timeout-exact nan", "\"$Z2\" --timeout-exact nan doc.cudf", {{"doc.cudf", kTiny}}, 1, {}, kUsageLines, {}},
