@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Many versions of one name: documents of one package with N versions (10^3 .. 10^5, one of
-# them installed), the request to install it, every mode under paranoid. Per N and mode:
+# Many versions of one name: documents of one package with N versions (10^3 .. 10^5, none
+# installed), the request to install it, every mode under paranoid (the changed versions
+# form one core of N soft clauses, bounded by one at-most network). Per N and mode:
 # wall seconds, CPU seconds and peak memory (KiB) of the whole run, and whether cudf-check
 # accepts the solution. Every run is capped at 600 s (override with Z2_CAP).
 #   bench/versions.sh [build-dir] [counts] [modes]
@@ -18,9 +19,7 @@ printf '%-8s %-8s %9s %9s %11s %s\n' versions mode wall cpu peak_kib check
 for n in $counts; do
   awk -v n="$n" 'BEGIN {
     for (i = 1; i <= n; i++) {
-      printf "package: p\nversion: %d\n", i
-      if (i == int(n / 2)) printf "installed: true\n"
-      printf "\n"
+      printf "package: p\nversion: %d\n\n", i
     }
     print "request: "; print "install: p"
   }' >"$tmp/doc.cudf"
