@@ -131,8 +131,13 @@ const std::vector<Case>& cases() {
       {"bincb interrupted after a level", std::string("signal_at INT 'out:^o 0$' \"$Z2\" -m bincb ") + kTwoLevels + " doc.cudf",
        kHard, 0, {"s OPTIMUM FOUND", "o 0", "# end of solution from zizuza2"}, {"# received external signal 2(*"},
        {"FAIL"}, kSolutionAccepted},
+      // (java says when its second run, for level 1, has started: the signal then finds
+      // it running.)
       {"sat4j interrupted after a level",
-       std::string("signal_at INT 'out:^o 0$' \"$Z2\" -m sat4j ") + kTwoLevels + " doc.cudf", kHard, 0,
+       std::string("mkdir stub && printf '#!/bin/sh\\n[ -f first ] && touch started\\ntouch first\\nexec %s \"$@\"\\n' \"$(command -v java)\" > stub/java && "
+                   "chmod +x stub/java && PATH=\"$PWD/stub:$PATH\" signal_at INT file:started \"$Z2\" -m sat4j ") +
+           kTwoLevels + " doc.cudf",
+       kHard, 0,
        {"s OPTIMUM FOUND", "o 0", "# end of solution from zizuza2"}, {"# received external signal 2(*"}, {"FAIL"},
        kSolutionAccepted | kNoTempFiles | kNoProcessLeft},
       // A signal while the approximation runs: the exact level's model; the enumerator,
