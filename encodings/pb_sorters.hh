@@ -156,10 +156,13 @@ public:
     for (;;) {
       cand.clear();
       for (int i : idx) cand.push_back(primes[i]);
-      setBuckets(buckets, cand);
+      // A candidate whose place values leave 64 bits is never chosen (its last place
+      // value exceeds every coefficient anyway): the search goes on as after a stop.
+      bool in_range = place_values(buckets, cand);
       LINT cost = 0, bound = 0;
       bool fits = true;
       for (LINT x : c) {
+        if (!in_range) break;
         LINT v = x;
         dinB(digits, v, buckets);
         LINT top = digits.back();
@@ -168,7 +171,7 @@ public:
         for (std::size_t j = 0; j + 1 < digits.size(); ++j) bound += digits[j];
         fits = fits && top == 0;
       }
-      if (best == 0 || cost < best || (cost == best && cand.size() < base.size())) {
+      if (in_range && (best == 0 || cost < best || (cost == best && cand.size() < base.size()))) {
         base = cand;
         best = cost;
       }
@@ -189,10 +192,21 @@ public:
     }
   }
 
-  // The m + 1 place values of the base: 1, b0, b0 b1, ...
+  // The m + 1 place values of the base: 1, b0, b0 b1, ... A chosen base always fits 64
+  // bits; a place value beyond them ends the run.
   static void setBuckets(std::vector<LINT>& buckets, const std::vector<int16_t>& base) {
+    if (!place_values(buckets, base)) encoding_overflow();
+  }
+
+  // The place values; false when one leaves the signed 64-bit range.
+  static bool place_values(std::vector<LINT>& buckets, const std::vector<int16_t>& base) {
     buckets.assign(1, 1);
-    for (int16_t b : base) buckets.push_back(CardUtils::checked_mul(buckets.back(), b));
+    for (int16_t b : base) {
+      LINT next;
+      if (__builtin_mul_overflow(buckets.back(), static_cast<LINT>(b), &next)) return false;
+      buckets.push_back(next);
+    }
+    return true;
   }
 
   // The |buckets| digits of v, the top one unbounded.

@@ -323,3 +323,105 @@ TEST(CardinalityNetwork, MergeSizeDiagnosticGoesToStandardError) {
 }
 
 }  // namespace
+
+namespace {
+
+// The normalisations and the base search of the weighted encodings.
+TEST(WeightedGolden, NormalisationAndBase) {
+  // Adders (and counters): heavy terms out, weights and k divided, k rounded down.
+  struct Adders {
+    LitVector weights;
+    LINT k;
+    LitVector kept;
+    LINT k_after;
+  };
+  const Adders adders[] = {
+      {{2, 4, 6}, 7, {1, 2, 3}, 3},
+      {{2, 6, 4}, 7, {1, 3, 2}, 3},
+      {{4, 6, 10, 3}, 12, {4, 6, 10, 3}, 12},  // the divisor steps reach 1
+      {{6, 30, 9}, 12, {2, 3}, 4},             // 30 is heavy; the divisor is 3
+  };
+  for (const Adders& a : adders) {
+    IDManager idm;
+    BasicClauseSet set;
+    LitVector lits, weights = a.weights;
+    for (std::size_t i = 0; i < weights.size(); ++i) lits.push_back(static_cast<LINT>(i + 1));
+    LINT k = a.k;
+    EXPECT_FALSE(WarnersEnc::normalize(idm, set, lits, weights, k)) << text(a.weights);
+    EXPECT_EQ(weights, a.kept) << text(a.weights);
+    EXPECT_EQ(k, a.k_after) << text(a.weights);
+    set.clear_direct();
+  }
+  // Sorting networks: an at-least bound, rounded up.
+  std::vector<LINT> c{3, 3, 3};
+  LINT K = 4;
+  PBSortingNetworks::normalize(c, K);
+  EXPECT_EQ(c, (std::vector<LINT>{1, 1, 1}));
+  EXPECT_EQ(K, 2);
+  struct Base {
+    std::vector<LINT> coefs;
+    std::vector<int16_t> base;
+  };
+  const Base bases[] = {{{1, 1, 1}, {2}}, {{5, 7}, {5}}, {{1, 2, 4, 8}, {2, 2, 2}}};
+  for (const Base& b : bases) {
+    std::vector<int16_t> base;
+    PBSortingNetworks::findBestBase(base, b.coefs);
+    EXPECT_EQ(base, b.base);
+  }
+  // Coefficients near 2^61: candidates whose place values leave 64 bits are skipped.
+  std::vector<int16_t> base;
+  PBSortingNetworks::findBestBase(base, {(LINT(1) << 61) + 1, (LINT(1) << 61) + 3, 5});
+  std::vector<LINT> buckets;
+  PBSortingNetworks::setBuckets(buckets, base);
+  EXPECT_FALSE(base.empty());
+}
+
+// (4, 4, 2, 2) with k = 8: at least 4 of the weight on the negations, divided by 2 into
+// (2, 2, 1, 1) with bound 2; the two terms of coefficient 2 become y = 5 with (-1, -2, -y).
+TEST(WeightedGolden, SortingNetworksMoveTheTermsThatMeetTheBoundIntoAClause) {
+  IDManager idm;
+  idm.top_id = 4;
+  RecordingSet rec;
+  LitVector lits{1, 2, 3, 4}, weights{4, 4, 2, 2};
+  PBSortingNetworks::encode_atmostN(idm, rec, weights, lits, 8);
+  ASSERT_FALSE(rec.calls.empty());
+  EXPECT_EQ(rec.calls[0], (LitVector{-1, -2, -5}));
+  rec.set.clear_direct();
+}
+
+// Each constraint makes its own constants: the unit clause that fixes a constant lies in
+// the set of the constraint that uses it. A second constraint into another set, with no
+// reset in between, is checked alone.
+TEST(WeightedGolden, SortingNetworksKeepConstantsPerConstraint) {
+  const LitVector weights{1, 1, 1};  // three inputs: the sorter is padded with false
+  for (const InputCase& in : input_cases(3)) {
+    auto twice = [&](IDManager& idm, BasicClauseSet& set, LitVector& lits) {
+      BasicClauseSet first;
+      LitVector w = weights;
+      PBSortingNetworks::encode_atmostN(idm, first, w, lits, 1);
+      first.clear_direct();
+      PBSortingNetworks::encode_atmostN(idm, set, w, lits, 1);
+    };
+    ASSERT_TRUE(check_weighted("second sorting network", twice, in, weights, 1, Expect()));
+  }
+  PBSortingNetworks::finalize();
+}
+
+// Sums of weights beyond 64 bits end the run with a message, under every code that adds.
+void encode_overflowing_weights(int32_t code) {
+  IDManager idm;
+  BasicClauseSet set;
+  LitVector lits{1, 2, 3}, weights{LINT(1) << 62, LINT(1) << 62, 1};
+  pb_encoding = code;
+  encode_atmost_pb(idm, set, lits, weights, LINT(1) << 62);
+}
+
+TEST(WeightedGoldenDeath, WeightSumOverflowEndsTheRunWithCodeOne) {
+  for (int32_t code : {PB_ENC_SORTERS, PB_ENC_WARNERS, PB_ENC_WARNERS_OPT, PB_ENC_SWC}) {
+    EXPECT_EXIT(encode_overflowing_weights(code), testing::ExitedWithCode(1),
+                "^ERROR! Too large constants encountered in constraint\\.\n$")
+        << "code " << code;
+  }
+}
+
+}  // namespace
