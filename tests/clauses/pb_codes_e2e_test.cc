@@ -20,6 +20,13 @@
 
 namespace {
 
+// Sanitizer builds run fewer documents.
+#ifdef Z2_SANITIZED_BUILD
+constexpr uint64_t kDocuments = 3, kSolved = 4;
+#else
+constexpr uint64_t kDocuments = 8, kSolved = 12;
+#endif
+
 // The "o " lines of one run of the document, as main runs it, under the code.
 std::vector<std::string> level_costs(const std::string& cudf, const std::string& mode,
                                      const std::string& criteria_text, int32_t code) {
@@ -64,8 +71,8 @@ TEST(PbCodesInEngines, SameOptimumAsTheDecisionDiagrams) {
   const int32_t codes[] = {PB_ENC_SORTERS, PB_ENC_WARNERS, PB_ENC_WARNERS_OPT, 5, PB_ENC_SWC};
   cudf_gen::Options gen;
   for (const char* mode : {"msu3", "binc"}) {
-    int solved = 0;
-    cudf_oracle::check_generated(1, 8, gen, criteria, [&](const std::string& cudf, const char* c, uint64_t) {
+    uint64_t solved = 0;
+    cudf_oracle::check_generated(1, kDocuments, gen, criteria, [&](const std::string& cudf, const char* c, uint64_t) {
       // A document whose request cannot be met has no level to solve, under every code.
       std::vector<std::string> reference = level_costs(cudf, mode, c, PB_ENC_BDD);
       if (!reference.empty()) ++solved;
@@ -77,7 +84,7 @@ TEST(PbCodesInEngines, SameOptimumAsTheDecisionDiagrams) {
       }
       return std::string();
     });
-    EXPECT_GE(solved, 12) << mode;
+    EXPECT_GE(solved, kSolved) << mode;
   }
 }
 
