@@ -16,7 +16,7 @@ namespace {
 // Sanitizer builds run every table on inputs a few literals shorter: the same shapes and
 // bounds, in seconds instead of minutes.
 #ifdef Z2_SANITIZED_BUILD
-constexpr std::size_t kShorter = 3, kWeightedShorter = 2;
+constexpr std::size_t kShorter = 4, kWeightedShorter = 3;
 #else
 constexpr std::size_t kShorter = 0, kWeightedShorter = 0;
 #endif
