@@ -1,0 +1,182 @@
+// Test-only driver of the CNF simplifier: reads a DIMACS file, builds a Simp::Solver in
+// occurrence mode occ_ProblemOnly with the settings given, solves and prints the answer,
+// the full model and the simplification figures.
+//
+//   simp_driver [--set NAME=0|1]... [--pre-sat OUT] [--varmap FILE] [--elim-file FILE]
+//               [--verbosity N] [--wait] input.cnf
+//
+// --wait prints the eliminated-clause file's name and "c ready", then reads standard input
+// to its end before solving, so a test can look at the temporary file or send a signal.
+#include <signal.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "pbtrans/simp/simp_solver.hh"
+
+using namespace pbt;
+
+namespace {
+
+struct Setting {
+  const char* name;
+  bool* flag;
+};
+const Setting settings[] = {
+    {"var_elim", &Simp::opt_var_elim},         {"0sub", &Simp::opt_0sub},
+    {"1sub", &Simp::opt_1sub},                 {"repeated_sub", &Simp::opt_repeated_sub},
+    {"def_elim", &Simp::opt_def_elim},         {"unit_def", &Simp::opt_unit_def},
+    {"hyper1_res", &Simp::opt_hyper1_res},     {"pure_literal", &Simp::opt_pure_literal},
+    {"asym_branch", &Simp::opt_asym_branch},   {"keep_all", &Simp::opt_keep_all},
+    {"no_random", &Simp::opt_no_random},       {"niver", &Simp::opt_niver},
+    {"confl_ksub", &Simp::opt_confl_ksub},     {"confl_1sub", &Simp::opt_confl_1sub},
+};
+
+[[noreturn]] void usage(const char* why) {
+  fprintf(stderr, "simp_driver: %s\n", why);
+  exit(1);
+}
+
+double wall() {
+  struct timeval tv;
+  gettimeofday(&tv, nullptr);
+  return (double)tv.tv_sec + (double)tv.tv_usec / 1e6;
+}
+
+// The temporary files go with the process; only unlink(2) and _exit(2) run here.
+void on_signal(int signal_number) {
+  Simp::removeTmpFilesAtSignal();
+  _exit(128 + signal_number);
+}
+
+bool readDimacs(FILE* in, std::vector<std::vector<int>>& clauses, int& declared_vars) {
+  declared_vars = 0;
+  std::vector<int> current;
+  int c;
+  while ((c = getc(in)) != EOF) {
+    if (c == 'c' || c == 'p') {
+      if (c == 'p') {
+        int clauses_declared;
+        if (fscanf(in, " cnf %d %d", &declared_vars, &clauses_declared) != 2) return false;
+      }
+      while (c != '\n' && c != EOF) c = getc(in);
+      continue;
+    }
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') continue;
+    ungetc(c, in);
+    int lit;
+    if (fscanf(in, "%d", &lit) != 1) return false;
+    if (lit == 0) {
+      clauses.push_back(current);
+      current.clear();
+    } else {
+      current.push_back(lit);
+    }
+  }
+  if (!current.empty()) clauses.push_back(current);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* input = nullptr;
+  const char* elim_name = nullptr;
+  bool wait = false;
+  int verbosity = 0;
+  for (int i = 1; i < argc; i++) {
+    std::string a = argv[i];
+    auto value = [&]() -> const char* {
+      if (i + 1 >= argc) usage("missing value");
+      return argv[++i];
+    };
+    if (a == "--set") {
+      std::string kv = value();
+      size_t eq = kv.find('=');
+      if (eq == std::string::npos) usage("--set NAME=0|1");
+      bool found = false;
+      for (const Setting& s : settings)
+        if (kv.compare(0, eq, s.name) == 0 && eq == strlen(s.name)) {
+          *s.flag = kv.substr(eq + 1) == "1";
+          found = true;
+        }
+      if (!found) usage("unknown setting");
+    } else if (a == "--pre-sat") {
+      Simp::opt_pre_sat = true;
+      Simp::output_file = value();
+    } else if (a == "--varmap") {
+      Simp::varmap_file = value();
+    } else if (a == "--elim-file") {
+      elim_name = value();
+    } else if (a == "--verbosity") {
+      verbosity = atoi(value());
+    } else if (a == "--wait") {
+      wait = true;
+    } else if (input == nullptr) {
+      input = argv[i];
+    } else {
+      usage("one input file");
+    }
+  }
+  if (input == nullptr) usage("no input file");
+
+  struct sigaction action = {};
+  action.sa_handler = on_signal;
+  sigemptyset(&action.sa_mask);
+  for (int s : {SIGHUP, SIGINT, SIGTERM, SIGUSR1}) sigaction(s, &action, nullptr);
+
+  double start = wall();
+  FILE* in = fopen(input, "rb");
+  if (in == nullptr) usage("cannot read the input file");
+  std::vector<std::vector<int>> clauses;
+  int vars;
+  if (!readDimacs(in, clauses, vars)) usage("bad DIMACS input");
+  fclose(in);
+  for (const auto& c : clauses)
+    for (int l : c) vars = std::max(vars, std::abs(l));
+  double parsed = wall();
+
+  Simp::Solver* solver = new Simp::Solver(Simp::occ_ProblemOnly, elim_name);
+  solver->verbosity = verbosity;
+  for (int v = 0; v < vars; v++) solver->newVar();
+  vec<Lit> ps;
+  for (const auto& c : clauses) {
+    ps.clear();
+    for (int l : c) ps.push(Lit(std::abs(l) - 1, l < 0));
+    solver->addClause(ps);
+  }
+  if (wait) {
+    for (int i = 0; i < Simp::tmpFileCount(); i++) printf("c temporary file: %s\n", Simp::tmpFileName(i));
+    printf("c ready\n");
+    fflush(stdout);
+    while (getchar() != EOF) {
+    }
+  }
+  bool sat = solver->solve();
+  double solved = wall();
+  printf("c variables: %d clauses: %d\n", vars, (int)clauses.size());
+  printf("c after simplification: clauses: %d eliminated variables: %d\n", solver->nProblemClauses(),
+         solver->nEliminated());
+  printf("c time: parse %.3f solve %.3f\n", parsed - start, solved - parsed);
+  printf("s %s\n", sat ? "SATISFIABLE" : "UNSATISFIABLE");
+  if (sat) {
+    printf("v");
+    for (int v = 0; v < solver->model.size(); v++) {
+      lbool x = solver->model[v];
+      if (x == l_True)
+        printf(" %d", v + 1);
+      else if (x == l_False)
+        printf(" -%d", v + 1);
+      else
+        printf(" ?%d", v + 1);
+    }
+    printf(" 0\n");
+  }
+  delete solver;
+  return sat ? 10 : 20;
+}
