@@ -67,6 +67,7 @@ void Solver::simplifyBySubsumption(bool with_var_elim) {
   }
 
   if (nEliminated() > eliminated_before) removeLearntsWithEliminated();
+  stats.simplified_clauses = nProblemClauses();
   if ((nProblemClauses() != start_clauses || problem_literal_count != start_literals) && verbosity > 0)
     reportf("| %9d | %7d %8d | %7s %7d %8s %7s | %6s   | %d/%d\n", (int)stats.conflict_count,
             nProblemClauses(), problem_literal_count, "--", nLearntClauses(), "--", "--", "--",

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "pbtrans/simp/simp_solver.hh"
+#include "util/run_control.hh"
 
 namespace pbt {
 namespace Simp {
@@ -347,6 +348,24 @@ lbool Solver::search(int nof_conflicts, int nof_learnts, const SearchParams& par
     }
     assume(next);
   }
+}
+
+void Solver::compressDB() {
+  vec<Pair<int, int>> counts;
+  for (int i = 0; i < 2 * nVars(); i++) counts.push(Pair<int, int>(0, i));
+  for (int i = 0; i < learnt_clauses.size(); i++) {
+    Clause c = learnt_clauses[i];
+    if (c == Clause_NULL) continue;
+    bool mentions_eliminated = false;
+    for (int k = 0; k < c->size(); k++) mentions_eliminated = mentions_eliminated || eliminated_vars[var((*c)[k])];
+    if (mentions_eliminated) continue;
+    for (int k = 0; k < c->size(); k++) counts[toInt((*c)[k])].first--;
+  }
+  sort(counts);
+  for (int i = 0; i < counts.size(); i++)
+    if (counts[i].first != 0) reportf("%d ", counts[i].first);
+  reportf("\n");
+  end_run(0);
 }
 
 void Solver::tableRow(double learnt_factor) {

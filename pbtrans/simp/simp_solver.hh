@@ -192,6 +192,7 @@ struct SolverStats {
   int64_t search_count = 0, decision_count = 0, propagation_count = 0, inspection_count = 0,
           conflict_count = 0, reduce_count = 0;
   double progress_estimate = 0;
+  int simplified_clauses = -1;  // live problem clauses at the end of the last simplification
 };
 
 class Solver {
@@ -316,6 +317,7 @@ public:
   double progressEstimate() const;
   void reduceDB();
   void simplifyDB(bool subsume);
+  [[noreturn]] void compressDB();  // a diagnostic: prints literal frequencies and ends the run
   lbool search(int nof_conflicts, int nof_learnts, const SearchParams& params);
   bool solve(const vec<Lit>& assumptions);
   bool solve() {

@@ -8,7 +8,7 @@
 // --wait prints the eliminated-clause file's name and "c ready", then reads standard input
 // to its end before solving, so a test can look at the temporary file or send a signal.
 #include <signal.h>
-#include <sys/time.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -42,10 +42,11 @@ const Setting settings[] = {
   exit(1);
 }
 
-double wall() {
-  struct timeval tv;
-  gettimeofday(&tv, nullptr);
-  return (double)tv.tv_sec + (double)tv.tv_usec / 1e6;
+// CPU seconds (user and system) of the process so far.
+double cpu() {
+  struct rusage u;
+  getrusage(RUSAGE_SELF, &u);
+  return (double)(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (double)(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 // The temporary files go with the process; only unlink(2) and _exit(2) run here.
@@ -57,25 +58,31 @@ void on_signal(int signal_number) {
 bool readDimacs(FILE* in, std::vector<std::vector<int>>& clauses, int& declared_vars) {
   declared_vars = 0;
   std::vector<int> current;
-  int c;
-  while ((c = getc(in)) != EOF) {
+  int c = getc_unlocked(in);
+  for (;;) {
+    while (c == ' ' || c == '\t' || c == '\n' || c == '\r') c = getc_unlocked(in);
+    if (c == EOF) break;
     if (c == 'c' || c == 'p') {
       if (c == 'p') {
         int clauses_declared;
         if (fscanf(in, " cnf %d %d", &declared_vars, &clauses_declared) != 2) return false;
       }
-      while (c != '\n' && c != EOF) c = getc(in);
+      while (c != '\n' && c != EOF) c = getc_unlocked(in);
       continue;
     }
-    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') continue;
-    ungetc(c, in);
-    int lit;
-    if (fscanf(in, "%d", &lit) != 1) return false;
+    bool neg = c == '-';
+    if (neg) c = getc_unlocked(in);
+    if (c < '0' || c > '9') return false;
+    int lit = 0;
+    while (c >= '0' && c <= '9') {
+      lit = lit * 10 + (c - '0');
+      c = getc_unlocked(in);
+    }
     if (lit == 0) {
       clauses.push_back(current);
       current.clear();
     } else {
-      current.push_back(lit);
+      current.push_back(neg ? -lit : lit);
     }
   }
   if (!current.empty()) clauses.push_back(current);
@@ -130,7 +137,7 @@ int main(int argc, char** argv) {
   sigemptyset(&action.sa_mask);
   for (int s : {SIGHUP, SIGINT, SIGTERM, SIGUSR1}) sigaction(s, &action, nullptr);
 
-  double start = wall();
+  double start = cpu();
   FILE* in = fopen(input, "rb");
   if (in == nullptr) usage("cannot read the input file");
   std::vector<std::vector<int>> clauses;
@@ -139,7 +146,7 @@ int main(int argc, char** argv) {
   fclose(in);
   for (const auto& c : clauses)
     for (int l : c) vars = std::max(vars, std::abs(l));
-  double parsed = wall();
+  double parsed = cpu();
 
   Simp::Solver* solver = new Simp::Solver(Simp::occ_ProblemOnly, elim_name);
   solver->verbosity = verbosity;
@@ -158,11 +165,11 @@ int main(int argc, char** argv) {
     }
   }
   bool sat = solver->solve();
-  double solved = wall();
+  double solved = cpu();
   printf("c variables: %d clauses: %d\n", vars, (int)clauses.size());
-  printf("c after simplification: clauses: %d eliminated variables: %d\n", solver->nProblemClauses(),
+  printf("c after simplification: clauses: %d eliminated variables: %d\n", solver->stats.simplified_clauses,
          solver->nEliminated());
-  printf("c time: parse %.3f solve %.3f\n", parsed - start, solved - parsed);
+  printf("c cpu time: parse %.3f solve %.3f\n", parsed - start, solved - parsed);
   printf("s %s\n", sat ? "SATISFIABLE" : "UNSATISFIABLE");
   if (sat) {
     printf("v");
