@@ -1,6 +1,8 @@
 // The clause database: every addition, rewrite and removal keeps the watch lists, the
 // occurrence lists, the counters, the registered live vectors and sets and the
 // eliminated-clause file in step.
+#include <algorithm>
+
 #include "pbtrans/simp/simp_solver.hh"
 
 namespace pbt {
@@ -74,7 +76,8 @@ Clause Solver::addClause(const vec<Lit>& ps_in, bool learnt, Clause overwrite) {
     deallocClause(overwrite);
     return Clause_NULL;
   }
-  vec<Lit> ps;
+  vec<Lit>& ps = add_buffer;
+  assert(&ps_in != &add_buffer);
   ps_in.copyTo(ps);
   if (!learnt) {
     for (int i = 0; i < ps.size();) {
@@ -90,7 +93,8 @@ Clause Solver::addClause(const vec<Lit>& ps_in, bool learnt, Clause overwrite) {
         i++;
       }
     }
-    sort(ps);
+    // Literals are plain integers: any correct sort gives the one ascending order.
+    std::sort(ps.begin(), ps.end());
     int j = 0;
     for (int i = 0; i < ps.size(); i++)
       if (j == 0 || ps[i] != ps[j - 1]) ps[j++] = ps[i];
@@ -121,7 +125,9 @@ Clause Solver::addClause(const vec<Lit>& ps_in, bool learnt, Clause overwrite) {
     if (as_problem && decisionLevel() == 0) subsume0(c);
     if (covered(c)) {
       for (int i = 0; i < c->size(); i++) {
-        occurrence_lists[toInt((*c)[i])].push(c);
+        vec<Clause>& occ = occurrence_lists[toInt((*c)[i])];
+        if (occ.capacity() == 0) occ.grow(4);
+        occ.push(c);
         touch(var((*c)[i]));
       }
       if (overwrite != Clause_NULL)
@@ -142,8 +148,11 @@ Clause Solver::addClause(const vec<Lit>& ps_in, bool learnt, Clause overwrite) {
     if (c->learnt()) claBumpActivity(c);
   }
   if (watches_ready) {
-    watch(c, ~(*c)[0]);
-    watch(c, ~(*c)[1]);
+    for (int k = 0; k < 2; k++) {
+      vec<Clause>& ws = watch_lists[toInt(~(*c)[k])];
+      if (ws.capacity() == 0) ws.grow(4);
+      ws.push(c);
+    }
   }
   if (c->learnt()) {
     learnt_clauses[c->id()] = c;
@@ -215,7 +224,8 @@ void Solver::removeClause(Clause c) {
 void Solver::strengthenClause(Clause c, Lit p) {
   // After a contradiction the database stays as it was found.
   if (!consistent) return;
-  vec<Lit> kept;
+  vec<Lit>& kept = strengthen_buffer;
+  kept.clear();
   for (int i = 0; i < c->size(); i++) {
     Lit q = (*c)[i];
     if (q == p) continue;

@@ -2,6 +2,9 @@
 // x <-> y1 & ... & yk, or by replacing x's clauses with their resolvents, each only when the
 // formula does not grow. Every clause an elimination removes is written to the
 // eliminated-clause file first, so a model can later be extended to x.
+#include <algorithm>
+#include <vector>
+
 #include "pbtrans/simp/simp_solver.hh"
 
 namespace pbt {
@@ -30,16 +33,17 @@ bool merge(Clause a, Clause b, Lit pa, Lit pb, vec<char>& marks, vec<Lit>& out) 
 
 void Solver::orderVarsForElim(vec<int>& order) {
   order.clear();
-  vec<Pair<int, int>> costs;
+  std::vector<Pair<int, int>> costs;
   for (int i = 0; i < touched_list.size(); i++) {
     Var v = touched_list[i];
     touched_vars[v] = 0;
     int cost = occurrence_lists[toInt(Lit(v))].size() * occurrence_lists[toInt(~Lit(v))].size();
-    costs.push(Pair<int, int>(cost, v));
+    costs.push_back(Pair<int, int>(cost, v));
   }
   touched_list.clear();
-  sort(costs);
-  for (int i = 0; i < costs.size(); i++)
+  // The pairs are distinct (one per variable), so any correct sort gives the one order.
+  std::sort(costs.begin(), costs.end());
+  for (size_t i = 0; i < costs.size(); i++)
     if (costs[i].first != 0) order.push(costs[i].second);
 }
 
@@ -143,10 +147,8 @@ int Solver::substitute(Lit x, Clause def, vec<Clause>& pos, vec<Clause>& neg, ve
 
 void Solver::eliminateBySubstitution(Var x, Lit l, Clause def) {
   vec<Clause> saved_pos, saved_neg;
-  occurrence_lists[toInt(Lit(x))].copyTo(saved_pos);
-  occurrence_lists[toInt(~Lit(x))].copyTo(saved_neg);
-  occurrence_lists[toInt(Lit(x))].clear();
-  occurrence_lists[toInt(~Lit(x))].clear();
+  swapVecs(saved_pos, occurrence_lists[toInt(Lit(x))]);
+  swapVecs(saved_neg, occurrence_lists[toInt(~Lit(x))]);
   for (int i = 0; i < saved_pos.size(); i++) unlinkClause(saved_pos[i], x);
   for (int i = 0; i < saved_neg.size(); i++) unlinkClause(saved_neg[i], x);
   vec<Clause> added;
@@ -163,13 +165,11 @@ void Solver::eliminateBySubstitution(Var x, Lit l, Clause def) {
 
 void Solver::eliminateByResolution(Var x) {
   vec<Clause> saved_pos, saved_neg;
-  occurrence_lists[toInt(Lit(x))].copyTo(saved_pos);
-  occurrence_lists[toInt(~Lit(x))].copyTo(saved_neg);
-  occurrence_lists[toInt(Lit(x))].clear();
-  occurrence_lists[toInt(~Lit(x))].clear();
+  swapVecs(saved_pos, occurrence_lists[toInt(Lit(x))]);
+  swapVecs(saved_neg, occurrence_lists[toInt(~Lit(x))]);
   for (int i = 0; i < saved_pos.size(); i++) unlinkClause(saved_pos[i], x);
   for (int i = 0; i < saved_neg.size(); i++) unlinkClause(saved_neg[i], x);
-  vec<Lit> r;
+  vec<Lit>& r = resolvent_buffer;
   for (int i = 0; i < saved_pos.size(); i++)
     for (int k = 0; k < saved_neg.size(); k++) {
       r.clear();
@@ -187,7 +187,7 @@ void Solver::eliminateByResolution(Var x) {
 int Solver::countResolvents(Var x, int stop_above, int& literals_after) {
   vec<Clause>& pos = occurrence_lists[toInt(Lit(x))];
   vec<Clause>& neg = occurrence_lists[toInt(~Lit(x))];
-  vec<Lit> r;
+  vec<Lit>& r = resolvent_buffer;
   int count = 0;
   literals_after = 0;
   for (int i = 0; i < pos.size(); i++)

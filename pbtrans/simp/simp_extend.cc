@@ -21,25 +21,34 @@ void Solver::extendModel() {
     reportf("(current CPU-time: %g s)\n", userCpuTime());
   }
   Solver* s = new Solver(occ_Disabled, nullptr);
+  s->reserveVars(nVars());
   for (Var v = 0; v < nVars(); v++) {
     s->newVar(true);
     if (!eliminated_vars[v] && assignment[v] != l_Undef) s->addUnit(Lit(v, assignment[v] == l_False));
   }
 
-  if (fflush(elim_file) != 0) file_error("Could not write the eliminated-clause file", elim_file_name ? elim_file_name : "(named file)");
+  const char* file_name = elim_file_name ? elim_file_name : "(named file)";
+  if (fflush(elim_file) != 0) file_error("Could not write the eliminated-clause file", file_name);
+  // The whole file in one read; it holds whole records only.
+  if (fseek(elim_file, 0, SEEK_END) != 0) file_error("Could not read the eliminated-clause file", file_name);
+  long bytes = ftell(elim_file);
+  if (bytes < 0) file_error("Could not read the eliminated-clause file", file_name);
   rewind(elim_file);
+  vec<int>& words = record_buffer;
+  words.clear();
+  words.growTo((int)(bytes / (long)sizeof(int)));
+  if (fread(words.begin(), sizeof(int), (size_t)words.size(), elim_file) != (size_t)words.size())
+    file_error("Could not read the eliminated-clause file", file_name);
   bool failed = false;
   vec<Lit> ps;
-  for (;;) {
-    int n;
-    if (fread(&n, sizeof(int), 1, elim_file) != 1) break;
-    record_buffer.clear();
-    record_buffer.growTo(n);
+  for (int at = 0; at < words.size();) {
+    int n = words[at++];
     // A record cut short is a lost clause: the model could not be trusted.
-    if (n < 0 || fread(record_buffer.begin(), sizeof(int), (size_t)n, elim_file) != (size_t)n)
+    if (n < 0 || n > words.size() - at || bytes % (long)sizeof(int) != 0)
       internal_error("the eliminated-clause file holds a truncated record");
     ps.clear();
-    for (int i = 0; i < n; i++) ps.push(Lit::fromInt(record_buffer[i]));
+    for (int i = 0; i < n; i++) ps.push(Lit::fromInt(words[at + i]));
+    at += n;
     s->addClause(ps);
     if (!s->consistent) {
       reportf("PANIC! False clause read back: ");
@@ -51,6 +60,7 @@ void Solver::extendModel() {
       failed = true;
     }
   }
+  if (bytes % (long)sizeof(int) != 0) internal_error("the eliminated-clause file holds a truncated record");
   if (ferror(elim_file)) file_error("Could not read the eliminated-clause file", elim_file_name ? elim_file_name : "(named file)");
   if (fflush(elim_file) != 0) file_error("Could not write the eliminated-clause file", elim_file_name ? elim_file_name : "(named file)");
   // Later records go after the ones just read.

@@ -300,6 +300,7 @@ Solver::~Solver() {
     if (problem_clauses[i] != Clause_NULL) xfree(problem_clauses[i]);
   for (int i = 0; i < learnt_clauses.size(); i++)
     if (learnt_clauses[i] != Clause_NULL) xfree(learnt_clauses[i]);
+  if (subsume1_clause != Clause_NULL) Clause_t::deleteTemporary(subsume1_clause);
   if (elim_file_name != nullptr)
     deleteTmpFile(elim_file_name, true);
   else if (elim_file != nullptr)
@@ -328,6 +329,26 @@ Var Solver::newVar(bool decision_var) {
   frozen.push(0);
   trail.grow(nVars());
   return v;
+}
+
+void Solver::reserveVars(int n) {
+  watch_lists.grow(2 * n);
+  occurrence_lists.grow(2 * n);
+  occurrence_counts.grow(2 * n);
+  reason.grow(n);
+  assignment.grow(n);
+  level.grow(n);
+  var_activity.grow(n);
+  preferred_polarity.grow(n);
+  var_order.decision_flags.grow(n);
+  var_order.heap.positions.grow(n);
+  var_order.heap.elements.grow(n + 1);
+  lit_marks.grow(2 * n);
+  touched_vars.grow(n);
+  touched_list.grow(n);
+  eliminated_vars.grow(n);
+  frozen.grow(n);
+  trail.grow(n);
 }
 
 int Solver::nEliminated() const {

@@ -7,6 +7,7 @@
 
 #include <cassert>
 #include <cstdio>
+#include <cstring>
 
 #include "pbtrans/pb_types.hh"
 
@@ -58,6 +59,16 @@ public:
 
 typedef Clause_t* Clause;
 const Clause Clause_NULL = nullptr;
+
+// Exchanges the buffers of two vectors in constant time (a vec is a pointer and two
+// counts, relocatable by plain copying).
+template <class T>
+void swapVecs(vec<T>& a, vec<T>& b) {
+  char tmp[sizeof(vec<T>)];
+  memcpy(tmp, (void*)&a, sizeof tmp);
+  memcpy((void*)&a, (void*)&b, sizeof tmp);
+  memcpy((void*)&b, tmp, sizeof tmp);
+}
 
 inline uint64_t litBit(Lit p) { return (uint64_t)1 << ((unsigned)toInt(p) & 63); }
 
@@ -242,6 +253,10 @@ public:
   vec<char> lit_marks;
   vec<Lit> unit_buffer;
   vec<int> record_buffer;
+  vec<Lit> add_buffer;         // addClause's working copy
+  vec<Lit> strengthen_buffer;  // strengthenClause's kept literals
+  vec<Lit> resolvent_buffer;   // countResolvents' and eliminateByResolution's resolvent
+  Clause subsume1_clause = Clause_NULL;  // subsume1's flipped copy, kept between calls
   SolverStats stats;
   vec<lbool> model;
   int verbosity = 0;
@@ -260,6 +275,8 @@ public:
   int nEliminated() const;
 
   Var newVar(bool decision_var = true);
+  // Room for n variables in every per-variable table, so creating them reallocates nothing.
+  void reserveVars(int n);
   void setOccurMode(OccurMode mode);
   void setupWatches();
   void registerIteration(vec<Clause>& v) { live_vectors.push(&v); }

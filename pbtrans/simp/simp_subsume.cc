@@ -66,7 +66,9 @@ void Solver::subsume0(Clause c, int* counter) {
 
 void Solver::subsume1(Clause c, int* counter) {
   if (!opt_1sub) return;
-  Clause t = Clause_t::newTemporary();
+  if (subsume1_clause == Clause_NULL) subsume1_clause = Clause_t::newTemporary();
+  Clause t = subsume1_clause;
+  t->clear();
   for (int i = 0; i < c->size(); i++) t->push((*c)[i]);
   vec<Clause> found;
   registerIteration(found);
@@ -82,7 +84,6 @@ void Solver::subsume1(Clause c, int* counter) {
     found.clear();
   }
   unregisterIteration(found);
-  Clause_t::deleteTemporary(t);
 }
 
 void Solver::propagateToplevel() {
@@ -99,15 +100,11 @@ void Solver::propagateToplevel() {
   while (!propagation_queue.empty()) {
     Lit p = propagation_queue.pop();
     vec<Clause> satisfied_list;
-    vec<Clause>& pos = occurrence_lists[toInt(p)];
-    for (int i = 0; i < pos.size(); i++) satisfied_list.push(pos[i]);
-    pos.clear();
+    swapVecs(satisfied_list, occurrence_lists[toInt(p)]);
     for (int i = 0; i < satisfied_list.size(); i++) removeClause(satisfied_list[i]);
 
     vec<Clause> shortened;
-    vec<Clause>& neg = occurrence_lists[toInt(~p)];
-    for (int i = 0; i < neg.size(); i++) shortened.push(neg[i]);
-    neg.clear();
+    swapVecs(shortened, occurrence_lists[toInt(~p)]);
     registerIteration(shortened);
     for (int i = 0; i < shortened.size(); i++)
       if (shortened[i] != Clause_NULL) strengthenClause(shortened[i], ~p);

@@ -3,10 +3,11 @@
 // the full model and the simplification figures.
 //
 //   simp_driver [--set NAME=0|1]... [--pre-sat OUT] [--varmap FILE] [--elim-file FILE]
-//               [--verbosity N] [--wait] input.cnf
+//               [--verbosity N] [--wait] [--quiet] input.cnf
 //
 // --wait prints the eliminated-clause file's name and "c ready", then reads standard input
-// to its end before solving, so a test can look at the temporary file or send a signal.
+// to its end before solving, so a test can look at the temporary file or send a signal;
+// --quiet leaves out the model line.
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -15,7 +16,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "pbtrans/simp/simp_solver.hh"
 
@@ -55,17 +55,20 @@ void on_signal(int signal_number) {
   _exit(128 + signal_number);
 }
 
-bool readDimacs(FILE* in, std::vector<std::vector<int>>& clauses, int& declared_vars) {
-  declared_vars = 0;
-  std::vector<int> current;
+// Clauses go straight into the solver; variables are created as literals name them.
+bool readDimacs(FILE* in, Simp::Solver& solver, int& clauses) {
+  vec<Lit> current;
+  clauses = 0;
   int c = getc_unlocked(in);
   for (;;) {
     while (c == ' ' || c == '\t' || c == '\n' || c == '\r') c = getc_unlocked(in);
     if (c == EOF) break;
     if (c == 'c' || c == 'p') {
       if (c == 'p') {
-        int clauses_declared;
-        if (fscanf(in, " cnf %d %d", &declared_vars, &clauses_declared) != 2) return false;
+        int vars, clauses_declared;
+        if (fscanf(in, " cnf %d %d", &vars, &clauses_declared) != 2) return false;
+        solver.reserveVars(vars);
+        while (solver.nVars() < vars) solver.newVar();
       }
       while (c != '\n' && c != EOF) c = getc_unlocked(in);
       continue;
@@ -73,19 +76,24 @@ bool readDimacs(FILE* in, std::vector<std::vector<int>>& clauses, int& declared_
     bool neg = c == '-';
     if (neg) c = getc_unlocked(in);
     if (c < '0' || c > '9') return false;
-    int lit = 0;
+    int v = 0;
     while (c >= '0' && c <= '9') {
-      lit = lit * 10 + (c - '0');
+      v = v * 10 + (c - '0');
       c = getc_unlocked(in);
     }
-    if (lit == 0) {
-      clauses.push_back(current);
+    if (v == 0) {
+      solver.addClause(current);
       current.clear();
-    } else {
-      current.push_back(neg ? -lit : lit);
+      clauses++;
+      continue;
     }
+    while (solver.nVars() < v) solver.newVar();
+    current.push(Lit(v - 1, neg));
   }
-  if (!current.empty()) clauses.push_back(current);
+  if (current.size() > 0) {
+    solver.addClause(current);
+    clauses++;
+  }
   return true;
 }
 
@@ -95,6 +103,7 @@ int main(int argc, char** argv) {
   const char* input = nullptr;
   const char* elim_name = nullptr;
   bool wait = false;
+  bool quiet = false;  // no model line
   int verbosity = 0;
   for (int i = 1; i < argc; i++) {
     std::string a = argv[i];
@@ -122,6 +131,8 @@ int main(int argc, char** argv) {
       elim_name = value();
     } else if (a == "--verbosity") {
       verbosity = atoi(value());
+    } else if (a == "--quiet") {
+      quiet = true;
     } else if (a == "--wait") {
       wait = true;
     } else if (input == nullptr) {
@@ -140,23 +151,13 @@ int main(int argc, char** argv) {
   double start = cpu();
   FILE* in = fopen(input, "rb");
   if (in == nullptr) usage("cannot read the input file");
-  std::vector<std::vector<int>> clauses;
-  int vars;
-  if (!readDimacs(in, clauses, vars)) usage("bad DIMACS input");
-  fclose(in);
-  for (const auto& c : clauses)
-    for (int l : c) vars = std::max(vars, std::abs(l));
-  double parsed = cpu();
-
   Simp::Solver* solver = new Simp::Solver(Simp::occ_ProblemOnly, elim_name);
   solver->verbosity = verbosity;
-  for (int v = 0; v < vars; v++) solver->newVar();
-  vec<Lit> ps;
-  for (const auto& c : clauses) {
-    ps.clear();
-    for (int l : c) ps.push(Lit(std::abs(l) - 1, l < 0));
-    solver->addClause(ps);
-  }
+  int clauses;
+  if (!readDimacs(in, *solver, clauses)) usage("bad DIMACS input");
+  fclose(in);
+  int vars = solver->nVars();
+  double parsed = cpu();
   if (wait) {
     for (int i = 0; i < Simp::tmpFileCount(); i++) printf("c temporary file: %s\n", Simp::tmpFileName(i));
     printf("c ready\n");
@@ -166,12 +167,12 @@ int main(int argc, char** argv) {
   }
   bool sat = solver->solve();
   double solved = cpu();
-  printf("c variables: %d clauses: %d\n", vars, (int)clauses.size());
+  printf("c variables: %d clauses: %d\n", vars, clauses);
   printf("c after simplification: clauses: %d eliminated variables: %d\n", solver->stats.simplified_clauses,
          solver->nEliminated());
   printf("c cpu time: parse %.3f solve %.3f\n", parsed - start, solved - parsed);
   printf("s %s\n", sat ? "SATISFIABLE" : "UNSATISFIABLE");
-  if (sat) {
+  if (sat && !quiet) {
     printf("v");
     for (int v = 0; v < solver->model.size(); v++) {
       lbool x = solver->model[v];
