@@ -31,7 +31,7 @@ minisat_cpu() {
 simp_cpu() {
   local best="" t
   for _ in $(seq "$repeat"); do
-    timeout "$cap" "$build/bin/simp_driver" "$1" >"$tmp/simp.out" 2>&1 || true
+    timeout "$cap" "$build/bin/simp_driver" --quiet "$1" >"$tmp/simp.out" 2>&1 || true
     t="$(awk '/^c cpu time/ { print $5 + $7 }' "$tmp/simp.out")"
     best="$(awk -v a="$best" -v b="$t" 'BEGIN { if (a == "" || b < a) print b; else print a }')"
   done

@@ -26,7 +26,7 @@ void removeEntry(vec<Clause>& v, Clause c) {
   int i = 0, n = v.size();
   while (i < n && v[i] != c) i++;
   if (i == n) return;  // a list taken over by top-level propagation no longer holds it
-  for (; i < n - 1; i++) v[i] = v[i + 1];
+  memmove(&v[i], &v[i + 1], sizeof(Clause) * (size_t)(n - i - 1));
   v.pop();
 }
 
