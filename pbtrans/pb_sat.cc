@@ -2,6 +2,8 @@
 
 #include <cassert>
 
+#include "pbtrans/simp/simp_solver.hh"
+
 namespace pbt {
 
 Clause::Clause(const vec<Lit>& ps, bool learnt) {
@@ -293,11 +295,29 @@ void Solver::exportClauses(vec<Clause*>& clauses, vec<Lit>& units) const {
 
 }  // namespace Cdcl
 
-Solver::Solver(bool use_cdcl) : cdcl_backend(new Cdcl::Solver()) {}
+Solver::Solver(bool use_cdcl)
+    : cdcl_backend(use_cdcl ? new Cdcl::Solver() : nullptr),
+      simp_backend(use_cdcl ? nullptr : new Simp::Solver(Simp::occ_ProblemOnly, nullptr)) {}
 
-Solver::~Solver() { delete cdcl_backend; }
+Solver::~Solver() {
+  delete cdcl_backend;
+  delete simp_backend;
+}
+
+Var Solver::newVar() {
+  if (cdcl_backend) return cdcl_backend->newVar(true);
+  return simp_backend->newVar(true);
+}
+
+int Solver::nVars() const { return cdcl_backend ? cdcl_backend->nVars() : simp_backend->nVars(); }
+
+bool& Solver::consistent() { return cdcl_backend ? cdcl_backend->consistent : simp_backend->consistent; }
 
 void Solver::addClause(const vec<Lit>& ps) {
+  if (cdcl_backend == nullptr) {
+    simp_backend->addClause(ps);
+    return;
+  }
   Cdcl::Solver& s = *cdcl_backend;
   if (!s.consistent) return;
   Clause* c;
@@ -306,8 +326,17 @@ void Solver::addClause(const vec<Lit>& ps) {
 }
 
 void Solver::addUnit(Lit p) {
+  if (cdcl_backend == nullptr) {
+    simp_backend->addUnit(p);
+    return;
+  }
   Cdcl::Solver& s = *cdcl_backend;
   if (s.consistent) s.consistent = s.enqueue(p);
+}
+
+bool Solver::solve(const vec<Lit>& assumptions) {
+  if (cdcl_backend) return cdcl_backend->solve(assumptions);
+  return simp_backend->solve(assumptions);
 }
 
 }  // namespace pbt

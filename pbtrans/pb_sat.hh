@@ -178,22 +178,29 @@ void removeWatch(vec<LitClauseUnion>& ws, LitClauseUnion elem);
 
 }  // namespace Cdcl
 
-// The front: holds the CDCL database (the simplifying back end is never built here).
+namespace Simp {
+class Solver;
+}
+
+// The front: holds exactly one back end, the CDCL database or the simplifying solver
+// (Simp::Solver in occurrence mode occ_ProblemOnly); every operation tests cdcl_backend first.
 class Solver {
 public:
   Cdcl::Solver* cdcl_backend;
+  Simp::Solver* simp_backend;
 
   explicit Solver(bool use_cdcl = true);
   ~Solver();
   Solver(const Solver&) = delete;
   Solver& operator=(const Solver&) = delete;
 
-  Var newVar() { return cdcl_backend->newVar(true); }
+  Var newVar();
   void addClause(const vec<Lit>& ps);
   void addUnit(Lit p);
-  int nVars() const { return cdcl_backend->nVars(); }
-  bool& consistent() { return cdcl_backend->consistent; }
-  bool solve(const vec<Lit>& assumptions) { return cdcl_backend->solve(assumptions); }
+  int nVars() const;
+  bool& consistent();
+  // The back end's search: true when satisfiable, the model then in the back end.
+  bool solve(const vec<Lit>& assumptions);
 };
 
 }  // namespace pbt

@@ -84,7 +84,9 @@ public:
   constexpr explicit lbool(int v) : value(v) {}
   explicit lbool(bool b) : value(b ? 1 : -1) {}
   constexpr int toInt() const { return value; }
-  lbool operator-() const { return lbool(-value); }
+  // l_Error has no negative in 32 bits: it stays l_Error, so a literal of an eliminated
+  // variable reads l_Error in either sign.
+  lbool operator-() const { return value == INT32_MIN ? *this : lbool(-value); }
   bool operator==(lbool o) const { return value == o.value; }
   bool operator!=(lbool o) const { return value != o.value; }
 };

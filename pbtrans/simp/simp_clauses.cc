@@ -1,0 +1,246 @@
+// The clause database: every addition, rewrite and removal keeps the watch lists, the
+// occurrence lists, the counters, the registered live vectors and sets and the
+// eliminated-clause file in step.
+#include <algorithm>
+
+#include "pbtrans/simp/simp_solver.hh"
+
+namespace pbt {
+namespace Simp {
+
+namespace {
+
+int allocClauseId(vec<Clause>& clauses, vec<int>& free_ids) {
+  if (free_ids.size() > 0) {
+    int id = free_ids.last();
+    free_ids.pop();
+    return id;
+  }
+  clauses.push(Clause_NULL);
+  return clauses.size() - 1;
+}
+
+// Drops the first entry equal to c, keeping the order of the others: the occurrence lists'
+// order is the order in which the simplification visits clauses.
+void removeEntry(vec<Clause>& v, Clause c) {
+  int i = 0, n = v.size();
+  while (i < n && v[i] != c) i++;
+  if (i == n) return;  // a list taken over by top-level propagation no longer holds it
+  memmove(&v[i], &v[i + 1], sizeof(Clause) * (size_t)(n - i - 1));
+  v.pop();
+}
+
+}  // namespace
+
+bool satisfied(const Solver& s, Clause c) {
+  for (int i = 0; i < c->size(); i++) {
+    Lit p = (*c)[i];
+    lbool v = s.assignment[var(p)];
+    if (v == l_Error) return true;
+    if (litValue(v, p) == l_True && s.level[var(p)] == 0) return true;
+  }
+  return false;
+}
+
+Clause Solver::allocClause(const vec<Lit>& ps, bool learnt, Clause overwrite) {
+  int id;
+  void* mem;
+  if (overwrite != Clause_NULL) {
+    // Rewritten in its own block: handles held elsewhere stay valid.
+    assert(Clause_t::bytesFor(ps.size(), learnt) <= Clause_t::bytesFor(overwrite->size(), overwrite->learnt()));
+    id = overwrite->id();
+    mem = overwrite;
+  } else {
+    id = learnt ? allocClauseId(learnt_clauses, free_learnt_ids) : allocClauseId(problem_clauses, free_problem_ids);
+    mem = xmalloc(Clause_t::bytesFor(ps.size(), learnt));
+  }
+  return Clause_t::construct(mem, id, ps, learnt);
+}
+
+void Solver::deallocClause(Clause c, bool memory_only) {
+  if (c == Clause_NULL) return;
+  if (!memory_only) {
+    if (c->learnt()) {
+      learnt_clauses[c->id()] = Clause_NULL;
+      free_learnt_ids.push(c->id());
+    } else {
+      problem_clauses[c->id()] = Clause_NULL;
+      free_problem_ids.push(c->id());
+    }
+  }
+  xfree(c);
+}
+
+Clause Solver::addClause(const vec<Lit>& ps_in, bool learnt, Clause overwrite) {
+  if (!consistent) {
+    deallocClause(overwrite);
+    return Clause_NULL;
+  }
+  vec<Lit>& ps = add_buffer;
+  assert(&ps_in != &add_buffer);
+  ps_in.copyTo(ps);
+  if (!learnt) {
+    for (int i = 0; i < ps.size();) {
+      lbool v = value(ps[i]);
+      if (v == l_True) {
+        deallocClause(overwrite);
+        return Clause_NULL;
+      }
+      if (v == l_False) {
+        ps[i] = ps.last();
+        ps.pop();
+      } else {
+        i++;
+      }
+    }
+    // Literals are plain integers: any correct sort gives the one ascending order.
+    std::sort(ps.begin(), ps.end());
+    int j = 0;
+    for (int i = 0; i < ps.size(); i++)
+      if (j == 0 || ps[i] != ps[j - 1]) ps[j++] = ps[i];
+    ps.shrink(ps.size() - j);
+    for (int i = 1; i < ps.size(); i++)
+      if (ps[i] == ~ps[i - 1]) {
+        deallocClause(overwrite);
+        return Clause_NULL;
+      }
+  }
+  if (ps.size() == 0) {
+    deallocClause(overwrite);
+    consistent = false;
+    return Clause_NULL;
+  }
+  if (ps.size() == 1) {
+    deallocClause(overwrite);
+    if (decisionLevel() > 0) pending_units.push(ps[0]);
+    if (!enqueue(ps[0])) consistent = false;
+    return Clause_NULL;
+  }
+
+  bool as_problem = !learnt || opt_keep_all;
+  Clause c = allocClause(ps, !as_problem, overwrite);
+  if (occurrence_mode != occ_Disabled) {
+    // Subsumed clauses go only at the top level: above it one of them may be the reason of
+    // an assignment that conflict analysis still reads.
+    if (as_problem && decisionLevel() == 0) subsume0(c);
+    if (covered(c)) {
+      for (int i = 0; i < c->size(); i++) {
+        vec<Clause>& occ = occurrence_lists[toInt((*c)[i])];
+        if (occ.capacity() == 0) occ.grow(4);
+        occ.push(c);
+        touch(var((*c)[i]));
+      }
+      if (overwrite != Clause_NULL)
+        strengthened_set.add(c);
+      else
+        added_set.add(c);
+    }
+  }
+  if (learnt) {
+    // The second watch goes to a literal of the highest level among the false ones, so the
+    // clause is visited again as soon as backtracking frees that literal.
+    int best = 1;
+    for (int i = 2; i < c->size(); i++)
+      if (level[var((*c)[i])] > level[var((*c)[best])]) best = i;
+    Lit tmp = (*c)[1];
+    (*c)[1] = (*c)[best];
+    (*c)[best] = tmp;
+    if (c->learnt()) claBumpActivity(c);
+  }
+  if (watches_ready) {
+    for (int k = 0; k < 2; k++) {
+      vec<Clause>& ws = watch_lists[toInt(~(*c)[k])];
+      if (ws.capacity() == 0) ws.grow(4);
+      ws.push(c);
+    }
+  }
+  if (c->learnt()) {
+    learnt_clauses[c->id()] = c;
+  } else {
+    problem_clauses[c->id()] = c;
+    problem_literal_count += c->size();
+    for (int i = 0; i < c->size(); i++) occurrence_counts[toInt((*c)[i])]++;
+  }
+  return c;
+}
+
+void Solver::addUnit(Lit p) {
+  unit_buffer[0] = p;
+  addClause(unit_buffer);
+}
+
+void Solver::writeRecord(Clause c) {
+  record_buffer.clear();
+  record_buffer.push(c->size());
+  for (int i = 0; i < c->size(); i++) record_buffer.push(toInt((*c)[i]));
+  // A lost record would make extended models wrong: a short write ends the run.
+  if (fwrite(record_buffer.begin(), sizeof(int), (size_t)record_buffer.size(), elim_file) !=
+      (size_t)record_buffer.size())
+    file_error("Could not write the eliminated-clause file", elim_file_name ? elim_file_name : "(named file)");
+}
+
+void Solver::unlinkClause(Clause c, Var eliminated_var) {
+  if (eliminated_var != var_Undef) writeRecord(c);
+  bool cov = covered(c);
+  if (cov) {
+    for (int i = 0; i < c->size(); i++) {
+      removeEntry(occurrence_lists[toInt((*c)[i])], c);
+      touch(var((*c)[i]));
+    }
+  }
+  if (watches_ready) {
+    removeEntry(watch_lists[toInt(~(*c)[0])], c);
+    removeEntry(watch_lists[toInt(~(*c)[1])], c);
+  }
+  if (c->learnt()) {
+    learnt_clauses[c->id()] = Clause_NULL;
+  } else {
+    problem_clauses[c->id()] = Clause_NULL;
+    problem_literal_count -= c->size();
+    for (int i = 0; i < c->size(); i++) occurrence_counts[toInt((*c)[i])]--;
+  }
+  for (int i = 0; i < live_vectors.size(); i++) {
+    vec<Clause>& v = *live_vectors[i];
+    for (int k = 0; k < v.size(); k++)
+      if (v[k] == c) v[k] = Clause_NULL;
+  }
+  for (int i = 0; i < live_sets.size(); i++) live_sets[i]->exclude(c);
+  if (cov) {
+    strengthened_set.exclude(c);
+    added_set.exclude(c);
+  }
+}
+
+void Solver::removeClause(Clause c) {
+  if (!consistent) return;
+  unlinkClause(c);
+  if (c->learnt())
+    free_learnt_ids.push(c->id());
+  else
+    free_problem_ids.push(c->id());
+  xfree(c);
+}
+
+void Solver::strengthenClause(Clause c, Lit p) {
+  // After a contradiction the database stays as it was found.
+  if (!consistent) return;
+  vec<Lit>& kept = strengthen_buffer;
+  kept.clear();
+  for (int i = 0; i < c->size(); i++) {
+    Lit q = (*c)[i];
+    if (q == p) continue;
+    if (value(q) == l_False && level[var(q)] == 0) continue;
+    kept.push(q);
+  }
+  bool learnt = c->learnt();
+  unlinkClause(c);
+  addClause(kept, learnt, c);
+}
+
+bool Solver::record(const vec<Lit>& ps) {
+  Clause c = addClause(ps, true);
+  return enqueue(ps[0], c);
+}
+
+}  // namespace Simp
+}  // namespace pbt

@@ -1,0 +1,386 @@
+// Simp::Solver: a CNF simplifier joined to a CDCL search. Clauses live in occurrence
+// lists as well as watch lists; subsumption, self-subsuming resolution and variable
+// elimination (by equivalences, gate definitions and resolution) shrink the formula before
+// the search, and a model of the simplified formula is extended to the eliminated
+// variables by solving the clauses that elimination wrote to a temporary file.
+#pragma once
+
+#include <cassert>
+#include <cstdio>
+#include <cstring>
+
+#include "pbtrans/pb_types.hh"
+
+namespace pbt {
+namespace Simp {
+
+//=================================================================================================
+// Clauses.
+
+// A stored clause (id >= 0) is one block: id, header (size * 2 + learnt), signature, the
+// literals, then the activity of a learnt clause. A temporary clause (id == -1) owns a vec
+// of literals in place of the literal array; its signature is computed when asked for.
+class Clause_t {
+  int id_;
+  uint32_t header_;
+  uint64_t signature_;
+  alignas(8) char body_[sizeof(vec<Lit>)];
+
+  vec<Lit>& tmp() { return *reinterpret_cast<vec<Lit>*>(body_); }
+  const vec<Lit>& tmp() const { return *reinterpret_cast<const vec<Lit>*>(body_); }
+  Lit* stored() { return reinterpret_cast<Lit*>(body_); }
+  const Lit* stored() const { return reinterpret_cast<const Lit*>(body_); }
+
+public:
+  static size_t bytesFor(int n, bool learnt);
+  // A stored clause in `mem` (at least bytesFor(ps.size(), learnt) bytes).
+  static Clause_t* construct(void* mem, int id, const vec<Lit>& ps, bool learnt);
+  static Clause_t* newTemporary();
+  static void deleteTemporary(Clause_t* c);
+
+  int id() const { return id_; }
+  bool temporary() const { return id_ < 0; }
+  int size() const { return temporary() ? tmp().size() : (int)(header_ >> 1); }
+  bool learnt() const { return !temporary() && (header_ & 1); }
+  Lit* lits() { return temporary() ? tmp().begin() : stored(); }
+  const Lit* lits() const { return temporary() ? tmp().begin() : stored(); }
+  Lit& operator[](int i) { return lits()[i]; }
+  Lit operator[](int i) const { return lits()[i]; }
+  uint64_t signature() const;
+  float& activity() {
+    assert(learnt());
+    return *reinterpret_cast<float*>(stored() + size());
+  }
+  // Temporary clauses only.
+  void push(Lit p) { tmp().push(p); }
+  void clear() { tmp().clear(); }
+  void setSize(int n) { tmp().shrink(tmp().size() - n); }
+};
+
+typedef Clause_t* Clause;
+const Clause Clause_NULL = nullptr;
+
+// Exchanges the buffers of two vectors in constant time (a vec is a pointer and two
+// counts, relocatable by plain copying).
+template <class T>
+void swapVecs(vec<T>& a, vec<T>& b) {
+  char tmp[sizeof(vec<T>)];
+  memcpy(tmp, (void*)&a, sizeof tmp);
+  memcpy((void*)&a, (void*)&b, sizeof tmp);
+  memcpy((void*)&b, tmp, sizeof tmp);
+}
+
+inline uint64_t litBit(Lit p) { return (uint64_t)1 << ((unsigned)toInt(p) & 63); }
+
+//=================================================================================================
+// Small containers.
+
+// A set of stored clauses with constant-time add and exclude; excluded members leave null
+// entries that later adds reuse.
+class CSet {
+public:
+  vec<int> slot_of;  // by clause id: index in members, -1 when absent
+  vec<Clause> members;
+  vec<int> free_slots;
+
+  void add(Clause c);
+  void exclude(Clause c);
+  void clear();
+  int size() const { return members.size(); }
+  Clause operator[](int i) const { return members[i]; }
+};
+
+template <class T>
+class Queue {
+public:
+  vec<T> items;
+  int head = 0;
+  void push(T x) { items.push(x); }
+  T pop() { return items[head++]; }
+  bool empty() const { return head == items.size(); }
+  void clear() {
+    items.clear();
+    head = 0;
+  }
+};
+
+enum OccurMode { occ_Disabled = 0, occ_ProblemOnly = 1, occ_AllClauses = 2 };
+
+struct SearchParams {
+  double var_decay, clause_decay, random_var_freq;
+  bool simplify;
+};
+
+// Binary max-heap of variables by activity; position 0 holds a dummy.
+class Heap {
+  const vec<double>& activity;
+
+public:
+  vec<int> elements;
+  vec<int> positions;  // index in elements, 0 = not in the heap
+
+  explicit Heap(const vec<double>& act) : activity(act) { elements.push(-1); }
+  bool empty() const { return elements.size() <= 1; }
+  bool inHeap(Var v) const { return v < positions.size() && positions[v] != 0; }
+  void insert(Var v);
+  void increase(Var v) { percolateUp(positions[v]); }
+  Var removeMax();
+
+private:
+  bool before(Var a, Var b) const { return activity[a] > activity[b]; }
+  void percolateUp(int i);
+  void percolateDown(int i);
+};
+
+// Decision order: the activity heap, the random generator and the decision flags.
+class VarOrder {
+public:
+  const vec<lbool>& assignment;
+  const vec<double>& activity;
+  Heap heap;
+  double random_seed = sort_seed_default;
+  vec<char> decision_flags;
+
+  VarOrder(const vec<lbool>& ass, const vec<double>& act) : assignment(ass), activity(act), heap(act) {}
+  void newVar(bool decision_var);
+  void undo(Var v) {
+    if (decision_flags[v] && !heap.inHeap(v)) heap.insert(v);
+  }
+  Lit select(double random_var_freq, const vec<char>& preferred_polarity);
+};
+
+//=================================================================================================
+// Settings (module-wide).
+
+extern bool opt_var_elim, opt_0sub, opt_1sub, opt_repeated_sub, opt_def_elim, opt_unit_def,
+    opt_hyper1_res, opt_pure_literal, opt_asym_branch, opt_keep_all, opt_no_random, opt_pre_sat,
+    opt_niver, opt_confl_ksub, opt_confl_1sub;
+extern const char* output_file;
+extern const char* varmap_file;
+
+//=================================================================================================
+// Temporary files: every file created here is registered and removed when its owner lets
+// it go, at the end of the process, or by removeTmpFilesAtSignal.
+
+// A new file named prefix + six random characters, created exclusively with owner-only
+// permissions, opened with `mode`; `name_out` is the registered name (owned by the registry).
+FILE* createTmpFile(const char* prefix, const char* mode, char*& name_out);
+void deleteTmpFile(const char* name, bool exact);
+void deleteTmpFiles();
+int tmpFileCount();
+const char* tmpFileName(int i);
+// Only unlink(2) of the registered names: safe inside a signal handler that then _exits.
+void removeTmpFilesAtSignal();
+
+class Finalizer_TmpFiles {
+public:
+  ~Finalizer_TmpFiles() { deleteTmpFiles(); }
+};
+
+// CNF as 32-bit words: a 16-byte header, then chunks of clauses (see the .cc).
+class BcnfWriter {
+  FILE* out;
+  const char* name;
+  int var_count = 0;
+  int clause_count = 0;
+  int chunk_used = 1;
+  int* chunk;
+  void writeWords(const int* words, size_t n);
+  void writeChunk();
+
+public:
+  static const int chunk_words = 1048576;
+  explicit BcnfWriter(const char* name);
+  ~BcnfWriter();
+  BcnfWriter(const BcnfWriter&) = delete;
+  BcnfWriter& operator=(const BcnfWriter&) = delete;
+  void addClause(const vec<Lit>& ps);
+};
+
+//=================================================================================================
+
+struct SolverStats {
+  int64_t search_count = 0, decision_count = 0, propagation_count = 0, inspection_count = 0,
+          conflict_count = 0, reduce_count = 0;
+  double progress_estimate = 0;
+  int simplified_clauses = -1;  // live problem clauses at the end of the last simplification
+};
+
+class Solver {
+public:
+  bool consistent = true;
+  vec<Clause> problem_clauses;  // by id; null = free id
+  vec<int> free_problem_ids;
+  vec<Clause> learnt_clauses;
+  vec<int> free_learnt_ids;
+  double clause_bump = 1.0, clause_decay_mult = 1.0;
+  int problem_literal_count = 0;
+
+  FILE* elim_file = nullptr;
+  char* elim_file_name = nullptr;  // registered temporary file, or null
+
+  vec<vec<Clause>*> live_vectors;
+  vec<CSet*> live_sets;
+
+  vec<double> var_activity;
+  vec<char> preferred_polarity;
+  double var_bump = 1.0, var_decay_mult = 1.0;
+  vec<lbool> assignment;  // declared before var_order, which refers to it
+  VarOrder var_order;
+
+  vec<vec<Clause>> watch_lists;  // list of p: clauses watching ~p
+  bool watches_ready = false;
+  vec<vec<Clause>> occurrence_lists;
+  OccurMode occurrence_mode;
+  vec<int> occurrence_counts;
+
+  Queue<Lit> propagation_queue;
+  vec<Lit> pending_units;
+  vec<Lit> trail;
+  vec<int> decision_starts;
+  vec<Clause> reason;
+  vec<int> level;
+  int root_level = 0;
+  int last_simplify_trail = -1;
+
+  vec<char> touched_vars;
+  vec<int> touched_list;
+  CSet strengthened_set;
+  CSet added_set;
+  vec<char> eliminated_vars;
+  vec<char> frozen;  // assumption variables: never eliminated
+  int64_t last_cleanup_inspects = 0;
+  vec<char> lit_marks;
+  vec<Lit> unit_buffer;
+  vec<int> record_buffer;
+  vec<Lit> add_buffer;         // addClause's working copy
+  vec<Lit> strengthen_buffer;  // strengthenClause's kept literals
+  vec<Lit> resolvent_buffer;   // countResolvents' and eliminateByResolution's resolvent
+  Clause subsume1_clause = Clause_NULL;  // subsume1's flipped copy, kept between calls
+  SolverStats stats;
+  vec<lbool> model;
+  int verbosity = 0;
+
+  Solver(OccurMode mode, const char* elim_file_name);
+  ~Solver();
+  Solver(const Solver&) = delete;
+  Solver& operator=(const Solver&) = delete;
+
+  int nVars() const { return assignment.size(); }
+  int decisionLevel() const { return decision_starts.size(); }
+  lbool value(Var x) const { return assignment[x]; }
+  lbool value(Lit p) const { return litValue(assignment[var(p)], p); }
+  int nProblemClauses() const { return problem_clauses.size() - free_problem_ids.size(); }
+  int nLearntClauses() const { return learnt_clauses.size() - free_learnt_ids.size(); }
+  int nEliminated() const;
+
+  Var newVar(bool decision_var = true);
+  // Room for n variables in every per-variable table, so creating them reallocates nothing.
+  void reserveVars(int n);
+  void setOccurMode(OccurMode mode);
+  void setupWatches();
+  void registerIteration(vec<Clause>& v) { live_vectors.push(&v); }
+  void unregisterIteration(vec<Clause>& v);
+  void registerSet(CSet& s) { live_sets.push(&s); }
+  void unregisterSet(CSet& s);
+
+  // Clause database.
+  Clause addClause(const vec<Lit>& ps, bool learnt = false, Clause overwrite = Clause_NULL);
+  void addUnit(Lit p);
+  Clause allocClause(const vec<Lit>& ps, bool learnt, Clause overwrite);
+  void deallocClause(Clause c, bool memory_only = false);
+  void unlinkClause(Clause c, Var eliminated_var = var_Undef);
+  void removeClause(Clause c);
+  void strengthenClause(Clause c, Lit p);
+  void watch(Clause c, Lit p) { watch_lists[toInt(p)].push(c); }
+  bool covered(Clause c) const {
+    return occurrence_mode == occ_AllClauses || (occurrence_mode == occ_ProblemOnly && !c->learnt());
+  }
+  bool record(const vec<Lit>& ps);
+
+  // Subsumption and strengthening.
+  void findSubsumed(Clause c, vec<Clause>& out);
+  bool isSubsumed(Clause c);
+  void subsume0(Clause c, int* counter = nullptr);
+  void subsume1(Clause c, int* counter = nullptr);
+  void propagateToplevel();
+  bool subsumptionPhase();
+
+  // Variable elimination.
+  void orderVarsForElim(vec<int>& order);
+  Lit findUnitDef(Var x, vec<Clause>& pos, vec<Clause>& neg);
+  bool findDef(Lit x, vec<Clause>& pos, vec<Clause>& neg, Clause def);
+  int substitute(Lit x, Clause def, vec<Clause>& pos, vec<Clause>& neg, vec<Clause>* out);
+  bool maybeEliminate(Var x);
+
+  // Driver.
+  void simplifyBySubsumption(bool with_var_elim = true);
+  void asymmetricBranching(Lit l);
+  void clauseReduction();
+
+  // Search.
+  bool enqueue(Lit p, Clause from = Clause_NULL);
+  bool assume(Lit p);
+  void cancel();
+  void cancelUntil(int lvl);
+  Clause propagate();
+  bool propagateClause(Clause c, Lit p, bool& keep_watch);
+  void calcReason(Clause c, Lit p, vec<Lit>& out);
+  void analyze(Clause confl, vec<Lit>& out_learnt, int& out_btlevel);
+  void claBumpActivity(Clause c);
+  void claRescaleActivity();
+  void varBumpActivity(Var x);
+  void varRescaleActivity();
+  double progressEstimate() const;
+  void reduceDB();
+  void simplifyDB(bool subsume);
+  [[noreturn]] void compressDB();  // a diagnostic: prints literal frequencies and ends the run
+  lbool search(int nof_conflicts, int nof_learnts, const SearchParams& params);
+  bool solve(const vec<Lit>& assumptions);
+  bool solve() {
+    vec<Lit> none;
+    return solve(none);
+  }
+
+  // Model extension.
+  void extendModel();
+
+  // Formula output.
+  void writeSimplified();
+  void exportClauses(vec<vec<Lit>>& out) const;  // live problem clauses, in id order
+
+private:
+  bool locked(Clause c) const { return reason[var((*c)[0])] == c; }
+  void removeSatisfiedLearnts();
+  void removeLearntsWithEliminated();
+  void touch(Var v) {
+    if (!touched_vars[v]) {
+      touched_vars[v] = 1;
+      touched_list.push(v);
+    }
+  }
+  void createTmpFiles(const char* name);
+  void writeRecord(Clause c);
+  void eliminateBySubstitution(Var x, Lit l, Clause def);
+  void eliminateByResolution(Var x);
+  void markEliminated(Var x) {
+    eliminated_vars[x] = 1;
+    assignment[x] = l_Error;
+  }
+  int countResolvents(Var x, int stop_above, int& literals_after);
+  void tableRow(double learnt_factor);
+  void buildVarMap(vec<int>& map, int& mapped) const;
+};
+
+bool satisfied(const Solver& s, Clause c);
+bool subset(Clause a, Clause b, vec<char>& marks);
+bool merge(Clause a, Clause b, Lit pa, Lit pb, vec<char>& marks, vec<Lit>& out);
+char name(lbool v);
+
+// Ends the run after a failure of the simplifier's own bookkeeping.
+[[noreturn]] void internal_error(const char* what);
+// Ends the run (code 1) after a failed file operation.
+[[noreturn]] void file_error(const char* what, const char* name);
+
+}  // namespace Simp
+}  // namespace pbt
