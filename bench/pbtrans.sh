@@ -30,13 +30,13 @@ run_one() {
   dir="$(mktemp -d "$tmp/run.XXXXXX")"
   rc=0
   (ulimit -v "$mem"; exec /usr/bin/time -f "%e %M" -o "$dir/time" \
-     timeout --signal=KILL "$cap" "$bin" -m "$mode" -c paranoid-size "$cudf") \
+     timeout --foreground --signal=KILL "$cap" "$bin" -m "$mode" -c paranoid-size "$cudf") \
     >"$dir/out" 2>"$dir/err" || rc=$?
   secs=$(awk 'END { print $1 }' "$dir/time" 2>/dev/null || echo "?")
   peak=$(awk 'END { printf "%d", $2 / 1024 }' "$dir/time" 2>/dev/null || echo "?")
   costs=$(grep '^o ' "$dir/out" | cut -c3- | paste -sd, - || true)
   check=-
-  if [ "$rc" -eq 137 ] || grep -q 'Command terminated by signal 9' "$dir/time" 2>/dev/null; then
+  if [ "$rc" -eq 137 ]; then
     check="cap hit"
   elif grep -q '^# beginning of solution' "$dir/out"; then
     sed -n '/^# beginning of solution/,/^# end of solution/p' "$dir/out" | sed '1d;$d' >"$dir/sol"
@@ -74,7 +74,7 @@ if [ "$part" != runs ]; then
   done
   rc=0
   (ulimit -v "$mem"; exec /usr/bin/time -f "%e %M" -o "$tmp/direct.time" \
-     timeout --signal=KILL "$cap" "$tool" 1000 $((total / 2)) "${args[@]}") >"$tmp/direct.out" 2>"$tmp/direct.err" || rc=$?
+     timeout --foreground --signal=KILL "$cap" "$tool" 1000 $((total / 2)) "${args[@]}") >"$tmp/direct.out" 2>"$tmp/direct.err" || rc=$?
   clauses=$(grep -c ' 0$' "$tmp/direct.out" || true)
   top=$(awk '/^top / { print $2 }' "$tmp/direct.out")
   printf '\n%-40s %8s %8s %5s %9s %9s\n' constraint seconds peak-MiB exit clauses fresh-ids
