@@ -22,7 +22,8 @@ void buildSorter(const vec<Formula>& ps, const vec<int>& Cs, vec<Formula>& out);
 void convert(Int num, const vec<int>& base, vec<int>& out);
 // True when the sum's digits 0 .. n-1, read off the digit outputs, are at least num's.
 Formula lexComp(int n, const vec<int>& num, const vec<vec<Formula>>& digits);
-// Depth-first search of the base (primes 2..17) with the fewest sorter inputs.
+// Depth-first search of the base (primes 2..17) with the fewest sorter inputs; beyond a
+// fixed amount of work it keeps the best base found so far.
 void optimizeBase(const vec<Int>& seq, int carry_ins, const vec<Int>& rhs, int cost, vec<int>& base,
                   int& best_cost, vec<int>& best_base);
 // The sorters of digit `digit` and above; appends one entry per digit to out_digits.

@@ -45,8 +45,16 @@ Formula lexComp(int n, const vec<int>& num, const vec<vec<Formula>>& digits) {
   return Or(gt, And(ge, lexComp(n - 1, num, digits)));
 }
 
-void optimizeBase(const vec<Int>& seq, int carry_ins, const vec<Int>& rhs, int cost, vec<int>& base,
-                  int& best_cost, vec<int>& best_base) {
+namespace {
+
+// The search is exhaustive up to this many terms looked at in all, then keeps the best
+// base found so far: with hundreds of coefficients in the millions the branch-and-bound
+// tree grows exponentially, while the first bases found (smallest primes first) are
+// already good ones.
+const long base_search_work = 10000000;
+
+void searchBase(const vec<Int>& seq, int carry_ins, const vec<Int>& rhs, int cost, vec<int>& base,
+                int& best_cost, vec<int>& best_base, long& work_left) {
   if (cost >= best_cost) return;
 
   // Stopping here puts every remaining quotient into the top digit's sorter.
@@ -62,6 +70,8 @@ void optimizeBase(const vec<Int>& seq, int carry_ins, const vec<Int>& rhs, int c
   }
 
   for (int p : primes) {
+    if (work_left <= 0) return;
+    work_left -= seq.size() + 1;
     Int rest = carry_ins;
     for (int i = 0; i < seq.size(); i++) rest += seq[i] % p;
     // A digit that alone reaches the best cost can not lead to a better base.
@@ -74,9 +84,17 @@ void optimizeBase(const vec<Int>& seq, int carry_ins, const vec<Int>& rhs, int c
       if (new_rhs.size() == 0 || q > new_rhs.last()) new_rhs.push(q);
     }
     base.push(p);
-    optimizeBase(new_seq, (int)(rest / p), new_rhs, (int)(cost + rest), base, best_cost, best_base);
+    searchBase(new_seq, (int)(rest / p), new_rhs, (int)(cost + rest), base, best_cost, best_base, work_left);
     base.pop();
   }
+}
+
+}  // namespace
+
+void optimizeBase(const vec<Int>& seq, int carry_ins, const vec<Int>& rhs, int cost, vec<int>& base,
+                  int& best_cost, vec<int>& best_base) {
+  long work_left = base_search_work;
+  searchBase(seq, carry_ins, rhs, cost, base, best_cost, best_base, work_left);
 }
 
 void buildConstraint(const vec<Formula>& ps, const vec<Int>& Cs, const vec<Formula>& carry,
