@@ -1,5 +1,5 @@
-// Weighted at-most constraints through the pseudo-Boolean translator's decision
-// diagrams. The translator slot holds one PbCons between initialize and finalize.
+// Weighted at-most constraints through the pseudo-Boolean translator (decision diagrams,
+// falling back to sorters and adders for constraints whose diagram would be too big). The translator slot holds one PbCons between initialize and finalize.
 #pragma once
 
 #include "pbtrans/pb_cons.hh"
@@ -23,7 +23,7 @@ public:
   template <class IDM, class CSet>
   static void finalize(IDM& idm, CSet& set) {
     if (translator == nullptr) return;
-    translator->transform_pb_constraints(idm, set, CONVERT_BDD);
+    translator->transform_pb_constraints(idm, set, CONVERT_MIXED);
     delete translator;
     translator = nullptr;
   }

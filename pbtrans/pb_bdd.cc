@@ -1,6 +1,5 @@
-// Conversion of the stored constraints into reduced, shared decision diagrams, largest
-// coefficient at the root, and their clausification into the backend.
-#include "pbtrans/pb_clausify.hh"
+// Conversion of a stored constraint into a reduced, shared decision diagram, largest
+// coefficient at the root.
 #include "pbtrans/pb_solver.hh"
 
 namespace pbt {
@@ -29,7 +28,9 @@ Formula buildBDD(Linear& c, int size, Int sum, Int material_left, BddMemo& memo,
   if (lower_limit > material_left || upper_limit < 0) return _0_;
   if (FEnv::nodes_since_mark() > max_cost) return _undef_;
 
-  Pair<int, Int> key(size, lower_limit);
+  // The remaining limit fixes the decided sum; without a lower bound only the upper one
+  // tells two sums apart.
+  Pair<int, Int> key(size, c.lo == Int_MIN ? upper_limit : lower_limit);
   Formula r;
   if (memo.peek(key, r)) return r;
 
@@ -60,29 +61,6 @@ Formula convertToBdd(Linear& c, int max_cost) {
     FEnv::pop_to_mark();
   FEnv::drop_mark();
   return r;
-}
-
-bool PbSolver::convertPbs(bool first_call) {
-  if (first_call) {
-    findIntervals();
-    if (!rewriteAlmostClauses()) {
-      consistent = false;
-      return false;
-    }
-  }
-  vec<Formula> converted;
-  for (int i = 0; i < constraints.size(); i++) {
-    if (constraints[i] == nullptr) continue;
-    opt_convert = CONVERT_BDD;
-    opt_bdd_thres = 3.0;
-    opt_sort_thres = 20.0;
-    converted.push(convertToBdd(*constraints[i], INT32_MAX));
-    if (!consistent) return false;
-  }
-  constraints.clear();
-  constraint_memory.clear();
-  clausify(backend, converted);
-  return consistent;
 }
 
 }  // namespace pbt

@@ -62,7 +62,15 @@ void PbCons::add_pb_constraint(const LitVector& lits, const LitVector& coefs, LI
 }
 
 bool PbCons::transform(ConvertT convert_kind) {
-  return engine->solver.transform((pbt::ConvertT)convert_kind);
+  try {
+    return engine->solver.transform((pbt::ConvertT)convert_kind);
+  } catch (pbt::Exception_IntOverflow& e) {
+    // A digit of a sorter network beyond 32 bits: the translation can not be completed.
+    fprintf(stderr, "ERROR! Integer overflow in the pseudo-Boolean translator (%s).\n",
+            e.where != nullptr ? e.where : "?");
+    pbt::xfree(e.where);
+    end_run(1);
+  }
 }
 
 void PbCons::export_clauses(uint64_t& top_id, std::vector<LitVector>& out) {

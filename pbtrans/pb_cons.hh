@@ -18,8 +18,8 @@
 
 enum pb_inequality { PB_LT = 0, PB_LE = 1, PB_EQ = 2, PB_GE = 3, PB_GT = 4 };
 
-// Conversion strategy handed to the translator; every value converts through decision
-// diagrams.
+// Conversion strategy handed to the translator: sorting networks, adders, decision
+// diagrams, or diagrams falling back to sorters and then adders when they grow too big.
 enum ConvertT { CONVERT_SORTERS = 0, CONVERT_ADDERS = 1, CONVERT_BDD = 2, CONVERT_MIXED = 3 };
 
 class PbCons {

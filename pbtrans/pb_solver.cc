@@ -199,8 +199,9 @@ void PbSolver::storePb(const vec<Lit>& ps, const vec<Int>& cs, Int lo, Int hi) {
   constraints.push(new (mem) Linear(ps, cs, lo, hi));
 }
 
-bool PbSolver::transform(ConvertT) {
+bool PbSolver::transform(ConvertT kind) {
   opt_verbosity = 0;
+  opt_convert = kind;
   if (!consistent) return false;
   problem_var_count = backend.nVars();
   problem_constraint_count = constraints.size();

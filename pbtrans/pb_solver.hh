@@ -2,7 +2,7 @@
 // constraint into the normal form sum >= lo (positive coefficients in ascending order,
 // divided by their gcd, clamped to the bound, forced literals asserted as units), and on
 // transform propagates, rewrites and converts the stored constraints into clauses of its
-// backend, through one decision diagram per constraint.
+// backend, through a decision diagram, a sorting network or adders per constraint.
 #pragma once
 
 #include <string>
@@ -31,6 +31,10 @@ public:
   Int* coefs() { return (Int*)((char*)this + coefOffset(orig_size_)); }
   Lit& operator[](int i) { return lits()[i]; }
   Int& operator()(int i) { return coefs()[i]; }
+  const Lit* lits() const { return const_cast<Linear*>(this)->lits(); }
+  const Int* coefs() const { return const_cast<Linear*>(this)->coefs(); }
+  Lit operator[](int i) const { return lits()[i]; }
+  Int operator()(int i) const { return coefs()[i]; }
 };
 
 enum ConvertT { CONVERT_SORTERS = 0, CONVERT_ADDERS = 1, CONVERT_BDD = 2, CONVERT_MIXED = 3 };
