@@ -1,12 +1,15 @@
 #include "frontend/converter_mem.hh"
 
 #include "frontend/criteria.hh"
+#include "util/run_control.hh"
 
 ConverterMem::ConverterMem(SolverWrapper<void*>& wrapper, IDManager& ids)
     : solution_reader(&name_table), encoder(wrapper, ids) {}
 
+// A file that does not read ends the run: checking an empty solution instead would
+// report a verdict on something nobody wrote.
 void ConverterMem::solution_check(const char* file) {
-  solution_reader.read(file);
+  if (!solution_reader.read(file)) end_run(1);
   encoder.solution_to_check = &solution_reader.solution;
   encoder.check_mode = true;
 }

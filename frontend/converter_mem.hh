@@ -13,7 +13,8 @@ public:
   ConverterMem(SolverWrapper<void*>& wrapper, IDManager& ids);
 
   Encoder& get_encoder() { return encoder; }
-  // Switches the encoder to checking the solution in `file` instead of solving.
+  // Switches the encoder to checking the solution in `file` instead of solving. Ends the
+  // run with code 1 when the file cannot be read (the reader has reported it).
   void solution_check(const char* file);
 
   void start_package() override;

@@ -3,6 +3,7 @@
 // inspection: the recorded formula, the encoder's tables and the printed solution.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -35,4 +36,11 @@ struct RunSettings {
   int verbosity = 2;       // what the back end reports from get_verbosity
 };
 
-std::unique_ptr<DocumentRun> run_document(const std::string& cudf, const RunSettings& settings = RunSettings());
+// `prepare` runs on the parser object once the settings are in place, before the parse.
+std::unique_ptr<DocumentRun> run_document(const std::string& cudf, const RunSettings& settings = RunSettings(),
+                                          const std::function<void(ConverterMem&)>& prepare = {});
+
+// The same parse on a parser object of the caller's, whose back end may be any wrapper
+// (settings.optimise, hard_only and verbosity then do not apply). Returns yyparse's result.
+int parse_document(ConverterMem& converter, const std::string& cudf, const RunSettings& settings,
+                   std::ostream& out, const std::function<void(ConverterMem&)>& prepare = {});
