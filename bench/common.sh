@@ -33,6 +33,9 @@ aspcud_criteria() {
     paranoid-size) echo "-count(removed),-sum(solution,installedsize),-count(changed)" ;;
     trendy-size) echo "-count(removed),-sum(solution,installedsize),-notuptodate(solution),-unsat_recommends(solution),-count(new)" ;;
     upgrade) echo "-count(down),-notuptodate(solution),-aligned(solution,source,sourceversion),-unsat_recommends(solution),-count(new)" ;;
+    embedded) echo "-sum(solution,installedsize),-count(removed)" ;;
+    slowlink) echo "-sum(changed,installedsize),-count(removed),-notuptodate(solution),-count(changed)" ;;
+    dist-upgrade) echo "-notuptodate(solution),-aligned(solution,source,sourceversion),-unsat_recommends(solution),-count(new)" ;;
     *) echo "$1" ;;
   esac
 }

@@ -7,13 +7,17 @@
 #include <sys/resource.h>
 
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
 
 #include "engine_support.hh"
 #include "engines/bmo_wrap.hh"
+#include "engines/wms_binc.hh"
 #include "engines/wms_msu1.hh"
+#include "engines/wms_msu3.hh"
 
 using engine_test::Formula;
 
@@ -415,6 +419,74 @@ TEST(WMSU1, WeightedCoreSplitsTheHeavierClause) {
   EXPECT_EQ(algo.assumptions.size(), 3);
   for (MSClause* c : algo.soft_clauses)
     if (c != lv.soft[0] && c != lv.soft[1]) delete c;
+}
+
+// One level through each algorithm, stratified and not, against the brute-force optimum:
+// many distinct weights, equal weights, and one weight far above the rest. Each level is
+// solved on the one oracle built with the algorithm object.
+TEST(WMSAlgo, WeightProfilesReachTheOptimumOnOneOracle) {
+  enum Algo { MSU1, MSU3, BINC, BINCB };
+  struct Profile {
+    const char* name;
+    std::function<LINT(std::mt19937&, int)> weight;
+  };
+  const Profile profiles[] = {
+      {"distinct", [](std::mt19937& rng, int) { return LINT(1 + rng() % 10000); }},
+      {"equal", [](std::mt19937&, int) { return LINT(7); }},
+      {"one huge", [](std::mt19937& rng, int i) { return i == 0 ? LINT(1) << 40 : LINT(1 + rng() % 3); }},
+  };
+  std::mt19937 rng(424242);
+  for (const Profile& p : profiles)
+    for (Algo a : {MSU1, MSU3, BINC, BINCB})
+      for (bool stratify : {true, false})
+        for (int rep = 0; rep < 30; ++rep) {
+          Formula f = engine_test::random_formula(rng, 6, 5, 1, 8, true);
+          for (std::size_t i = 0; i < f.levels[0].size(); ++i)
+            f.levels[0][i].first = p.weight(rng, static_cast<int>(i));
+          std::vector<LINT> best;
+          bool feasible = engine_test::brute_optimum(f, best);
+          Level lv(6);
+          for (const LitVector& c : f.hard) {
+            MSClause* m = new MSClause();
+            for (LINT l : c) m->push(to_ms_lit(l));
+            lv.hard.push_back(m);
+          }
+          for (const auto& sc : f.levels[0]) {
+            MSClause* m = new MSClause();
+            for (LINT l : sc.second) m->push(to_ms_lit(l));
+            lv.soft.push_back(m);
+            lv.weights.push_back(sc.first);
+          }
+          std::unique_ptr<WMSAlgo> algo;
+          if (a == MSU1)
+            algo.reset(new WMSU1(lv.hard, lv.soft, lv.weights, lv.ids, -1.0, false, true, false, false));
+          else if (a == MSU3)
+            algo.reset(new WMSU3(lv.hard, lv.soft, lv.weights, lv.ids, -1.0, false, true, false, false));
+          else
+            algo.reset(new WBinC(lv.hard, lv.soft, lv.weights, lv.ids, -1.0, false, a == BINCB, true,
+                                 false, false));
+          algo->stratify = stratify;
+          const std::string what = std::string(p.name) + " algo " + std::to_string(a) +
+                                   " stratify " + std::to_string(stratify) + " rep " +
+                                   std::to_string(rep);
+          uint8_t status = algo->solve();
+          EXPECT_EQ(algo->oracle_builds, 1u) << what;
+          if (!feasible) {
+            EXPECT_EQ(status, MS_FALSE) << what;
+          } else {
+            ASSERT_EQ(status, MS_TRUE) << what;
+            EXPECT_EQ(algo->cost, best[0]) << what;
+            uint32_t x = 0;
+            for (int v = 1; v <= 6; ++v)
+              if (Minisat::toInt(algo->sat_oracle->model[v]) == MS_TRUE) x |= 1u << (v - 1);
+            EXPECT_TRUE(engine_test::hard_ok(f, x)) << what;
+            EXPECT_EQ(engine_test::costs(f, x), best) << what;
+          }
+          for (std::size_t i = lv.hard.size(); i < algo->hard_clauses.size(); ++i)
+            delete algo->hard_clauses[i];
+          for (std::size_t i = lv.soft.size(); i < algo->soft_clauses.size(); ++i)
+            delete algo->soft_clauses[i];
+        }
 }
 
 TEST(WMSAlgo, UnitCoreFixesEveryLiteralFalse) {

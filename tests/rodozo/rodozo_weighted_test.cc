@@ -110,25 +110,30 @@ TEST(RodozoWeighted, MatchesBruteForceOnRandomInstances) {
     SCOPED_TRACE("round " + std::to_string(round));
     std::vector<int64_t> best;
     const bool sat = rodozo_test::lex_optimum(in, best);
-    testing::internal::CaptureStderr();
-    RodozoWeighted s(nvars, hard_of(in), soft_of(in.levels[0]));
-    const bool ok = s.solve();
-    testing::internal::GetCapturedStderr();
-    ASSERT_EQ(ok, sat);
-    if (!sat) {
-      ++unsat;
-      continue;
+    for (bool stratify : {true, false}) {
+      SCOPED_TRACE(stratify ? "stratified" : "not stratified");
+      testing::internal::CaptureStderr();
+      RodozoWeighted s(nvars, hard_of(in), soft_of(in.levels[0]));
+      s.stratify = stratify;
+      const bool ok = s.solve();
+      testing::internal::GetCapturedStderr();
+      EXPECT_EQ(s.oracle_builds, 1u);
+      ASSERT_EQ(ok, sat);
+      if (!sat) {
+        unsat += stratify;
+        continue;
+      }
+      EXPECT_EQ(s.lower_bound, best[0]);
+      with_cost += stratify && best[0] > 0;
+      Model m;
+      s.get_model_original(m);
+      ASSERT_EQ(m.size(), nvars + 1);
+      uint32_t a = 0;
+      for (int v = 1; v <= nvars; ++v)
+        if (m[v] == l_True) a |= 1u << (v - 1);
+      EXPECT_TRUE(rodozo_test::satisfies_hard(in, a));
+      EXPECT_EQ(rodozo_test::cost(in.levels[0], a), best[0]);
     }
-    EXPECT_EQ(s.lower_bound, best[0]);
-    with_cost += best[0] > 0;
-    Model m;
-    s.get_model_original(m);
-    ASSERT_EQ(m.size(), nvars + 1);
-    uint32_t a = 0;
-    for (int v = 1; v <= nvars; ++v)
-      if (m[v] == l_True) a |= 1u << (v - 1);
-    EXPECT_TRUE(rodozo_test::satisfies_hard(in, a));
-    EXPECT_EQ(rodozo_test::cost(in.levels[0], a), best[0]);
   }
   EXPECT_GT(unsat, 10);  // the table exercises both outcomes
   EXPECT_GT(with_cost, 100);

@@ -63,7 +63,7 @@ public:
           static const char* const keeps[] = {"version", "package", "feature"};
           out << "keep: " << keeps[pick(3)] << "\n";
         }
-        out << "installedsize: " << 1 + pick(9) << "\n";
+        out << "installedsize: " << 1 + pick(o.max_size) << "\n";
         out << "source: s" << n % 2 << "\n";
         out << "sourceversion: " << (v + pick(2)) / 2 << "\n";
         out << "\n";

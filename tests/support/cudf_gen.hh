@@ -21,6 +21,7 @@ struct Options {
   bool recommends = true;
   bool keep = true;
   bool provide_package_names = true;  // sometimes provide the name of a real package
+  unsigned max_size = 9;          // installedsize: 1 .. max_size
 };
 
 std::string generate(uint64_t seed, const Options& options = Options());
