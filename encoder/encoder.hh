@@ -25,19 +25,20 @@
 #include "encoder/variables.hh"
 #include "frontend/common_types.hh"
 #include "frontend/criteria.hh"
+#include "frontend/document_sink.hh"
 #include "wrapper/solver_wrapper.hh"
 
-class Encoder {
+class Encoder : public DocumentSink {
 public:
   Encoder(SolverWrapper<void*>& solver, IDManager& id_manager);
-  virtual ~Encoder();
+  ~Encoder() override;
 
-  // --- intake (during the parse) ---
+  // --- intake (while the document is read) ---
   // Exits with code 1 when the (name, version) pair was already given by another stanza.
-  void add_unit(InstallableUnit* unit);
-  void add_install(const std::vector<PackageVersions>& list);
-  void add_remove(const std::vector<PackageVersions>& list);
-  void add_upgrade(const std::vector<PackageVersions>& list);
+  void add_unit(InstallableUnit* unit) override;
+  void add_install(const std::vector<PackageVersions>& list) override;
+  void add_remove(const std::vector<PackageVersions>& list) override;
+  void add_upgrade(const std::vector<PackageVersions>& list) override;
   void set_lexicographic(const std::vector<Objective>& criteria);
   const std::vector<Objective>& get_lexicographic() const { return objectives; }
 

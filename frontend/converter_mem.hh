@@ -1,26 +1,22 @@
 // The model builder: the grammar's callbacks turn every stanza into one InstallableUnit
-// and hand it to the owned Encoder when the stanza ends; request lines go to the encoder
-// at once; the end of the request section encodes, solves and prints.
+// and hand it to the sink when the stanza ends; request lines go to the sink at once.
+// Reading builds the document; encoding and solving are the caller's next steps.
 #pragma once
 
-#include "encoder/encoder.hh"
+#include "frontend/document_sink.hh"
 #include "frontend/parser.hh"
 #include "frontend/solution_reader.hh"
 
 class ConverterMem : public Parser {
 public:
-  // The encoder's constructor calls the wrapper's init.
-  ConverterMem(SolverWrapper<void*>& wrapper, IDManager& ids);
-
-  Encoder& get_encoder() { return encoder; }
-  // Switches the encoder to checking the solution in `file` instead of solving.
-  void solution_check(const char* file);
+  // `properties` gives the length of every unit's size and attribute arrays.
+  ConverterMem(DocumentSink& sink, const PropertyNames& properties);
 
   void start_package() override;
   void close_package() override;
   void end_processed_package_version() override;
   void close_universe() override;
-  bool close_input() override;
+  void close_input() override;
   void package_provides() override;
   void package_conflicts() override;
   void package_depends() override;
@@ -34,6 +30,11 @@ public:
   void upgrade() override;
 
   InstallableUnit* current_unit = nullptr;
+  // Reads a solution file with its names interned in the document's table.
   SolutionReader solution_reader;
-  Encoder encoder;
+
+private:
+  DocumentSink& sink_;
+  const size_t size_count_;
+  const size_t attr_count_;
 };

@@ -1,7 +1,6 @@
 #include "document_run.hh"
 
 #include "frontend/criteria.hh"
-#include "frontend/lexer.hh"
 #include "frontend/parser.hh"
 
 Name DocumentRun::name(const std::string& text) const {
@@ -10,11 +9,11 @@ Name DocumentRun::name(const std::string& text) const {
 }
 
 LINT DocumentRun::unit(const std::string& n, unsigned v) const {
-  return converter->encoder.get_package_version_variable(PackageVersion(name(n), v));
+  return encoder_->get_package_version_variable(PackageVersion(name(n), v));
 }
 
 LINT DocumentRun::feature(const std::string& n, unsigned v) const {
-  return converter->encoder.get_feature_variable(PackageVersion(name(n), v));
+  return encoder_->get_feature_variable(PackageVersion(name(n), v));
 }
 
 std::unique_ptr<DocumentRun> run_document(const std::string& cudf, const RunSettings& settings) {
@@ -26,21 +25,20 @@ std::unique_ptr<DocumentRun> run_document(const std::string& cudf, const RunSett
   attr_names.clear();
   std::vector<Objective> criteria;
   build_criteria(settings.criteria, criteria);
-  run->converter = std::make_unique<ConverterMem>(run->wrapper, run->ids);
-  Encoder& enc = run->converter->get_encoder();
+  run->encoder_ = std::make_unique<Encoder>(run->wrapper, run->ids);
+  Encoder& enc = *run->encoder_;
   enc.edges_enabled = settings.edges;
   enc.interval_threshold = settings.interval_threshold;
   enc.not_removed_enabled = settings.not_removed;
   enc.set_lexicographic(criteria);
   enc.output_stream = &run->out;
+  const PropertyNames properties{of_names, attr_names};
+  run->converter = std::make_unique<ConverterMem>(enc, properties);
   std::istringstream in(cudf);
-  Lexer lx(in);
-  for (const std::string& n : of_names) lx.add_size_token(n.c_str());
-  for (const std::string& n : attr_names) lx.add_attr_token(n.c_str());
-  lexer = &lx;
-  parser_ = run->converter.get();
-  run->parse_result = yyparse();
-  parser_ = nullptr;
-  lexer = nullptr;
+  run->parse_result = read_document(in, properties, *run->converter) ? 0 : 1;
+  if (run->parse_result == 0) {
+    enc.encode();
+    enc.solution();
+  }
   return run;
 }

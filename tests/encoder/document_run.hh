@@ -1,4 +1,4 @@
-// Runs one CUDF document through the grammar, the model builder and the encoder on a
+// Runs one CUDF document as the program does (read, encode, solve, print) on a
 // RecordingWrapper, with the settings that main uses, and keeps everything for
 // inspection: the recorded formula, the encoder's tables and the printed solution.
 #pragma once
@@ -7,17 +7,19 @@
 #include <sstream>
 #include <string>
 
+#include "encoder/encoder.hh"
 #include "frontend/converter_mem.hh"
 #include "recording_wrapper.hh"
 
 struct DocumentRun {
   RecordingWrapper wrapper;
   IDManager ids;
+  std::unique_ptr<Encoder> encoder_;
   std::unique_ptr<ConverterMem> converter;
   std::ostringstream out;  // the encoder's output stream (the solution block)
-  int parse_result = -1;
+  int parse_result = -1;   // 0 when the document was read whole; nothing is encoded otherwise
 
-  Encoder& encoder() { return converter->get_encoder(); }
+  Encoder& encoder() { return *encoder_; }
   // The interned name, or the default Name when the document never used it.
   Name name(const std::string& text) const;
   // Variable of a needed unit / feature version; 0 when it has none.
