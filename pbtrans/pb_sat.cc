@@ -1,5 +1,7 @@
 #include "pbtrans/pb_sat.hh"
 
+#include <cassert>
+
 namespace pbt {
 
 Clause::Clause(const vec<Lit>& ps, bool learnt) {
@@ -19,8 +21,14 @@ namespace Cdcl {
 
 void Heap::insert(Var v) {
   positions.growTo(v + 1, 0);
-  int i = elements.size();
+  assert(!inHeap(v));
+  positions[v] = elements.size();
   elements.push(v);
+  percolateUp(positions[v]);
+}
+
+void Heap::percolateUp(int i) {
+  Var v = elements[i];
   while (i > 1 && activity[elements[i / 2]] < activity[v]) {
     elements[i] = elements[i / 2];
     positions[elements[i]] = i;
@@ -28,6 +36,35 @@ void Heap::insert(Var v) {
   }
   elements[i] = v;
   positions[v] = i;
+}
+
+void Heap::percolateDown(int i) {
+  Var v = elements[i];
+  int n = elements.size();
+  while (2 * i < n) {
+    int child = 2 * i;
+    if (child + 1 < n && activity[elements[child]] < activity[elements[child + 1]]) child++;
+    if (!(activity[v] < activity[elements[child]])) break;
+    elements[i] = elements[child];
+    positions[elements[i]] = i;
+    i = child;
+  }
+  elements[i] = v;
+  positions[v] = i;
+}
+
+Var Heap::removeTop() {
+  assert(!empty());
+  Var top = elements[1];
+  Var last = elements.last();
+  elements.pop();
+  positions[top] = 0;
+  if (elements.size() > 1) {
+    elements[1] = last;
+    positions[last] = 1;
+    percolateDown(1);
+  }
+  return top;
 }
 
 Solver::Solver() : order_heap(var_activity) {
@@ -85,8 +122,20 @@ bool Solver::newClause(const vec<Lit>& ps_, bool learnt, Clause*& out) {
   }
   if (ps.size() == 0) return false;
   if (ps.size() == 1) return enqueue(ps[0]);
+  if (learnt) {
+    // The second watch goes to the literal that becomes unassigned last on backtracking,
+    // so the clause watches correctly at the level the search jumps back to.
+    int best = 1;
+    for (int i = 2; i < ps.size(); i++)
+      if (level[var(ps[i])] > level[var(ps[best])]) best = i;
+    Lit tmp = ps[1];
+    ps[1] = ps[best];
+    ps[best] = tmp;
+  }
   Clause* c = Clause::create(ps, learnt);
   if (learnt) {
+    claBump(c);
+    for (int i = 0; i < ps.size(); i++) varBump(var(ps[i]));
     stats.learnt_clause_count++;
     stats.learnt_literal_count += c->size();
   } else {

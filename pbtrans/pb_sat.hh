@@ -1,7 +1,9 @@
-// The translator's own SAT solver, used as a clause database: variables are created,
-// clauses added with top-level simplification, units asserted, and at the end the
-// top-level units and the remaining problem clauses are exported. It always stays at
-// decision level 0. `Solver` is the front the constraint store and the clausifier talk to.
+// The translator's own SAT solver. In the translation path it is a clause database:
+// variables are created, clauses added with top-level simplification, units asserted, and
+// at the end the top-level units and the remaining problem clauses are exported, all at
+// decision level 0. It can also decide its clauses under assumptions with a CDCL search
+// (cdcl_solver.cc), which the constraint store's optimisation loop uses. `Solver` is the
+// front the constraint store and the clausifier talk to.
 #pragma once
 
 #include "pbtrans/pb_types.hh"
@@ -75,7 +77,27 @@ public:
   vec<int> positions;  // index in elements, 0 = not in the heap
 
   explicit Heap(const vec<double>& act) : activity(act) { elements.push(-1); }
+  bool empty() const { return elements.size() <= 1; }
+  bool inHeap(Var v) const { return v < positions.size() && positions[v] != 0; }
   void insert(Var v);
+  // Restores the order after the activity of v grew.
+  void increase(Var v) { percolateUp(positions[v]); }
+  Var removeTop();
+
+private:
+  void percolateUp(int i);
+  void percolateDown(int i);
+};
+
+// Decay factors and the share of random decisions of one search.
+struct SearchParams {
+  double var_decay, clause_decay, random_var_freq;
+  SearchParams(double v = 1, double c = 1, double r = 0) : var_decay(v), clause_decay(c), random_var_freq(r) {}
+};
+
+// Order of learnt clauses for deletion: long clauses of low activity first; binary ones last.
+struct reduceDB_lt {
+  bool operator()(Clause* x, Clause* y) const;
 };
 
 class Solver {
@@ -100,6 +122,7 @@ public:
   int last_simplify_trail = -1;
   int propagation_head = 0;
   vec<char> var_marks;
+  vec<Lit> marked_lits, redundancy_stack;  // work areas of conflict analysis
   Clause* binary_conflict;
   SolverStats stats;
   vec<lbool> model;
@@ -125,9 +148,30 @@ public:
   void remove(Clause* c, bool just_dealloc = false);
   // Top-level units in variable order, then the problem clauses in store order.
   void exportClauses(vec<Clause*>& clauses, vec<Lit>& units) const;
+  // The same set as a DIMACS file; false (nothing written) when the file can not be made.
+  bool exportClauses(const char* path) const;
+
+  // Search (cdcl_solver.cc). solve is true when the clauses and the assumptions are
+  // satisfiable, with one value per variable in `model`; it ends at decision level 0.
+  bool solve(const vec<Lit>& assumptions);
+  lbool search(int conflict_budget, int learnt_budget, const SearchParams& params);
+  void analyze(Clause* conflict, vec<Lit>& learnt, int& backtrack_level);
+  bool removable(Lit p, unsigned abstract_levels);
+  void cancelUntil(int level);
+  bool assume(Lit p);
+  void record(const vec<Lit>& clause);
+  void reduceDB();
+  double progressEstimate() const;
+  void varRescaleActivity();
+  void claRescaleActivity();
 
 private:
   void attach(Clause* c);
+  void varBump(Var v);
+  void claBump(Clause* c);
+  bool locked(Clause* c) const { return reason[var((*c)[0])] == LitClauseUnion::ofClause(c); }
+  Lit chooseDecision(double random_var_freq);
+  void printProgressRow(int learnt_budget) const;
 };
 
 void removeWatch(vec<LitClauseUnion>& ws, LitClauseUnion elem);
@@ -149,6 +193,7 @@ public:
   void addUnit(Lit p);
   int nVars() const { return cdcl_backend->nVars(); }
   bool& consistent() { return cdcl_backend->consistent; }
+  bool solve(const vec<Lit>& assumptions) { return cdcl_backend->solve(assumptions); }
 };
 
 }  // namespace pbt

@@ -1,5 +1,6 @@
 #include "pbtrans/pb_solver.hh"
 
+#include <cinttypes>
 #include <cstdio>
 
 #include "util/run_control.hh"
@@ -10,6 +11,7 @@ int opt_verbosity = 1;
 int opt_convert = CONVERT_MIXED;
 double opt_bdd_thres = 3.0;
 double opt_sort_thres = 20.0;
+Int opt_goal = Int_MAX;
 
 void too_large_constants() {
   fprintf(stderr, "ERROR! Too large constants encountered in constraint.\n");
@@ -50,6 +52,7 @@ PbSolver::PbSolver()
       trail(backend.cdcl_backend->trail) {}
 
 PbSolver::~PbSolver() {
+  xfree(goal_function);
   for (int i = 0; i < variable_names.size(); i++) xfree(variable_names[i]);
   for (int i = 0; i < occurrence_lists.size(); i++) occurrence_lists[i].clear(true);
 }
@@ -201,6 +204,90 @@ bool PbSolver::transform(ConvertT) {
   if (backend.nVars() > 0) propagate();
   convertPbs(true);
   return consistent;
+}
+
+}  // namespace pbt
+
+namespace pbt {
+
+void PbSolver::addGoal(const vec<Lit>& ps, const vec<Int>& cs) {
+  xfree(goal_function);
+  void* mem = xmalloc(Linear::bytes(ps.size()));
+  goal_function = new (mem) Linear(ps, cs, Int_MIN, Int_MAX);
+}
+
+void PbSolver::get_goal(vec<Lit>& ps, vec<Int>& cs) const {
+  if (goal_function == nullptr) return;
+  Linear& g = *goal_function;
+  for (int i = 0; i < g.size; i++) {
+    ps.push(g[i]);
+    cs.push(g(i));
+  }
+}
+
+namespace {
+
+// Stores goal <= bound, that is -goal >= -bound.
+void boundGoal(PbSolver& s, const vec<Lit>& ps, const vec<Int>& cs, Int bound) {
+  vec<Lit> lits;
+  vec<Int> coefs;
+  ps.copyTo(lits);
+  for (int i = 0; i < cs.size(); i++) coefs.push(neg(cs[i]));
+  Int lo = neg(bound);
+  if (s.normalizePb(lits, coefs, lo)) s.storePb(lits, coefs, lo, Int_MAX);
+}
+
+}  // namespace
+
+Int PbSolver::solve(solve_Command command) {
+  opt_verbosity = 1;
+  if (!consistent) return -1;
+  problem_var_count = backend.nVars();
+  problem_constraint_count = constraints.size();
+  reportf("Converting %d PB-constraints to clauses...\n", constraints.size());
+  if (backend.nVars() > 0) propagate();
+  if (!convertPbs(true)) return -1;
+
+  Cdcl::Solver& db = *backend.cdcl_backend;
+  db.verbosity = opt_verbosity;
+  vec<Lit> goal_ps;
+  vec<Int> goal_cs;
+  get_goal(goal_ps, goal_cs);
+  // The first models lean towards a small goal: each term's literal prefers the value
+  // that keeps its contribution low.
+  for (int i = 0; i < goal_ps.size(); i++) {
+    lbool lit_pref = goal_cs[i] > 0 ? l_False : l_True;
+    lbool var_pref = goal_cs[i] == 0 ? l_True : litValue(lit_pref, goal_ps[i]);
+    db.preferred_polarity[var(goal_ps[i])] = (char)var_pref.toInt();
+  }
+
+  if (opt_goal != Int_MAX) {
+    boundGoal(*this, goal_ps, goal_cs, opt_goal);
+    convertPbs(false);
+  }
+
+  bool found = false;
+  vec<Lit> no_assumptions;
+  for (;;) {
+    if (!backend.solve(no_assumptions)) {
+      if (!found) return -1;
+      break;
+    }
+    found = true;
+    best_model.clear();
+    for (Var v = 0; v < problem_var_count; v++) best_model.push(db.model[v] == l_True);
+    if (goal_function == nullptr) break;
+    Int value = 0;
+    for (int i = 0; i < goal_ps.size(); i++)
+      if (litValue(db.model[var(goal_ps[i])], goal_ps[i]) == l_True) value = add(value, goal_cs[i]);
+    best_goal_value = value;
+    if (command == sc_FirstSolution) break;
+    if (opt_verbosity > 0) reportf("\bFound solution: %" PRId64 "\b\n", value);
+    boundGoal(*this, goal_ps, goal_cs, sub(value, 1));
+    if (!consistent) break;
+    convertPbs(false);
+  }
+  return best_goal_value;
 }
 
 }  // namespace pbt

@@ -35,10 +35,14 @@ public:
 
 enum ConvertT { CONVERT_SORTERS = 0, CONVERT_ADDERS = 1, CONVERT_BDD = 2, CONVERT_MIXED = 3 };
 
+// What the optimisation loop does after the first model: stop, or minimise the goal.
+enum solve_Command { sc_Minimize = 0, sc_FirstSolution = 1 };
+
 extern int opt_verbosity;
 extern int opt_convert;
 extern double opt_bdd_thres;
 extern double opt_sort_thres;
+extern Int opt_goal;  // bound on the goal before the first search; plus infinity: none
 
 // The message and the exit of a coefficient computation that leaves the 64-bit range.
 [[noreturn]] void too_large_constants();
@@ -57,6 +61,9 @@ public:
   int declared_var_count = -1, declared_constraint_count = -1;
   int problem_var_count = 0, problem_constraint_count = 0;
   vec<char*> variable_names;
+  Linear* goal_function = nullptr;  // owned; outside constraint_memory
+  vec<bool> best_model;             // per problem variable, from the best model found
+  Int best_goal_value = Int_MAX;
 
   PbSolver();
   ~PbSolver();
@@ -78,6 +85,17 @@ public:
   void storePb(const vec<Lit>& ps, const vec<Int>& cs, Int lo, Int hi);
 
   bool transform(ConvertT kind);
+
+  // The objective to minimise (no bounds of its own).
+  void addGoal(const vec<Lit>& ps, const vec<Int>& cs);
+  // Appends the goal's terms; nothing without a goal.
+  void get_goal(vec<Lit>& ps, vec<Int>& cs) const;
+  // Converts the constraints and searches; with a goal and sc_Minimize, each model found
+  // tightens the goal below its value until no better one exists. Returns the best goal
+  // value (plus infinity without a goal), or -1 when there is no model at all; a goal
+  // whose optimum is -1 is told apart by best_goal_value, which stays plus infinity only
+  // when nothing was found.
+  Int solve(solve_Command command);
 
   // Propagation and rewriting before conversion.
   bool propagate(Linear& c);
