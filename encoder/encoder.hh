@@ -103,8 +103,8 @@ public:
   std::vector<LitVector> recommend_clauses;
   NameMap<UnitList> units_by_name;
   NameMap<UnitList> needed_units_by_name;
-  VersionMap<UnitList> providers;
-  NameMap<VersionValueSet> provided_versions;
+  ProviderTable providers;
+  ProvidedVersions provided_versions;
   NameMap<VersionList> feature_versions;
   VersionSet needed_features;
   NameMap<uint32_t> highest_installed;
@@ -138,7 +138,7 @@ private:
   Candidates package_candidates(const Name& name) const;
   LINT candidate_var(const Candidates& c, size_t i) const;
   bool feature_mode(const Name& name) const { return feature_versions.count(name) != 0; }
-  bool is_provided(const Name& name) const { return provided_versions.count(name) != 0; }
+  bool is_provided(const Name& name) const { return provided_versions.count(name); }
 
   bool require_up_to_clause(const Candidates& c, unsigned a, LitVector& clause);
   bool require_down_to_clause(const Candidates& c, unsigned a, LitVector& clause);
@@ -189,5 +189,5 @@ private:
 
   void write_solution();
 
-  VersionSet unit_keys_;  // every (name, version) given by a stanza
+  PairIndex unit_keys_;  // every (name, version) given by a stanza
 };

@@ -29,6 +29,69 @@ typedef std::vector<uint32_t> VersionList;
 typedef std::unordered_set<uint32_t> VersionValueSet;
 typedef std::unordered_set<uint32_t> VariableSet;
 
+// (name, version) -> a 32-bit value, for tables that are only looked up, never iterated:
+// open addressing with linear probing over a power-of-two array, at most half full.
+class PairIndex {
+public:
+  static const uint32_t kAbsent = 0xffffffffu;
+  // The value stored for the key, or kAbsent.
+  uint32_t find(const PackageVersion& key) const;
+  // Stores value for a key not yet present (asserted); returns false when it was present.
+  bool insert(const PackageVersion& key, uint32_t value);
+  size_t size() const { return count_; }
+
+private:
+  struct Slot {
+    const InternedName* entry = nullptr;  // null: an empty slot
+    uint32_t version = 0;
+    uint32_t value = 0;
+  };
+  static size_t slot_hash(const InternedName* e, uint32_t v) {
+    uint64_t h = reinterpret_cast<uintptr_t>(e) * 0x9e3779b97f4a7c15ull ^ (uint64_t{v} * 0xc2b2ae3d27d4eb4full);
+    return static_cast<size_t>(h ^ (h >> 29));
+  }
+  size_t probe(const InternedName* e, uint32_t v) const;
+  void grow();
+  std::vector<Slot> slots_;
+  size_t count_ = 0;
+};
+
+// For each provided (name, version): the units that provide it, in the order they were
+// recorded. Only looked up.
+class ProviderTable {
+public:
+  void record(const PackageVersion& key, InstallableUnit* unit);
+  // Null when no unit provides the key.
+  const UnitList* find(const PackageVersion& key) const {
+    const uint32_t i = index_.find(key);
+    return i == PairIndex::kAbsent ? nullptr : &lists_[i];
+  }
+
+private:
+  PairIndex index_;
+  std::vector<UnitList> lists_;
+};
+
+// For each name that some unit provides: the provided versions (0 for an unversioned
+// provide) in the order they were recorded, repeats kept, indexed by the name's id.
+// set_of gives them as the hash set an insertion of that same sequence builds, so a walk
+// over it visits the versions in the order the encoder has always used.
+class ProvidedVersions {
+public:
+  void record(const Name& name, uint32_t version);
+  bool count(const Name& name) const {
+    return name.id() < lists_.size() && !lists_[name.id()].empty();
+  }
+  // Null when the name is not provided.
+  const VersionList* find(const Name& name) const { return count(name) ? &lists_[name.id()] : nullptr; }
+  // Built on first use; stays valid (the cache is node-based).
+  const VersionValueSet& set_of(const Name& name) const;
+
+private:
+  std::vector<VersionList> lists_;
+  mutable NameMap<VersionValueSet> sets_;
+};
+
 // (name, version) -> variable id.
 class PackageVersionVariables {
 public:
@@ -86,7 +149,4 @@ inline void record_unit(VersionMap<UnitList>& map, const PackageVersion& key,
 inline void record_version(NameMap<VersionList>& map, const Name& name, unsigned v) {
   map[name].push_back(v);
 }
-// Set form: a repeated value is ignored.
-inline void record_version(NameMap<VersionValueSet>& map, const Name& name, unsigned v) {
-  map[name].insert(v);
-}
+

@@ -41,7 +41,7 @@ uint64_t string_hash(const char* text, size_t length) {
 }
 
 namespace {
-const InternedName empty_name{std::string(), 0};
+const InternedName empty_name{std::string(), 0, Name::kNoId};
 }
 
 Name::Name() : entry_(&empty_name) {}
@@ -75,7 +75,8 @@ Name NameTable::intern(std::string_view text) {
   const size_t h = view_hash(text);
   const size_t i = probe(text, h);
   if (slots_[i].entry != nullptr) return Name(slots_[i].entry);
-  entries_.push_back(InternedName{std::string(text), string_hash(text.data(), text.size())});
+  entries_.push_back(InternedName{std::string(text), string_hash(text.data(), text.size()),
+                                  static_cast<uint32_t>(entries_.size())});
   slots_[i] = Slot{h, &entries_.back()};
   return Name(&entries_.back());
 }

@@ -50,10 +50,12 @@ const char* to_string(KeepValue keep);
 uint64_t string_hash(const char* text, size_t length);
 inline uint64_t string_hash(const std::string& text) { return string_hash(text.data(), text.size()); }
 
-// One stored name: its text and its string hash, computed once.
+// One stored name: its text, its string hash (computed once) and its dense id, the
+// position of the name in its table (tables indexed by name use it).
 struct InternedName {
   std::string text;
   uint64_t hash;
+  uint32_t id;
 };
 
 // A handle on an interned name. Two Names are equal exactly when they refer to the same
@@ -69,6 +71,9 @@ public:
   size_t size() const { return entry_->text.size(); }
   bool empty() const { return entry_->text.empty(); }
   uint64_t hash() const { return entry_->hash; }
+  // Dense id within its table; the default (empty) Name has kNoId.
+  uint32_t id() const { return entry_->id; }
+  static const uint32_t kNoId = 0xffffffffu;
   const InternedName* entry() const { return entry_; }
 
   bool operator==(const Name& o) const { return entry_ == o.entry_; }
