@@ -1,7 +1,7 @@
 #include "engines/wms_base.hh"
 
-#include <pthread.h>
-
+#include <algorithm>
+#include <cassert>
 #include <cfloat>
 #include <climits>
 #include <ctime>
@@ -28,8 +28,6 @@ WMSAlgo::WMSAlgo(MSClauses& hard, MSClauses& soft, MSWeights& weights, IDManager
       id_manager(ids),
       blocking_index(100),
       hard_clauses(hard),
-      soft_clauses(soft),
-      soft_weights(weights),
       active_soft(soft.size(), true),
       disj_cores_first(disj_cores_first),
       deterministic(deterministic),
@@ -39,35 +37,70 @@ WMSAlgo::WMSAlgo(MSClauses& hard, MSClauses& soft, MSWeights& weights, IDManager
       time_limit(time_limit) {
   // Summed without overflow: a level's weights may be sizes in bytes.
   LINT sum = 1;
-  for (LINT w : soft_weights)
+  for (LINT w : weights)
     if (__builtin_add_overflow(sum, w, &sum)) sum = std::numeric_limits<LINT>::max();
   top_weight = sum;
-  weighted = top_weight != static_cast<LINT>(soft_weights.size()) + 1;
+  weighted = top_weight != static_cast<LINT>(weights.size()) + 1;
 
-  for (std::size_t i = 0; i < soft_clauses.size(); ++i) {
+  active_soft.clear();
+  for (std::size_t i = 0; i < soft.size(); ++i) {
     uint64_t b = ++id_manager.top_id;
     check_ms_var(b);
-    soft_clauses[i]->push(ms_pos(b));
-    assumptions.push(~ms_pos(b));
-    blocking_vars.push_back(static_cast<LINT>(b));
-    blocking_index[b] = i;
+    uint32_t own = static_cast<uint32_t>(soft[i]->size());
+    soft[i]->push(ms_pos(b));
+    add_soft_clause(soft[i], weights[i], b, own);
   }
   initialize_oracle();
   if (verbose) cost_width = 1 + static_cast<int32_t>(std::to_string(top_weight).size());
+  if (time_limit != -1.0) watchdog.reset(new Watchdog());
 }
 
-WMSAlgo::~WMSAlgo() { delete sat_oracle; }
+WMSAlgo::~WMSAlgo() {
+  watchdog.reset();
+  delete sat_oracle;
+}
+
+void WMSAlgo::set_guard(uint64_t c, Minisat::Var g) {
+  assert(g >= 0);
+  if (static_cast<std::size_t>(g) >= guard_owner.size()) guard_owner.resize(g + 1, -1);
+  guards[c] = g;
+  guard_owner[g] = static_cast<int64_t>(c);
+}
+
+void WMSAlgo::add_soft_clause(MSClause* c, LINT weight, uint64_t blocking, uint32_t own) {
+  assert(own < static_cast<uint32_t>(c->size()) && Minisat::var((*c)[own]) == Minisat::Var(blocking));
+  std::size_t index = soft_clauses.size();
+  soft_clauses.push_back(c);
+  soft_weights.push_back(weight);
+  active_soft.push_back(true);
+  hardened.push_back(false);
+  own_size.push_back(own);
+  blocking_vars.push_back(static_cast<LINT>(blocking));
+  blocking_index[blocking] = index;
+  assumptions.push(~ms_pos(blocking));
+  guards.push_back(0);
+  set_guard(index, static_cast<Minisat::Var>(blocking));
+  if (incremental && sat_oracle != nullptr) {
+    oracle_vars();
+    sat_oracle->addClause(*c);
+  }
+}
+
+void WMSAlgo::oracle_vars() {
+  check_ms_var(id_manager.top_id);
+  while (static_cast<uint64_t>(sat_oracle->nVars()) <= id_manager.top_id) sat_oracle->newVar();
+}
 
 void WMSAlgo::initialize_oracle() {
-  check_ms_var(id_manager.top_id);
   sat_oracle = new Minisat::MiniSatExt();
-  while (static_cast<uint64_t>(sat_oracle->nVars()) <= id_manager.top_id) sat_oracle->newVar();
+  ++oracle_builds;
+  oracle_vars();
   // setPolarity(v, l_True) makes MiniSat try v = false first.
   if (rel_polar)
     for (LINT r : relax_vars)
       sat_oracle->setPolarity(static_cast<Minisat::Var>(r), Minisat::lbool(uint8_t(0)));
-  // The clause objects lie scattered on the heap and every core rebuilds the oracle from
-  // all of them: fetch the headers and literals of the next ones while one is added.
+  // The clause objects lie scattered on the heap: fetch the headers and literals of the
+  // next ones while one is added.
   const std::size_t n = hard_clauses.size();
   for (std::size_t i = 0; i < n; ++i) {
     if (i + 16 < n) __builtin_prefetch(hard_clauses[i + 16]);
@@ -78,8 +111,11 @@ void WMSAlgo::initialize_oracle() {
   for (std::size_t i = 0; i < m; ++i) {
     if (i + 16 < m) __builtin_prefetch(soft_clauses[i + 16]);
     if (i + 8 < m) __builtin_prefetch(static_cast<Minisat::Lit*>(*soft_clauses[i + 8]));
+    set_guard(i, static_cast<Minisat::Var>(blocking_vars[i]));
+    hardened[i] = false;
     if (active_soft[i]) sat_oracle->addClause(*soft_clauses[i]);
   }
+  dirty.clear();
 }
 
 void WMSAlgo::reinitialize_oracle() {
@@ -88,35 +124,55 @@ void WMSAlgo::reinitialize_oracle() {
   initialize_oracle();
 }
 
-void* WMSAlgo::sat_oracle_call_(void* self) {
-  WMSAlgo* algo = static_cast<WMSAlgo*>(self);
-  Minisat::lbool r = algo->sat_oracle->solve_assumptions(algo->assumptions);
-  algo->sat_state.store(static_cast<uint8_t>(Minisat::toInt(r)));
-  return nullptr;
+// A clause in the oracle cannot gain a literal. The relaxed clause enters as a new copy
+// under a fresh guard, and the old copy is satisfied for good by its old guard, which is
+// no longer assumed; the clause object itself keeps its blocking literal.
+void WMSAlgo::refresh_oracle() {
+  if (!incremental) {
+    reinitialize_oracle();
+    return;
+  }
+  Minisat::vec<Minisat::Lit> copy;
+  for (uint64_t c : dirty) {
+    if (!active_soft[c]) continue;
+    uint64_t g = ++id_manager.top_id;
+    oracle_vars();
+    sat_oracle->addClause(ms_pos(static_cast<uint64_t>(guards[c])));
+    soft_clauses[c]->copyTo(copy);
+    assert(Minisat::var(copy[own_size[c]]) == Minisat::Var(blocking_vars[c]));
+    copy[own_size[c]] = ms_pos(g);
+    sat_oracle->addClause(copy);
+    set_guard(c, static_cast<Minisat::Var>(g));
+  }
+  dirty.clear();
 }
 
-void WMSAlgo::wait_until_timeout() {
-  const struct timespec step = {0, 5000};
-  while (sat_state.load() == MS_UNDEF && time_limit - DBL_EPSILON > cpu_seconds() - start_time)
-    nanosleep(&step, nullptr);
+void WMSAlgo::relax_clause(uint64_t c, uint64_t r) {
+  soft_clauses[c]->push(ms_pos(r));
+  if (incremental) dirty.push_back(c);
+}
+
+void WMSAlgo::collect_assumptions() {
+  assumptions.clear();
+  for (std::size_t i = 0; i < soft_clauses.size(); ++i)
+    if (active_soft[i] && !hardened[i] && soft_weights[i] >= threshold)
+      assumptions.push(~ms_pos(static_cast<uint64_t>(guards[i])));
 }
 
 uint8_t WMSAlgo::ask_sat_oracle() {
+  if (incremental) collect_assumptions();
   sat_state.store(MS_UNDEF);
-  pthread_t worker;
-  if (pthread_create(&worker, nullptr, &WMSAlgo::sat_oracle_call_, this) != 0) {
-    std::cerr << "Failed to start the SAT-oracle thread. Exiting." << std::endl;
-    end_run(1);
+  Minisat::lbool r = Minisat::lbool(uint8_t(MS_UNDEF));
+  if (time_limit == -1.0) {
+    r = sat_oracle->solve_assumptions(assumptions);
+  } else if (time_limit - DBL_EPSILON > cpu_seconds() - start_time) {
+    watchdog->arm(sat_oracle, start_time + time_limit - DBL_EPSILON);
+    r = sat_oracle->solve_assumptions(assumptions);
+    watchdog->disarm();
   }
-  if (time_limit != -1.0) {
-    wait_until_timeout();
-    if (sat_state.load() == MS_UNDEF) {
-      // MiniSat polls this flag in its search; only this thread ever sets it.
-      sat_oracle->interrupt();
-      std::cout << "c interrupted!" << std::endl;
-    }
-  }
-  if (pthread_join(worker, nullptr) != 0) end_run(1);
+  // Without budgets MiniSat answers undefined only when the watchdog stopped it.
+  if (Minisat::toInt(r) == MS_UNDEF) std::cout << "c interrupted!" << std::endl;
+  sat_state.store(static_cast<uint8_t>(Minisat::toInt(r)));
   return sat_state.load();
 }
 
@@ -124,8 +180,9 @@ void WMSAlgo::calc_unsat_core() {
   unsat_core.clear();
   const Minisat::vec<Minisat::Lit>& conflict = sat_oracle->conflict;
   for (int i = 0; i < conflict.size(); ++i) {
-    auto it = blocking_index.find(static_cast<uint64_t>(Minisat::var(conflict[i])));
-    if (it != blocking_index.end()) unsat_core.push_back(it->second);
+    std::size_t v = static_cast<std::size_t>(Minisat::var(conflict[i]));
+    if (v < guard_owner.size() && guard_owner[v] >= 0)
+      unsat_core.push_back(static_cast<uint64_t>(guard_owner[v]));
   }
 }
 
@@ -152,14 +209,82 @@ bool WMSAlgo::process_unsat_core(bool bound) {
   return true;
 }
 
+// The units go to hard_clauses for the later levels. An incremental oracle gets all but
+// the one on the blocking variable: its live copy of the clause is satisfied by its guard
+// instead, which is never assumed again.
 void WMSAlgo::remove_unit_core() {
   uint64_t c = unsat_core[0];
   active_soft[c] = false;
   const MSClause& clause = *soft_clauses[c];
+  Minisat::Var blocking = static_cast<Minisat::Var>(blocking_vars[c]);
   for (int i = 0; i < clause.size(); ++i) {
     MSClause* unit = new MSClause();
     unit->push(~clause[i]);
     hard_clauses.push_back(unit);
+    if (incremental && Minisat::var(clause[i]) != blocking) sat_oracle->addClause(~clause[i]);
+  }
+  if (incremental) sat_oracle->addClause(ms_pos(static_cast<uint64_t>(guards[c])));
+}
+
+void WMSAlgo::take_top_level_unit_cores() {
+  if (!incremental || !sat_oracle->simplify()) return;
+  const std::size_t n = soft_clauses.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!active_soft[i] || hardened[i]) continue;
+    const MSClause& clause = *soft_clauses[i];
+    Minisat::Var blocking = static_cast<Minisat::Var>(blocking_vars[i]);
+    bool falsified = true;
+    for (int j = 0; j < clause.size() && falsified; ++j)
+      falsified = Minisat::var(clause[j]) == blocking ||
+                  sat_oracle->value(clause[j]) == Minisat::lbool(uint8_t(MS_FALSE));
+    if (!falsified) continue;
+    unsat_core.assign(1, i);
+    cost += weighted ? soft_weights[i] : 1;
+    remove_unit_core();
+    if (verbose) print_progress();
+  }
+}
+
+namespace {
+
+// The strata: weights between two consecutive powers of two are solved together.
+LINT stratum_of(LINT w) {
+  assert(w > 0);
+  return LINT(1) << (63 - __builtin_clzll(static_cast<unsigned long long>(w)));
+}
+
+}  // namespace
+
+LINT WMSAlgo::next_threshold() const {
+  LINT next = 0;
+  for (std::size_t i = 0; i < soft_clauses.size(); ++i)
+    if (active_soft[i] && !hardened[i] && soft_weights[i] < threshold && soft_weights[i] > 0)
+      next = std::max(next, stratum_of(soft_weights[i]));
+  return next;
+}
+
+// Each core of weight m turns the formula into one whose optimum is exactly m lower (a
+// model of the old formula relaxes one falsified clause of the core; a model of the new
+// one relaxes at most one and so costs at most m more on the old). So the optimum of the
+// current formula is the level's optimum minus cost, at most best_cost - cost, and a
+// clause heavier than that is satisfied by every optimal model of it: making it hard
+// keeps the optimum. Which clauses are assumed only decides which cores are found first.
+void WMSAlgo::harden_by_model() {
+  LINT model_cost = 0;
+  for (std::size_t i = 0; i < soft_clauses.size(); ++i) {
+    const MSClause& clause = *soft_clauses[i];
+    bool satisfied = false;
+    for (uint32_t j = 0; j < own_size[i] && !satisfied; ++j)
+      satisfied = sat_oracle->modelValue(clause[j]) == Minisat::lbool(uint8_t(MS_TRUE));
+    if (!satisfied && __builtin_add_overflow(model_cost, soft_weights[i], &model_cost))
+      model_cost = std::numeric_limits<LINT>::max();
+  }
+  if (best_cost < 0 || model_cost < best_cost) best_cost = model_cost;
+  LINT gap = best_cost - cost;
+  for (std::size_t i = 0; i < soft_clauses.size(); ++i) {
+    if (!active_soft[i] || hardened[i] || soft_weights[i] <= gap) continue;
+    hardened[i] = true;
+    sat_oracle->addClause(~ms_pos(static_cast<uint64_t>(guards[i])));
   }
 }
 
@@ -171,6 +296,7 @@ void WMSAlgo::print_progress() {
 }
 
 void WMSAlgo::solve_loop(bool bound) {
+  take_top_level_unit_cores();
   for (;;) {
     ask_sat_oracle();
     if (sat_state.load() != MS_FALSE) break;
@@ -178,20 +304,37 @@ void WMSAlgo::solve_loop(bool bound) {
     ++cost;
     if (!process_unsat_core(bound)) return;
     if (verbose) print_progress();
-    reinitialize_oracle();
+    refresh_oracle();
   }
   if (verbose) std::cout << "c solving loop finished; current cost: " << cost << std::endl;
 }
 
 void WMSAlgo::solve_loop_w(bool bound) {
+  take_top_level_unit_cores();
+  const bool strata = incremental && stratify;
+  threshold = 0;
+  if (strata) {
+    threshold = std::numeric_limits<LINT>::max();
+    threshold = next_threshold();
+  }
   for (;;) {
     ask_sat_oracle();
+    if (strata && sat_state.load() == MS_TRUE) {
+      // Satisfiable with the lighter clauses left out: lower the threshold; the level is
+      // solved once a call that assumed every clause is satisfiable.
+      harden_by_model();
+      LINT next = next_threshold();
+      if (next == 0) break;
+      threshold = next;
+      continue;
+    }
     if (sat_state.load() != MS_FALSE) break;
     cost += calc_unsat_core_w();
     if (!process_unsat_core(bound)) return;
     if (verbose) print_progress();
-    reinitialize_oracle();
+    refresh_oracle();
   }
+  threshold = 0;
   if (verbose) std::cout << "c solving loop finished; current cost: " << cost << std::endl;
 }
 
@@ -248,12 +391,15 @@ LINT WMSAlgo::refine_lower_bound(const MSWeights& w, LINT a) {
 MSClause* WMSAlgo::add_hard_clause(const BasicClause& c) {
   MSClause* clause = new MSClause();
   for (LINT l : c.lits) clause->push(to_ms_lit(l));
-  hard_clauses.push_back(clause);
-  return clause;
+  return add_hard_clause(clause);
 }
 
 MSClause* WMSAlgo::add_hard_clause(MSClause* c) {
   hard_clauses.push_back(c);
+  if (incremental && sat_oracle != nullptr) {
+    oracle_vars();
+    sat_oracle->addClause(*c);
+  }
   return c;
 }
 

@@ -1,11 +1,12 @@
 // The common base of the core-guided weighted partial MaxSAT algorithms (MSU1, MSU3, PM2,
 // binary search on the cost). One object solves one level: it relaxes the cores that a
 // MiniSat oracle finds under assumptions on blocking variables and bounds the relaxation
-// variables; a subclass says how. Every SAT call runs in a worker thread under a CPU limit.
+// variables; a subclass says how. A watchdog interrupts a SAT call at the CPU limit.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <unordered_map>
 #include <vector>
@@ -13,6 +14,7 @@
 #include <minisat/core/Solver.h>
 
 #include "clauses/basic_clause.hh"
+#include "engines/watchdog.hh"
 #include "wrapper/id_manager.hh"
 #include "wrapper/solver_wrapper.hh"
 
@@ -84,17 +86,26 @@ public:
 
   void initialize_oracle();
   void reinitialize_oracle();
-  // One SAT call of the current oracle under assumptions, in the worker thread.
+  // After a core: an incremental oracle takes the relaxed clauses as new copies under
+  // fresh guards; any other is rebuilt from the clause lists.
+  void refresh_oracle();
+  // One SAT call of the current oracle under assumptions, under the time limit.
   uint8_t ask_sat_oracle();
-  // Waits while the running call lasts and the limit lies ahead; raises nothing.
-  void wait_until_timeout();
   void calc_disj_cores();
   // The least subset sum of w above a (a + 1 on an unweighted level, or when the sums
   // are too large to enumerate in bounded memory and time).
   LINT refine_lower_bound(const MSWeights& w, LINT a);
+  // Append to hard_clauses; an incremental oracle gets the clause at once.
   MSClause* add_hard_clause(const BasicClause& c);
   MSClause* add_hard_clause(MSClause* c);
   void remove_unit_core();
+  // Appends the relaxation literal of r to soft clause c.
+  void relax_clause(uint64_t c, uint64_t r);
+  // Appends a soft clause (its blocking literal at position own_size) to every list.
+  void add_soft_clause(MSClause* c, LINT weight, uint64_t blocking, uint32_t own_size);
+  // Soft clauses whose own and relaxation literals are all false at the top level are
+  // unit cores: counted and dropped before the first SAT call.
+  void take_top_level_unit_cores();
   void dump_formula(std::ostream& out);
   void dump_clause(std::ostream& out, const MSClause* c, int32_t skipped_var, LINT weight);
 
@@ -127,10 +138,34 @@ public:
   double start_time;
   double time_limit;
 
+  // An incremental oracle is built once and only gains clauses; set by the algorithms
+  // that never take a clause back.
+  bool incremental = false;
+  // Weighted levels of an incremental algorithm are solved stratum by stratum.
+  bool stratify = true;
+  uint64_t oracle_builds = 0;
+  // The oracle's assumption variable of each soft clause: its blocking variable until
+  // the incremental oracle takes a relaxed copy of the clause.
+  std::vector<Minisat::Var> guards;
+  std::vector<int64_t> guard_owner;  // variable -> soft clause index, -1 for none
+  std::vector<uint32_t> own_size;    // literals of soft clause i before its blocking literal
+  std::vector<bool> hardened;        // soft clause i is fixed true in the oracle
+  LINT threshold = 0;                // only soft clauses this heavy are assumed
+  LINT best_cost = -1;               // the cheapest model's cost seen, -1 before one
+
 protected:
   // "c current cost: " progress line of the loops.
   void print_progress();
-  static void* sat_oracle_call_(void* self);
+  void set_guard(uint64_t c, Minisat::Var g);
+  void oracle_vars();
+  void collect_assumptions();
+  // The largest stratum weight below threshold among the active soft clauses, or 0.
+  LINT next_threshold() const;
+  // After a satisfiable call on a stratum: the model's cost, and hardening.
+  void harden_by_model();
+
+  std::vector<uint64_t> dirty;  // soft clauses relaxed since the oracle last saw them
+  std::unique_ptr<Watchdog> watchdog;
 };
 
 // Process CPU seconds, as the time limits of the core-guided modes count them.

@@ -9,7 +9,10 @@ WMSU1::WMSU1(MSClauses& hard, MSClauses& soft, MSWeights& weights, IDManager& id
              double time_limit, bool /*calc_lb*/, bool deterministic, bool rel_polar,
              bool verbose)
     : WMSAlgo(hard, soft, weights, ids, time_limit, false, deterministic, rel_polar, verbose),
-      core_bounds(1, 0) {}
+      core_bounds(1, 0) {
+  // MSU1 only adds clauses: one oracle serves the whole level.
+  incremental = true;
+}
 
 WMSU1::~WMSU1() {}
 
@@ -18,7 +21,7 @@ void WMSU1::relax_unsat_core() {
     uint64_t r = ++id_manager.top_id;
     check_ms_var(r);
     relax_vars.push_back(static_cast<LINT>(r));
-    soft_clauses[c]->push(ms_pos(r));
+    relax_clause(c, r);
   }
   core_bounds.push_back(static_cast<int32_t>(relax_vars.size()));
 }
@@ -67,12 +70,8 @@ void WMSU1::split_unsat_core(LINT min_weight) {
     MSClause* copy = new MSClause();
     for (int i = 0; i < orig.size(); ++i)
       copy->push(Minisat::var(orig[i]) == blocking && !Minisat::sign(orig[i]) ? ms_pos(e) : orig[i]);
-    blocking_vars.push_back(static_cast<LINT>(e));
-    blocking_index[e] = soft_clauses.size();
-    soft_clauses.push_back(copy);
-    soft_weights.push_back(soft_weights[c] - min_weight);
+    LINT rest = soft_weights[c] - min_weight;
     soft_weights[c] = min_weight;
-    active_soft.push_back(true);
-    assumptions.push(~ms_pos(e));
+    add_soft_clause(copy, rest, e, own_size[c]);
   }
 }

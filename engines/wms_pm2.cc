@@ -153,12 +153,8 @@ void WPM2::split_unsat_core(LINT min_weight) {
     MSClause* copy = new MSClause();
     for (int i = 0; i < orig.size() - (relaxed ? 1 : 0); ++i)
       copy->push(orig[i] == blocking ? ms_pos(e) : orig[i]);
-    blocking_vars.push_back(static_cast<LINT>(e));
-    blocking_index[e] = soft_clauses.size();
-    soft_clauses.push_back(copy);
-    soft_weights.push_back(soft_weights[c] - min_weight);
+    LINT rest = soft_weights[c] - min_weight;
     soft_weights[c] = min_weight;
-    active_soft.push_back(true);
-    assumptions.push(~ms_pos(e));
+    add_soft_clause(copy, rest, e, own_size[c]);
   }
 }

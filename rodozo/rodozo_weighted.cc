@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cstdio>
 #include <iostream>
 #include <limits>
@@ -113,9 +114,126 @@ void RodozoWeighted::initialize() {
   selectors.resize(soft_clauses.size());
   for (uint64_t i = 0; i < soft_clauses.size(); ++i) {
     const int32_t s = fresh_var(top);
+    own_size.push_back(static_cast<uint32_t>(soft_clauses[i].second.size()));
     soft_clauses[i].second.push_back(neg_lit(s));
     selectors[i] = s;
     selector_index[s] = i;
+  }
+}
+
+namespace {
+
+void set_owner(std::vector<int64_t>& owner, int32_t var, uint64_t index) {
+  if (static_cast<std::size_t>(var) >= owner.size()) owner.resize(var + 1, -1);
+  owner[var] = static_cast<int64_t>(index);
+}
+
+// The strata: weights between two consecutive powers of two are solved together.
+int64_t stratum_of(int64_t w) {
+  return int64_t(1) << (63 - __builtin_clzll(static_cast<unsigned long long>(w)));
+}
+
+}  // namespace
+
+// A clause in the oracle cannot gain a literal: a relaxed clause enters as a new copy
+// under a fresh selector, and the old copy is satisfied for good by its old selector,
+// which is no longer assumed. The clause itself keeps its selector.
+void RodozoWeighted::update_oracle() {
+  Minisat::vec<Minisat::Lit> tmp;
+  auto add = [&](const LitVec& lits) {
+    tmp.clear();
+    for (int32_t code : lits) tmp.push(to_lit(code));
+    oracle->addClause_(tmp);
+  };
+  if (!oracle) {
+    oracle.reset(new Minisat::Solver());
+    ++oracle_builds;
+    relaxed.clear();
+  }
+  std::vector<uint64_t> again;
+  again.swap(relaxed);
+  for (uint64_t c : again) {
+    if (c >= soft_seen) continue;  // not in the oracle yet: it enters whole below
+    const int32_t g = fresh_var(top);
+    new_variables(*oracle, top);
+    add({neg_lit(guards[c])});
+    LitVec copy = soft_clauses[c].second;
+    copy[own_size[c]] = neg_lit(g);
+    add(copy);
+    guards[c] = g;
+    set_owner(guard_owner, g, c);
+  }
+  new_variables(*oracle, top);
+  for (; soft_seen < soft_clauses.size(); ++soft_seen) {
+    guards.push_back(selectors[soft_seen]);
+    hardened.push_back(false);
+    set_owner(guard_owner, selectors[soft_seen], soft_seen);
+    add(soft_clauses[soft_seen].second);
+  }
+  for (; hard_seen < hard_clauses.size(); ++hard_seen) add(hard_clauses[hard_seen]);
+}
+
+void RodozoWeighted::take_top_level_cores() {
+  update_oracle();
+  if (!oracle->simplify()) return;
+  const std::size_t n = soft_clauses.size();
+  for (uint64_t i = 0; i < n; ++i) {
+    const LitVec& lits = soft_clauses[i].second;
+    bool falsified = true;
+    for (std::size_t j = 0; j < lits.size() && falsified; ++j)
+      falsified = j == own_size[i] || oracle->value(to_lit(lits[j])) == l_False;
+    if (falsified) relax_core({i});
+  }
+}
+
+void RodozoWeighted::relax_core(const std::vector<uint64_t>& core) {
+  const int64_t m = core_min(core);
+  lower_bound += m;
+  std::vector<int32_t> relax;
+  relax.reserve(core.size());
+  for (uint64_t index : core) relax.push_back(split_clause(index, m));
+  BitWise amo(hard_clauses, relax, top);
+  amo.initialize();
+  amo.encode();
+  top = amo.top;
+  progress_line("c Min unsat cost LB: %lld, ts: %g, CS: %zu\n", static_cast<long long>(lower_bound),
+                user_cpu_time(), core.size());
+}
+
+int64_t RodozoWeighted::next_threshold() const {
+  int64_t next = 0;
+  for (uint64_t i = 0; i < soft_clauses.size(); ++i) {
+    const int64_t w = soft_clauses[i].first;
+    if (!hardened[i] && w < threshold && w > 0) next = std::max(next, stratum_of(w));
+  }
+  return next;
+}
+
+// Each core of least weight m turns the problem into one whose optimum is exactly m lower:
+// a model of the old one relaxes one falsified clause of the core, a model of the new one
+// relaxes at most one and so costs at most m more on the old. The current optimum is thus
+// the problem's minus lower_bound, at most best_cost - lower_bound, and a clause heavier
+// than that is satisfied by every optimal model of the current problem: making it hard
+// keeps the optimum. Which clauses are assumed only decides which cores come first.
+void RodozoWeighted::harden_by_model() {
+  int64_t cost = 0;
+  for (uint64_t i = 0; i < soft_clauses.size(); ++i) {
+    const LitVec& lits = soft_clauses[i].second;
+    bool satisfied = false;
+    for (uint32_t j = 0; j < own_size[i] && !satisfied; ++j)
+      satisfied = oracle->modelValue(to_lit(lits[j])) == l_True;
+    if (!satisfied && __builtin_add_overflow(cost, soft_clauses[i].first, &cost))
+      cost = std::numeric_limits<int64_t>::max();
+  }
+  if (best_cost < 0 || cost < best_cost) best_cost = cost;
+  const int64_t gap = best_cost - lower_bound;
+  Minisat::vec<Minisat::Lit> unit;
+  for (uint64_t i = 0; i < soft_clauses.size(); ++i) {
+    if (hardened[i] || soft_clauses[i].first <= gap) continue;
+    hardened[i] = true;
+    unit.clear();
+    unit.push(Minisat::mkLit(guards[i]));
+    oracle->addClause_(unit);
   }
 }
 
@@ -125,7 +243,7 @@ bool RodozoWeighted::solve() {
   // at most that total. A lower bound beyond it can only come from hard clauses that are
   // unsatisfiable while MiniSat keeps blaming assumptions; stopping there keeps the loop
   // finite.
-  int64_t total_weight = 0;
+  total_weight = 0;
   for (const WeightedClause& c : soft_clauses) {
     if (c.first > std::numeric_limits<int64_t>::max() - total_weight) {
       total_weight = std::numeric_limits<int64_t>::max();
@@ -133,44 +251,46 @@ bool RodozoWeighted::solve() {
     }
     total_weight += c.first;
   }
+  take_top_level_cores();
+  threshold = std::numeric_limits<int64_t>::max();
+  threshold = stratify ? next_threshold() : 0;
   std::vector<uint64_t> core;
   for (;;) {
     core.clear();
     model.clear();
     if (sat_call(core, model)) {
+      if (threshold > 0) {
+        // Satisfiable with the lighter clauses left out: lower the threshold. The
+        // problem is solved once a call that assumed every clause is satisfiable.
+        harden_by_model();
+        threshold = next_threshold();
+        if (threshold > 0) continue;
+      }
       progress_line("c SAT found, ts: %g\n", user_cpu_time());
       return true;
     }
     if (core.empty()) return false;
-    const int64_t m = core_min(core);
-    if (m > total_weight - lower_bound) return false;
-    lower_bound += m;
-    std::vector<int32_t> relaxed;
-    relaxed.reserve(core.size());
-    for (uint64_t index : core) relaxed.push_back(split_clause(index, m));
-    BitWise amo(hard_clauses, relaxed, top);
-    amo.initialize();
-    amo.encode();
-    top = amo.top;
-    progress_line("c Min unsat cost LB: %lld, ts: %g, CS: %zu\n", static_cast<long long>(lower_bound),
-                  user_cpu_time(), core.size());
+    if (core_min(core) > total_weight - lower_bound) return false;
+    relax_core(core);
   }
 }
 
 bool RodozoWeighted::sat_call(std::vector<uint64_t>& core, Model& out) {
-  Minisat::Solver solver;
-  new_variables(solver, top);
-  add_all(solver, soft_clauses);
-  add_all(solver, hard_clauses);
+  update_oracle();
   Minisat::vec<Minisat::Lit> assumptions;
-  for (int32_t s : selectors) assumptions.push(Minisat::mkLit(s));
-  if (solver.solve(assumptions)) {
-    solver.model.copyTo(out);
+  for (uint64_t i = 0; i < soft_clauses.size(); ++i)
+    if (!hardened[i] && soft_clauses[i].first >= threshold)
+      assumptions.push(Minisat::mkLit(guards[i]));
+  if (oracle->solve(assumptions)) {
+    oracle->model.copyTo(out);
     return true;
   }
   // Only selectors are assumed, so every literal of the final conflict is on one.
-  for (int i = 0; i < solver.conflict.size(); ++i)
-    core.push_back(selector_index.at(Minisat::var(solver.conflict[i])));
+  for (int i = 0; i < oracle->conflict.size(); ++i) {
+    const int64_t owner = guard_owner.at(Minisat::var(oracle->conflict[i]));
+    assert(owner >= 0);
+    core.push_back(static_cast<uint64_t>(owner));
+  }
   return false;
 }
 
@@ -182,6 +302,7 @@ int32_t RodozoWeighted::split_clause(uint64_t index, const int64_t& m) {
     const int32_t s2 = fresh_var(top);
     selectors.push_back(s2);
     selector_index[s2] = soft_clauses.size();
+    own_size.push_back(own_size[index]);
     // The copy keeps the relaxation literals of earlier cores, under its own selector.
     LitVec copy = soft_clauses[index].second;
     for (int32_t& l : copy) {
@@ -194,6 +315,7 @@ int32_t RodozoWeighted::split_clause(uint64_t index, const int64_t& m) {
   }
   soft_clauses[index].first = m;
   soft_clauses[index].second.push_back(pos_lit(r));
+  relaxed.push_back(index);
   return r;
 }
 

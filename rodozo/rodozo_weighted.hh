@@ -2,10 +2,12 @@
 // splitting. Every soft clause is guarded by a selector assumed true; each unsatisfiable
 // core raises the lower bound by its smallest weight, splits the heavier core clauses so a
 // copy of exactly that weight is relaxed, and puts the new relaxation variables under a
-// bitwise at-most-one constraint. Every SAT call runs on a fresh MiniSat solver.
+// bitwise at-most-one constraint. One MiniSat oracle serves the whole problem, and weighted
+// problems are solved heaviest clauses first.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <unordered_map>
 #include <utility>
@@ -87,8 +89,35 @@ public:
   int64_t lower_bound = 0;
   Model model;
 
+  // Solve the heavier soft clauses first (on by default; only weighted problems have
+  // more than one stratum).
+  bool stratify = true;
+  uint64_t oracle_builds = 0;
+
 private:
   void initialize();
+  // Builds the oracle on the first call; later calls hand it what changed since.
+  void update_oracle();
+  // Soft clauses falsified by propagation at the top level: cores of one clause, taken
+  // before the first search.
+  void take_top_level_cores();
+  // One core: the lower bound grows by its least weight, its clauses are relaxed.
+  void relax_core(const std::vector<uint64_t>& core);
+  int64_t next_threshold() const;
+  // The model's cost, and the clauses too heavy to be falsified by an optimal model.
+  void harden_by_model();
+
+  std::unique_ptr<Minisat::Solver> oracle;
+  // The oracle's selector of each soft clause: its own until a relaxed copy replaces it.
+  std::vector<int32_t> guards;
+  std::vector<int64_t> guard_owner;  // variable -> soft clause index, -1 for none
+  std::vector<uint32_t> own_size;    // literals of soft clause i before its selector
+  std::vector<bool> hardened;
+  std::vector<uint64_t> relaxed;     // soft clauses relaxed since the oracle last saw them
+  std::size_t hard_seen = 0, soft_seen = 0;
+  int64_t threshold = 0;
+  int64_t best_cost = -1;
+  int64_t total_weight = 0;
 };
 
 void dump_clause(std::ostream& out, const LitVec& clause, int64_t top_weight);

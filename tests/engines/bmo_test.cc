@@ -365,7 +365,9 @@ TEST(WMSU1, CoresAreRelaxedAndBoundAtMostOne) {
     EXPECT_EQ(first[0], 2);
     EXPECT_EQ(first[1], 6);
     EXPECT_TRUE(first[2] == 10 || first[2] == 12);
-    EXPECT_EQ(algo.id_manager.top_id, 6u);
+    // The oracle took the two relaxed clauses as copies under fresh guards 7 and 8.
+    EXPECT_EQ(algo.id_manager.top_id, 8u);
+    EXPECT_EQ(algo.oracle_builds, 1u);
   }
   // Three clauses pairwise exclusive: a padding input fixed false, a network over four
   // inputs and a unit forbidding its second output; the optimum is 2.
@@ -396,6 +398,9 @@ TEST(WMSU1, WeightedCoreSplitsTheHeavierClause) {
   lv.add_soft(5, {2});
   WMSU1 algo(lv.hard, lv.soft, lv.weights, lv.ids, -1.0, false, false, false, false);
   ASSERT_TRUE(algo.weighted);
+  // Stratified, the weight-5 clause would be hardened by the first model and no core
+  // would need a split.
+  algo.stratify = false;
   ASSERT_EQ(algo.solve(), MS_TRUE);
   EXPECT_EQ(algo.cost, 2);
   ASSERT_EQ(algo.soft_clauses.size(), 3u);
@@ -524,15 +529,15 @@ TEST(WMSAlgo, TimeLimitInterruptsTheSatCall) {
 }
 
 #if !defined(__SANITIZE_ADDRESS__)
-TEST(WMSAlgo, WorkerThatCannotStartEndsTheRun) {
+TEST(WMSAlgo, TimeLimitThreadThatCannotStartEndsTheRun) {
   auto run = [] {
     Level lv(2);
     lv.add_hard({1, 2});
     lv.add_soft(1, {-1});
-    WMSU1 algo(lv.hard, lv.soft, lv.weights, lv.ids, -1.0, false, false, false, false);
-    // Address space for no thread stack: pthread_create fails instead of waiting forever.
-    // The default stack is made larger than any stack glibc keeps cached from earlier
-    // threads, so the new thread needs fresh memory.
+    // Address space for the oracle but not for a thread stack: the thread cannot start, and a limit nobody
+    // watches must not pass for one that holds. The default stack is made larger than
+    // any stack glibc keeps cached from earlier threads, so the new thread needs fresh
+    // memory.
     pthread_attr_t attr;
     pthread_attr_init(&attr);
     pthread_attr_setstacksize(&attr, std::size_t(1) << 30);
@@ -541,11 +546,12 @@ TEST(WMSAlgo, WorkerThatCannotStartEndsTheRun) {
     unsigned long pages = 0;
     statm >> pages;
     rlimit limit;
-    limit.rlim_cur = limit.rlim_max = pages * 4096 + (1 << 20);
+    limit.rlim_cur = limit.rlim_max = pages * 4096 + (64 << 20);
     setrlimit(RLIMIT_AS, &limit);
-    algo.ask_sat_oracle();
+    WMSU1 algo(lv.hard, lv.soft, lv.weights, lv.ids, 10.0, false, false, false, false);
+    algo.solve();
   };
-  EXPECT_EXIT(run(), testing::ExitedWithCode(1), "Failed to start the SAT-oracle thread");
+  EXPECT_EXIT(run(), testing::ExitedWithCode(1), "Failed to start the time-limit thread");
 }
 #endif
 

@@ -138,6 +138,9 @@ TEST(RodozoWeighted, SplitsTheHeavierClauseOfACore) {
   // x1 (weight 3) and -x1 (weight 5): one core, minimum 3.
   testing::internal::CaptureStderr();
   RodozoWeighted s(1, {}, {{3, {code(1)}}, {5, {code(-1)}}});
+  // Stratified, the first model would harden the weight-5 clause and the core would
+  // hold the other clause alone.
+  s.stratify = false;
   ASSERT_TRUE(s.solve());
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(s.lower_bound, 3);
@@ -156,7 +159,9 @@ TEST(RodozoWeighted, SplitsTheHeavierClauseOfACore) {
   ASSERT_EQ(s.soft_clauses[1].second.size(), 3u);
   EXPECT_EQ(s.soft_clauses[1].second[1], neg_lit(3));
   EXPECT_EQ(s.hard_clauses.size(), 6u);  // two relaxation variables: 2 bits, 4 + 2 clauses
-  EXPECT_EQ(s.top, 8);
+  // Bits 7 and 8, then the fresh selectors 9 and 10 of the oracle's relaxed copies.
+  EXPECT_EQ(s.top, 10);
+  EXPECT_EQ(s.oracle_builds, 1u);
   EXPECT_TRUE(std::regex_match(err, std::regex("c Min unsat cost LB: 3, ts: [0-9.e+-]+, CS: 2\n"
                                                "c SAT found, ts: [0-9.e+-]+\n")))
       << err;
