@@ -172,8 +172,7 @@ void Encoder::encode_provides() {
         solver.output_binary_clause(-e, t);
         clause.push_back(e);
       }
-      if (const UnitList* prov = providers.find(PackageVersion(n, g)))
-        for (const InstallableUnit* u : *prov)
+      for (const InstallableUnit* u : providers.find(PackageVersion(n, g)))
           if (u->needed) {
             solver.output_binary_clause(-static_cast<LINT>(u->var), t);
             clause.push_back(u->var);
@@ -298,9 +297,8 @@ void Encoder::encode_upgrade() {
       // An installed unversioned provider stands for every version of the name: no
       // single version can be at least as high as all of them, so the upgrade cannot be
       // met (as cudf-check judges it).
-      const UnitList* unversioned = providers.find(PackageVersion(r.name, 0));
-      if (unversioned &&
-          std::any_of(unversioned->begin(), unversioned->end(),
+      const UnitRange unversioned = providers.find(PackageVersion(r.name, 0));
+      if (std::any_of(unversioned.begin(), unversioned.end(),
                       [](const InstallableUnit* u) { return u->installed; })) {
         LitVector empty;
         solver.output_clause(empty);

@@ -164,12 +164,10 @@ uint32_t Encoder::get_feature_variable(const PackageVersion& pv) const {
 bool Encoder::find_latest_installed_version_in_original_problem(const Name& name,
                                                                 unsigned& version) const {
   unsigned best = 0;
-  if (const VersionList* provided = provided_versions.find(name)) {
-    for (uint32_t v : *provided) {
+  if (provided_versions.count(name)) {
+    for (uint32_t v : provided_versions.find(name)) {
       if (v == 0 || v <= best) continue;
-      const UnitList* prov = providers.find(PackageVersion(name, v));
-      if (!prov) continue;
-      for (const InstallableUnit* u : *prov)
+      for (const InstallableUnit* u : providers.find(PackageVersion(name, v)))
         if (u->installed) {
           best = v;
           break;
@@ -190,9 +188,7 @@ bool Encoder::latest_installed_feature_version(const Name& name, unsigned& versi
   auto it = feature_versions.find(name);
   if (it == feature_versions.end()) return false;
   for (auto v = it->second.rbegin(); v != it->second.rend(); ++v) {
-    const UnitList* prov = providers.find(PackageVersion(name, *v));
-    if (!prov) continue;
-    for (const InstallableUnit* u : *prov)
+    for (const InstallableUnit* u : providers.find(PackageVersion(name, *v)))
       if (u->installed) {
         version = *v;
         return true;
@@ -202,9 +198,7 @@ bool Encoder::latest_installed_feature_version(const Name& name, unsigned& versi
 }
 
 void Encoder::add_providers(const PackageVersion& pv, VariableSet& out) const {
-  const UnitList* prov = providers.find(pv);
-  if (!prov) return;
-  for (const InstallableUnit* u : *prov)
+  for (const InstallableUnit* u : providers.find(pv))
     if (u->needed) out.insert(u->var);
 }
 
@@ -268,12 +262,12 @@ void Encoder::need_features(const Name& name, version_operators::Operator op, un
 
 void Encoder::need_feature(const PackageVersion& pv) {
   if (needed_features.count(pv)) return;
-  const UnitList* prov = providers.find(pv);
-  if (!prov) return;
+  const UnitRange prov = providers.find(pv);
+  if (prov.empty()) return;
   needed_features.insert(pv);
   feature_variables.add_variable(pv);
   record_version(feature_versions, pv.name, pv.version);
-  for (InstallableUnit* u : *prov) need(u);
+  for (InstallableUnit* u : prov) need(u);
 }
 
 void Encoder::need_latest(const Name& name) {

@@ -14,7 +14,7 @@ size_t PairIndex::probe(const InternedName* e, uint32_t v) const {
 }
 
 void PairIndex::grow() {
-  std::vector<Slot> old(slots_.empty() ? size_t{1} << 12 : slots_.size() * 2);
+  std::vector<Slot> old(slots_.empty() ? size_t{1} << 16 : slots_.size() * 2);
   old.swap(slots_);
   for (const Slot& slot : old)
     if (slot.entry != nullptr) slots_[probe(slot.entry, slot.version)] = slot;
@@ -35,28 +35,21 @@ bool PairIndex::insert(const PackageVersion& key, uint32_t value) {
   return true;
 }
 
-void ProviderTable::record(const PackageVersion& key, InstallableUnit* unit) {
-  uint32_t i = index_.find(key);
-  if (i == PairIndex::kAbsent) {
-    i = static_cast<uint32_t>(lists_.size());
-    index_.insert(key, i);
-    lists_.emplace_back();
-  }
-  lists_[i].push_back(unit);
-}
-
 void ProvidedVersions::record(const Name& name, uint32_t version) {
   assert(name.id() != Name::kNoId);
-  if (name.id() >= lists_.size()) lists_.resize(std::max<size_t>(name.id() + 1, lists_.size() * 2));
-  lists_[name.id()].push_back(version);
+  if (name.id() >= list_of_name_.size())
+    list_of_name_.resize(std::max<size_t>(name.id() + 1, list_of_name_.size() * 2),
+                         ChainedLists<uint32_t>::kEnd);
+  uint32_t& list = list_of_name_[name.id()];
+  if (list == ChainedLists<uint32_t>::kEnd) list = lists_.add_list();
+  lists_.append(list, version);
 }
 
 const VersionValueSet& ProvidedVersions::set_of(const Name& name) const {
   auto it = sets_.find(name);
   if (it != sets_.end()) return it->second;
   VersionValueSet& set = sets_[name];
-  if (const VersionList* list = find(name))
-    for (uint32_t v : *list) set.insert(v);
+  for (uint32_t v : find(name)) set.insert(v);
   return set;
 }
 

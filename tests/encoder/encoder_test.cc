@@ -56,12 +56,13 @@ TEST(VariableTables, IntervalVariablesAreMadeOncePerKindAndPoint) {
     reference.insert(v);
   }
   ASSERT_TRUE(provided.count(foo3.name));
-  EXPECT_EQ(*provided.find(foo3.name), recorded);
+  const VersionRange got = provided.find(foo3.name);
+  EXPECT_EQ(VersionList(got.begin(), got.end()), recorded);
   const VersionValueSet& walked = provided.set_of(foo3.name);
   EXPECT_EQ(VersionList(walked.begin(), walked.end()), VersionList(reference.begin(), reference.end()));
   const Name bar = names.intern("bar");
   EXPECT_FALSE(provided.count(bar));
-  EXPECT_EQ(provided.find(bar), nullptr);
+  EXPECT_TRUE(provided.find(bar).empty());
   EXPECT_TRUE(provided.set_of(bar).empty());
 }
 
