@@ -157,6 +157,7 @@ void WMSAlgo::collect_assumptions() {
   for (std::size_t i = 0; i < soft_clauses.size(); ++i)
     if (active_soft[i] && !hardened[i] && soft_weights[i] >= threshold)
       assumptions.push(~ms_pos(static_cast<uint64_t>(guards[i])));
+  for (Minisat::Lit l : extra_assumptions) assumptions.push(l);
 }
 
 uint8_t WMSAlgo::ask_sat_oracle() {
@@ -227,7 +228,10 @@ void WMSAlgo::remove_unit_core() {
 }
 
 void WMSAlgo::take_top_level_unit_cores() {
-  if (!incremental || !sat_oracle->simplify()) return;
+  if (unit_cores_taken) return;
+  unit_cores_taken = true;
+  if (!sat_oracle->simplify()) return;
+  bool taken = false;
   const std::size_t n = soft_clauses.size();
   for (std::size_t i = 0; i < n; ++i) {
     if (!active_soft[i] || hardened[i]) continue;
@@ -239,10 +243,14 @@ void WMSAlgo::take_top_level_unit_cores() {
                   sat_oracle->value(clause[j]) == Minisat::lbool(uint8_t(MS_FALSE));
     if (!falsified) continue;
     unsat_core.assign(1, i);
-    cost += weighted ? soft_weights[i] : 1;
+    LINT w = weighted ? soft_weights[i] : 1;
+    cost += w;
+    fixed_cost += w;
     remove_unit_core();
+    taken = true;
     if (verbose) print_progress();
   }
+  if (taken && !incremental) reinitialize_oracle();
 }
 
 namespace {
@@ -344,7 +352,7 @@ uint8_t WMSAlgo::solve() {
     else solve_loop(false);
     if (sat_state.load() != MS_TRUE) return sat_state.load();
     bound_unsat_cores(false);
-    reinitialize_oracle();
+    refresh_oracle();
   }
   if (weighted) solve_loop_w(true);
   else solve_loop(true);

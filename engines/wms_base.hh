@@ -151,6 +151,11 @@ public:
   std::vector<uint32_t> own_size;    // literals of soft clause i before its blocking literal
   std::vector<bool> hardened;        // soft clause i is fixed true in the oracle
   LINT threshold = 0;                // only soft clauses this heavy are assumed
+  // Assumed after those of the soft clauses (the bound literal of MSU3).
+  std::vector<Minisat::Lit> extra_assumptions;
+  // The cost of the soft clauses that the hard clauses falsify at the top level.
+  LINT fixed_cost = 0;
+  bool unit_cores_taken = false;
   LINT best_cost = -1;               // the cheapest model's cost seen, -1 before one
 
 protected:

@@ -18,6 +18,8 @@ WBinC::~WBinC() {}
 // needs at least one falsified clause of its own, so their number is a cost below which
 // no model lies.
 uint8_t WBinC::solve() {
+  take_top_level_unit_cores();
+  lb = std::max(lb, fixed_cost);
   if (disj_cores_first) {
     WMSAlgo::solve_loop(false);
     if (sat_state.load() != MS_TRUE) return sat_state.load();
@@ -36,7 +38,7 @@ bool WBinC::process_unsat_core(bool) {
   if (!probing) return false;
   // Every clause of the core was relaxed: the probe proved that the relaxation variables
   // of any model weigh more than the probe cost, so at least the next subset sum.
-  lb = std::max(lb, refine_lower_bound(relax_weights, cost));
+  lb = std::max(lb, fixed_cost + refine_lower_bound(relax_weights, cost - fixed_cost));
   return true;
 }
 
@@ -50,7 +52,7 @@ LINT WBinC::get_updated_midcost() {
 
 LINT WBinC::get_assignment_cost() {
   const Minisat::vec<Minisat::lbool>& model = sat_oracle->model;
-  LINT sum = 0;
+  LINT sum = fixed_cost;
   for (std::size_t i = 0; i < relax_vars.size(); ++i) {
     LINT v = relax_vars[i];
     if (v < static_cast<LINT>(model.size()) &&
@@ -67,12 +69,13 @@ void WBinC::save_sat_state() {
   has_saved_model = true;
 }
 
-// The bound that stays for the later levels is re-encoded over every relaxation
-// variable, with the optimum as bound: the constraint of the best probe would miss the
-// variables of later probes and allow its own, possibly larger, probe cost.
+// The bound that stays for the later levels covers every relaxation variable, with the
+// optimum as bound: the bound of the best probe would allow its own, possibly larger,
+// probe cost.
 void WBinC::restore_sat_state() {
   cost = ub;
   bound_unsat_cores(true);
+  keep_bound();
   sat_oracle->model.clear();
   saved_model.copyTo(sat_oracle->model);
 }
@@ -87,7 +90,7 @@ void WBinC::solve_loop(bool) {
       std::cout << "c current cost: " << text << ";";
     }
     bound_unsat_cores(true);
-    if (!relax_vars.empty()) reinitialize_oracle();
+    refresh_oracle();
     uint8_t result = ask_sat_oracle();
     if (result == MS_TRUE) {
       ub = get_assignment_cost();

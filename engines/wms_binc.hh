@@ -20,7 +20,7 @@ class WBinC : public WMSU3 {
 
   // The next probe cost, always in [max(lb, 0), ub - 1] while the search goes on.
   LINT get_updated_midcost();
-  // Weight of the relaxation variables true in the oracle's model.
+  // The fixed cost plus the weight of the relaxation variables true in the oracle's model.
   LINT get_assignment_cost();
   bool relax_unsat_core_();
   void save_sat_state();

@@ -2,19 +2,35 @@
 
 #include <algorithm>
 #include <iostream>
-#include <unordered_set>
 
-#include "clauses/clause_set.hh"
-#include "encodings/card_networks.hh"
-#include "encodings/wms_pbenc.hh"
 
 WMSU3::WMSU3(MSClauses& hard, MSClauses& soft, MSWeights& weights, IDManager& ids,
              double time_limit, bool disj_cores_first, bool deterministic, bool rel_polar,
              bool verbose)
     : WMSAlgo(hard, soft, weights, ids, time_limit, disj_cores_first, deterministic, rel_polar,
-              verbose) {}
+              verbose) {
+  incremental = true;
+  bound.reset(new IncrementalBound(weighted, id_manager, [this](const std::vector<LINT>& lits) {
+    MSClause* c = new MSClause();
+    for (LINT l : lits) c->push(to_ms_lit(l));
+    add_hard_clause(c);
+  }));
+}
 
 WMSU3::~WMSU3() {}
+
+uint8_t WMSU3::solve() {
+  uint8_t r = WMSAlgo::solve();
+  if (r == MS_TRUE) keep_bound();
+  return r;
+}
+
+void WMSU3::keep_bound() {
+  if (bound_lit == 0) return;
+  MSClause* unit = new MSClause();
+  unit->push(to_ms_lit(bound_lit));
+  add_hard_clause(unit);
+}
 
 // A soft clause is relaxed once its blocking literal is no longer its last literal.
 bool WMSU3::is_relaxed(uint64_t soft_index) const {
@@ -23,16 +39,19 @@ bool WMSU3::is_relaxed(uint64_t soft_index) const {
 }
 
 bool WMSU3::relax_new_core_clauses() {
-  bool relaxed = false;
+  std::vector<LINT> vars, weights;
   for (uint64_t c : unsat_core) {
     if (is_relaxed(c)) continue;
     LINT r = static_cast<LINT>(++id_manager.top_id);
-    soft_clauses[c]->push(ms_pos(static_cast<uint64_t>(r)));
+    check_ms_var(static_cast<uint64_t>(r));
+    relax_clause(c, static_cast<uint64_t>(r));
     relax_vars.push_back(r);
     relax_weights.push_back(soft_weights[c]);
-    relaxed = true;
+    vars.push_back(r);
+    weights.push_back(soft_weights[c]);
   }
-  return relaxed;
+  bound->add(vars, weights);
+  return !vars.empty();
 }
 
 void WMSU3::relax_unsat_core() { relax_new_core_clauses(); }
@@ -50,40 +69,9 @@ bool WMSU3::process_unsat_core(bool bound) {
 }
 
 void WMSU3::bound_unsat_cores(bool) {
-  remove_previous_constraint();
-  add_relax_constraint();
-}
-
-// One pass over hard_clauses: erasing the clauses one by one would move the tail once per
-// clause, quadratic in the size of a constraint that can hold millions of clauses.
-void WMSU3::remove_previous_constraint() {
-  if (constraint_clauses.empty()) return;
-  std::unordered_set<MSClause*> gone(constraint_clauses.begin(), constraint_clauses.end());
-  hard_clauses.erase(std::remove_if(hard_clauses.begin(), hard_clauses.end(),
-                                    [&gone](MSClause* c) { return gone.count(c) != 0; }),
-                     hard_clauses.end());
-  for (MSClause* c : constraint_clauses) delete c;
-  constraint_clauses.clear();
-}
-
-void WMSU3::add_relax_constraint() {
-  BasicClauseSet set;
-  LitVector vars(relax_vars.begin(), relax_vars.end());
-  if (weighted) {
-    LitVector ws(relax_weights.begin(), relax_weights.end());
-    encode_atmost_pb(id_manager, set, vars, ws, cost);
-  } else {
-    CardinalityNetworks::encode_atmostN(id_manager, set, vars, cost);
-  }
-  if (deterministic) {
-    for (BasicClause* c : set.sorted_by_id()) constraint_clauses.push_back(add_hard_clause(*c));
-  } else {
-    for (BasicClause* c : set) constraint_clauses.push_back(add_hard_clause(*c));
-  }
-  // Each core replaces the constraint, with fresh variables: kept in the registry, the
-  // clauses of every constraint ever built would pile up (gigabytes on size levels). The
-  // oracle's copies above are all that is used; a clause another set holds stays.
-  set.clear_direct();
+  bound_lit = bound->at_most(cost - fixed_cost);
+  extra_assumptions.clear();
+  if (bound_lit != 0) extra_assumptions.push_back(to_ms_lit(bound_lit));
 }
 
 LINT WMSU3::calc_unsat_core_w() {
@@ -98,16 +86,17 @@ void WMSU3::split_unsat_core(LINT) {}
 // ones out could jump past the optimum: a core that adds a light clause next to a
 // relaxed heavy one only proves that one more clause is falsified.
 void WMSU3::solve_loop_w(bool bound) {
+  take_top_level_unit_cores();
   for (;;) {
     if (ask_sat_oracle() != MS_FALSE) break;
     calc_unsat_core_w();
     std::vector<LINT> ws(relax_weights);
     for (uint64_t c : unsat_core)
       if (!is_relaxed(c)) ws.push_back(soft_weights[c]);
-    if (!unsat_core.empty()) cost = refine_lower_bound(ws, cost);
+    if (!unsat_core.empty()) cost = fixed_cost + refine_lower_bound(ws, cost - fixed_cost);
     if (!process_unsat_core(bound)) return;
     if (verbose) print_progress();
-    reinitialize_oracle();
+    refresh_oracle();
   }
   if (verbose) std::cout << "c solving loop finished; current cost: " << cost << std::endl;
 }

@@ -1,5 +1,7 @@
 #include "pbtrans/pb_solver.hh"
 
+#include "pbtrans/debug.hh"
+
 #include <cinttypes>
 #include <cstdio>
 
@@ -52,6 +54,7 @@ PbSolver::PbSolver()
       trail(backend.cdcl_backend->trail) {}
 
 PbSolver::~PbSolver() {
+  if (debug_names == &variable_names) debug_names = nullptr;
   xfree(goal_function);
   for (int i = 0; i < variable_names.size(); i++) xfree(variable_names[i]);
   for (int i = 0; i < occurrence_lists.size(); i++) occurrence_lists[i].clear(true);
@@ -214,6 +217,7 @@ void PbSolver::addGoal(const vec<Lit>& ps, const vec<Int>& cs) {
   xfree(goal_function);
   void* mem = xmalloc(Linear::bytes(ps.size()));
   goal_function = new (mem) Linear(ps, cs, Int_MIN, Int_MAX);
+  debug_names = &variable_names;
 }
 
 void PbSolver::get_goal(vec<Lit>& ps, vec<Int>& cs) const {

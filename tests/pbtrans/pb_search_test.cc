@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "pb_random_problem.hh"
 #include "pb_test_util.hh"
 #include "pbtrans/pb_solver.hh"
 #include "support/run.hh"
 #include "sat_oracle.hh"
 
 using namespace pbt;
+using namespace pbtest;
 
 namespace {
 
@@ -247,101 +249,6 @@ TEST(CdclSearch, ExportsTopLevelUnitsAndClausesAsDimacs) {
 // Optimisation loop.
 
 namespace {
-
-struct RandomConstraint {
-  std::vector<int> vars;
-  std::vector<bool> negated;
-  std::vector<Int> coefs;
-  Int rhs;
-  int relation;
-
-  bool holds(unsigned assignment) const {
-    Int sum = 0;
-    for (size_t i = 0; i < vars.size(); i++)
-      if ((((assignment >> vars[i]) & 1) != 0) != negated[i]) sum += coefs[i];
-    switch (relation) {
-      case -2: return sum < rhs;
-      case -1: return sum <= rhs;
-      case 0: return sum == rhs;
-      case 1: return sum >= rhs;
-      default: return sum > rhs;
-    }
-  }
-};
-
-struct RandomProblem {
-  int vars;
-  std::vector<RandomConstraint> constraints;
-  RandomConstraint goal;  // relation unused
-  bool has_goal;
-
-  Int goalValue(unsigned assignment) const {
-    Int sum = 0;
-    for (size_t i = 0; i < goal.vars.size(); i++)
-      if ((((assignment >> goal.vars[i]) & 1) != 0) != goal.negated[i]) sum += goal.coefs[i];
-    return sum;
-  }
-  bool feasible(unsigned assignment) const {
-    for (const RandomConstraint& c : constraints)
-      if (!c.holds(assignment)) return false;
-    return true;
-  }
-  // The least goal value over the feasible assignments; Int_MAX when there is none.
-  Int bruteForce(Int bound = Int_MAX) const {
-    Int best = Int_MAX;
-    for (unsigned a = 0; a < (1u << vars); a++)
-      if (feasible(a) && (!has_goal || goalValue(a) <= bound)) best = std::min(best, has_goal ? goalValue(a) : 0);
-    return best;
-  }
-};
-
-RandomConstraint randomTerms(std::mt19937& rng, int vars, int terms, int max_coef) {
-  std::uniform_int_distribution<int> pick(0, vars - 1), coin(0, 3), coef(-max_coef, max_coef);
-  RandomConstraint c;
-  for (int i = 0; i < terms; i++) {
-    c.vars.push_back(pick(rng));
-    c.negated.push_back(coin(rng) == 0);
-    c.coefs.push_back(coef(rng));
-  }
-  return c;
-}
-
-RandomProblem randomProblem(std::mt19937& rng) {
-  RandomProblem p;
-  p.vars = std::uniform_int_distribution<int>(1, 9)(rng);
-  int n = std::uniform_int_distribution<int>(0, 5)(rng);
-  for (int i = 0; i < n; i++) {
-    RandomConstraint c = randomTerms(rng, p.vars, std::uniform_int_distribution<int>(1, 6)(rng), 6);
-    c.rhs = std::uniform_int_distribution<int>(-6, 10)(rng);
-    c.relation = std::uniform_int_distribution<int>(-2, 2)(rng);
-    p.constraints.push_back(c);
-  }
-  p.has_goal = std::uniform_int_distribution<int>(0, 5)(rng) != 0;
-  if (p.has_goal) p.goal = randomTerms(rng, p.vars, std::uniform_int_distribution<int>(0, 8)(rng), 9);
-  return p;
-}
-
-void fill(PbSolver& s, const RandomProblem& p) {
-  for (int v = 0; v < p.vars; v++) s.getVar(("x" + std::to_string(v)).c_str());
-  auto terms = [](const RandomConstraint& c, vec<Lit>& ps, vec<Int>& cs) {
-    for (size_t i = 0; i < c.vars.size(); i++) {
-      ps.push(Lit(c.vars[i], c.negated[i]));
-      cs.push(c.coefs[i]);
-    }
-  };
-  for (const RandomConstraint& c : p.constraints) {
-    vec<Lit> ps;
-    vec<Int> cs;
-    terms(c, ps, cs);
-    s.addConstr(ps, cs, c.rhs, c.relation);
-  }
-  if (p.has_goal) {
-    vec<Lit> ps;
-    vec<Int> cs;
-    terms(p.goal, ps, cs);
-    s.addGoal(ps, cs);
-  }
-}
 
 unsigned modelBits(const PbSolver& s) {
   unsigned a = 0;

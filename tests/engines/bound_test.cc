@@ -1,0 +1,92 @@
+// The level-long bound of MSU3 and the binary search, checked exhaustively: after any
+// sequence of additions and bounds, assuming the bound literal of k allows exactly the
+// assignments of the relaxation variables that weigh at most k.
+#include <gtest/gtest.h>
+
+#include <minisat/core/Solver.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engines/wms_bound.hh"
+
+namespace {
+
+Minisat::Lit lit(LINT l) { return Minisat::mkLit(static_cast<Minisat::Var>(l < 0 ? -l : l), l < 0); }
+
+struct Checked {
+  IDManager ids;
+  Minisat::Solver solver;
+  std::vector<LINT> vars, weights;
+  IncrementalBound bound;
+
+  Checked(bool weighted, int nvars)
+      : bound(weighted, ids, [this](const std::vector<LINT>& c) {
+          grow();
+          Minisat::vec<Minisat::Lit> v;
+          for (LINT l : c) v.push(lit(l));
+          solver.addClause(v);
+        }) {
+    ids.top_id = static_cast<uint64_t>(nvars);
+  }
+  void grow() {
+    while (static_cast<uint64_t>(solver.nVars()) <= ids.top_id) solver.newVar();
+  }
+  // Every assignment of the variables so far under the bound of k.
+  void expect_bound(LINT k, const std::string& what) {
+    LINT t = bound.at_most(k);
+    grow();
+    for (uint32_t a = 0; a < (1u << vars.size()); ++a) {
+      LINT sum = 0;
+      Minisat::vec<Minisat::Lit> as;
+      for (std::size_t i = 0; i < vars.size(); ++i) {
+        bool on = (a >> i) & 1;
+        if (on) sum += weights[i];
+        as.push(lit(on ? vars[i] : -vars[i]));
+      }
+      if (t != 0) as.push(lit(t));
+      EXPECT_EQ(solver.solve(as), sum <= k) << what << " k=" << k << " assignment " << a;
+    }
+  }
+};
+
+TEST(IncrementalBound, AllowsExactlyTheAssignmentsWithinTheBound) {
+  struct Row {
+    bool weighted;
+    std::vector<std::vector<LINT>> batches;  // weights of the variables added together
+  };
+  const Row rows[] = {
+      {false, {{1, 1, 1}, {1}, {1, 1}}},
+      {false, {{1}, {1}, {1}, {1}, {1}}},
+      {false, {{1, 1, 1, 1, 1, 1, 1}}},
+      {true, {{3, 5}, {2}, {7, 1}}},
+      {true, {{6, 6, 6}, {6}}},
+      {true, {{1000000, 3}, {999999, 1}}},
+      {true, {{1, 2, 4, 8, 16}, {31}}},
+  };
+  std::mt19937 rng(7);
+  for (const Row& r : rows) {
+    LINT total = 0;
+    for (const auto& b : r.batches)
+      for (LINT w : b) total += w;
+    Checked c(r.weighted, 0);
+    for (std::size_t b = 0; b < r.batches.size(); ++b) {
+      std::vector<LINT> vars;
+      for (LINT w : r.batches[b]) {
+        vars.push_back(static_cast<LINT>(++c.ids.top_id));
+        c.vars.push_back(vars.back());
+        c.weights.push_back(w);
+      }
+      c.grow();
+      c.bound.add(vars, r.batches[b]);
+      std::string what = "row weighted=" + std::to_string(r.weighted) + " batch " + std::to_string(b);
+      // Bounds in both directions, as the binary search probes them, and the ends.
+      std::vector<LINT> ks = {0, total};
+      for (int i = 0; i < 4; ++i) ks.push_back(static_cast<LINT>(rng() % (total + 1)));
+      for (LINT k : ks) c.expect_bound(k, what);
+    }
+  }
+}
+
+}  // namespace
