@@ -9,7 +9,7 @@
 #include "encodings/card_networks.hh"
 #include "encodings/pbbdds.hh"
 #include "encodings/sort_networks.hh"
-#include "wrapper/solver_wrapper.hh"
+#include "wrapper/literals.hh"
 
 // Pseudo-Boolean encoding codes (values of currentEnc).
 enum PB_CNF_Encodings {

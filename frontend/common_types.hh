@@ -157,8 +157,8 @@ struct PackageVersions {
 typedef std::vector<PackageVersions> PackageVersionsList;  // one list of alternatives
 typedef std::vector<PackageVersionsList*> PackageFormula;   // a conjunction of alternative lists
 
-// One package version of the universe. Created zero-filled on the heap by the model
-// builder and never freed; the encoder keeps pointers to it.
+// One package version of the universe. Created zero-filled by the model builder, which
+// owns it; the encoder keeps pointers to it.
 struct InstallableUnit {
   Name name;
   bool installed = false;

@@ -6,9 +6,9 @@ ConverterMem::ConverterMem(DocumentSink& sink, const PropertyNames& properties)
       size_count_(properties.sizes.size()),
       attr_count_(properties.attrs.size()) {}
 
-// Units live until the process ends: the sink keeps pointers to them.
 void ConverterMem::start_package() {
-  current_unit = new InstallableUnit();
+  units_.emplace_back();
+  current_unit = &units_.back();
   current_unit->name = name;
 }
 

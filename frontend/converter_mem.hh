@@ -1,7 +1,9 @@
 // The model builder: the grammar's callbacks turn every stanza into one InstallableUnit
-// and hand it to the sink when the stanza ends; request lines go to the sink at once.
+// and hand it to the sink when the stanza ends (the builder owns the units); request lines go to the sink at once.
 // Reading builds the document; encoding and solving are the caller's next steps.
 #pragma once
+
+#include <deque>
 
 #include "frontend/document_sink.hh"
 #include "frontend/parser.hh"
@@ -35,6 +37,9 @@ public:
 
 private:
   DocumentSink& sink_;
+  // The units, allocated in blocks; they live as long as the builder (in the program,
+  // until the process ends), and the sink keeps pointers to them.
+  std::deque<InstallableUnit> units_;
   const size_t size_count_;
   const size_t attr_count_;
 };

@@ -10,7 +10,7 @@
 class DocumentSink {
 public:
   virtual ~DocumentSink() {}
-  // The unit lives until the process ends; the sink may keep pointers to it.
+  // The unit lives as long as the builder; the sink may keep pointers to it.
   virtual void add_unit(InstallableUnit* unit) = 0;
   virtual void add_install(const std::vector<PackageVersions>& list) = 0;
   virtual void add_remove(const std::vector<PackageVersions>& list) = 0;
