@@ -386,11 +386,7 @@ void Encoder::encode_body() {
 void Encoder::encode_universe_and_requests() {
   encode_provides();
   for (auto& entry : needed_units_by_name)
-    for (const InstallableUnit* u : entry.second) {
-      encode_depends(u);
-      encode_conflicts(u);
-      if (recommends_enabled) encode_recommends(u);
-    }
+    for (const InstallableUnit* u : entry.second) encode(u);
   for (const PackageVersions& r : install_requests) {
     LitVector clause;
     request_to_clause(r, clause);
@@ -417,7 +413,7 @@ void Encoder::encode_universe_and_requests() {
 bool Encoder::solution() {
   if (!solving_enabled) {
     std::cerr << "not solving" << std::endl;
-    solver.dump(std::cout);
+    solver.dump(std::cerr);  // a diagnostic: standard output carries only the answer
     return false;
   }
   if (check_mode) {
@@ -435,8 +431,6 @@ bool Encoder::solution() {
   print_solution();
   return result;
 }
-
-void Encoder::check_solution() {}
 
 void Encoder::print_solution() {
   std::lock_guard<std::mutex> lock(solution_output_mutex());
@@ -460,6 +454,10 @@ void Encoder::write_solution() {
   if (solver.has_solution()) {
     out << "# beginning of solution from zizuza2\n";
     const std::vector<LINT>& model = solver.get_model();
+    if (print_valuation_enabled) {
+      print_valuation(std::cerr, model);
+      std::cerr << "\nVorared min unsat: " << solver.get_min_unsat_cost() << std::endl;
+    }
     for (auto& entry : needed_units_by_name)
       for (const InstallableUnit* u : entry.second)
         if (u->var < model.size() && model[u->var] > 0)

@@ -81,8 +81,56 @@ public:
   void process_interval_variables();
   void encode_edges();
 
-  // The solution checker hooks; inert in this build (no command line reaches them).
+  // --- the solution checker and the valuation scores (solution_check.cc) ---
+  // A valuation is a model as the wrapper returns it: entry v positive when v is true.
+  typedef std::vector<LINT> Valuation;
+  // Forces the encoded problem to exactly the installation in solution_to_check (unit
+  // clauses) and reports on standard error whether the back end finds it consistent.
   void check_solution();
+  // The unit is needed and its variable is true.
+  bool is_installed(const InstallableUnit* unit, const Valuation& valuation) const;
+  // Some provider of the feature is installed in the input, needed or not.
+  bool is_installed_feature(const PackageVersion& pv) const;
+  // Some needed provider of the feature is true in the valuation.
+  bool is_installed_feature(const PackageVersion& pv, const Valuation& valuation) const;
+  bool is_any_installed_feature(const Name& name, version_operators::Operator op, unsigned v,
+                                const Valuation& valuation) const;
+  // The constraint is met by the valuation.
+  bool is_any_installed(const PackageVersions& pvs, const Valuation& valuation) const;
+  // Counts over the names of units_by_name ("-" measures are negative).
+  int32_t new_score(const Valuation& valuation) const;
+  int32_t removed_score(const Valuation& valuation) const;
+  int32_t changed_score(const Valuation& valuation) const;
+  int32_t notuptodate_score(const Valuation& valuation) const;
+  int32_t recommends_score(const Valuation& valuation) const;
+  // "removed (R),not up-to-date (U),recommends (C),new (N)", no line end.
+  void print_valuation(std::ostream& out, const Valuation& valuation) const;
+  void paranoid_score(const Valuation& valuation) const;  // "score[C,CH]" on standard error
+  void trendy_score(const Valuation& valuation) const;    // "trendy score[R,U,C,N]" likewise
+
+  // --- alternative criteria encodings and queries (old_encodings.cc) ---
+  // One soft clause of weight 1 per name of needed_units_by_name, at `level`; sign true
+  // for "+". Each counts names, where the criteria encoding above counts versions.
+  void encode_new_old(XLINT level, bool sign);
+  void encode_removed_old(XLINT level, bool sign);
+  void encode_changed_old(XLINT level, bool sign);
+  // The depends, conflicts and (when enabled) recommends of one unit.
+  void encode(const InstallableUnit* unit);
+  // The unit excludes every candidate of the constraint.
+  void encode_not_self_conflict(const InstallableUnit* unit, const PackageVersions& conflict);
+  void requests_to_clause(std::vector<PackageVersions>::const_iterator first,
+                          std::vector<PackageVersions>::const_iterator last, LitVector& clause);
+  // Over the units installed in the input: 1 each for COUNT, the size at `index` for SUM
+  // (0 without a size array), 0 for any other function.
+  int64_t count_installed_weight(const std::vector<InstallableUnit*>& units, AGGREGATE_FUNCTION f,
+                                 unsigned long index) const;
+  bool is_any_installed_package(const std::vector<InstallableUnit*>& units) const;
+  // The highest needed version of the name installed in the input (the list is ascending
+  // once encode has sorted it).
+  bool latest_installed_package_version(const Name& name, unsigned& v) const;
+  void to_versions(const std::vector<InstallableUnit*>& units, std::vector<unsigned>& versions) const;
+  LINT get_top(const Objective&) const { return 0; }
+  LINT get_top(const std::vector<Objective>&) const { return 1; }
 
   // --- state (members in the order of the design; settings are assigned by main) ---
   uint32_t needed_count = 0;
@@ -188,6 +236,12 @@ private:
   void chain_disable_down(const Name& n, const VersionList& points);
 
   void write_solution();
+
+  // old_encodings.cc: a unit of the name installed in the input (needed or not), and one
+  // literal for "some / no unit of the package itself is installed".
+  bool installed_in_input(const Name& name) const;
+  LINT some_unit_literal(const Name& name, const UnitList& units);
+  LINT no_unit_literal(const Name& name, const UnitList& units);
 
   PairIndex unit_keys_;  // every (name, version) given by a stanza
 };

@@ -1,10 +1,19 @@
 #include "frontend/converter_mem.hh"
 
+#include "util/run_control.hh"
+
 ConverterMem::ConverterMem(DocumentSink& sink, const PropertyNames& properties)
     : solution_reader(&name_table),
       sink_(sink),
       size_count_(properties.sizes.size()),
       attr_count_(properties.attrs.size()) {}
+
+// A file that does not read ends the run: checking an empty solution instead would
+// report a verdict on something nobody wrote.
+const SolutionReader::Installation& ConverterMem::solution_check(const char* file) {
+  if (!solution_reader.read(file)) end_run(1);
+  return solution_reader.solution;
+}
 
 void ConverterMem::start_package() {
   units_.emplace_back();

@@ -14,6 +14,10 @@ public:
   // `properties` gives the length of every unit's size and attribute arrays.
   ConverterMem(DocumentSink& sink, const PropertyNames& properties);
 
+  // Reads the solution in `file`, for the encoder to check instead of solving. Ends the
+  // run with code 1 when the file cannot be read (the reader has reported it).
+  const SolutionReader::Installation& solution_check(const char* file);
+
   void start_package() override;
   void close_package() override;
   void end_processed_package_version() override;

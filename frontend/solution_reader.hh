@@ -1,6 +1,5 @@
 // Reads a CUDF solution written earlier, for the encoder's solution checker. The names
 // read are interned through the document's table so they compare with its units.
-// Nothing on the command line reaches the checker; read() is inert in this build.
 #pragma once
 
 #include <fstream>
@@ -13,12 +12,17 @@ class SolutionReader {
 public:
   explicit SolutionReader(NameTable* name_table) : name_table(name_table) {}
 
-  void read(const char* path);
+  // Adds the installed package versions of the file to `solution`: every stanza that has
+  // its "package: ", "version: " and "installed: " lines (the last two in either order)
+  // and says "true". False, with a message on standard error, when the file cannot be
+  // opened or read; `solution` then holds whatever was read before the failure.
+  bool read(const char* path);
 
-  std::unordered_set<PackageVersion, hash_package_version, eq_package_version> solution;
+  typedef std::unordered_set<PackageVersion, hash_package_version, eq_package_version> Installation;
+  Installation solution;
   NameTable* name_table;
   std::ifstream stream;
 };
 
-// The characters of text from position `from` on, with every blank removed.
+// The characters of text from position `from` on, with every blank (space or tab) removed.
 std::string remove_blank(const std::string& text, unsigned from);

@@ -16,29 +16,48 @@ LINT DocumentRun::feature(const std::string& n, unsigned v) const {
   return encoder_->get_feature_variable(PackageVersion(name(n), v));
 }
 
-std::unique_ptr<DocumentRun> run_document(const std::string& cudf, const RunSettings& settings) {
-  auto run = std::make_unique<DocumentRun>();
-  run->wrapper.optimise = settings.optimise;
-  run->wrapper.hard_only = settings.hard_only;
-  run->wrapper.verbosity = settings.verbosity;
+int parse_document(Encoder& enc, const std::string& cudf, const RunSettings& settings, std::ostream& out,
+                   const Prepare& prepare, std::unique_ptr<ConverterMem>* keep) {
   of_names.clear();
   attr_names.clear();
   std::vector<Objective> criteria;
   build_criteria(settings.criteria, criteria);
-  run->encoder_ = std::make_unique<Encoder>(run->wrapper, run->ids);
-  Encoder& enc = *run->encoder_;
   enc.edges_enabled = settings.edges;
   enc.interval_threshold = settings.interval_threshold;
   enc.not_removed_enabled = settings.not_removed;
   enc.set_lexicographic(criteria);
-  enc.output_stream = &run->out;
+  enc.output_stream = &out;
   const PropertyNames properties{of_names, attr_names};
-  run->converter = std::make_unique<ConverterMem>(enc, properties);
+  // The builder owns the units the encoder points to: it outlives the encoder's use.
+  auto converter = std::make_unique<ConverterMem>(enc, properties);
+  if (prepare) prepare(*converter, enc);
   std::istringstream in(cudf);
-  run->parse_result = read_document(in, properties, *run->converter) ? 0 : 1;
-  if (run->parse_result == 0) {
+  const int result = read_document(in, properties, *converter) ? 0 : 1;
+  if (result == 0) {
     enc.encode();
     enc.solution();
   }
+  if (keep)
+    *keep = std::move(converter);
+  else
+    converter.release();  // as in the program, the units stay until the process ends
+  return result;
+}
+
+std::unique_ptr<DocumentRun> run_document(const std::string& cudf, const RunSettings& settings,
+                                          const Prepare& prepare) {
+  auto run = std::make_unique<DocumentRun>();
+  run->wrapper.optimise = settings.optimise;
+  run->wrapper.hard_only = settings.hard_only;
+  run->wrapper.verbosity = settings.verbosity;
+  run->encoder_ = std::make_unique<Encoder>(run->wrapper, run->ids);
+  run->parse_result = parse_document(*run->encoder_, cudf, settings, run->out, prepare, &run->converter);
   return run;
+}
+
+Prepare check_solution_file(const std::string& path) {
+  return [path](ConverterMem& c, Encoder& e) {
+    e.solution_to_check = &c.solution_check(path.c_str());
+    e.check_mode = true;
+  };
 }

@@ -3,6 +3,7 @@
 // inspection: the recorded formula, the encoder's tables and the printed solution.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -37,4 +38,18 @@ struct RunSettings {
   int verbosity = 2;       // what the back end reports from get_verbosity
 };
 
-std::unique_ptr<DocumentRun> run_document(const std::string& cudf, const RunSettings& settings = RunSettings());
+// Runs on the builder and the encoder once the settings are in place, before the read.
+typedef std::function<void(ConverterMem&, Encoder&)> Prepare;
+
+std::unique_ptr<DocumentRun> run_document(const std::string& cudf, const RunSettings& settings = RunSettings(),
+                                          const Prepare& prepare = {});
+
+// The same run on an encoder of the caller's, whose back end may be any wrapper
+// (settings.optimise, hard_only and verbosity then do not apply). 0 when the document was
+// read (and then encoded and solved), 1 otherwise. `keep` receives the builder, which
+// owns the units; without it the builder is left to the end of the process.
+int parse_document(Encoder& encoder, const std::string& cudf, const RunSettings& settings, std::ostream& out,
+                   const Prepare& prepare = {}, std::unique_ptr<ConverterMem>* keep = nullptr);
+
+// Switches the run to checking the solution file at `path` instead of solving.
+Prepare check_solution_file(const std::string& path);

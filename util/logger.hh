@@ -1,0 +1,19 @@
+// The process-wide logging settings: a verbosity, the stream that error reports go to and
+// an owned log file. They live for the whole process; LogUtils sets them.
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <ostream>
+
+namespace Logger {
+
+extern int32_t verbosity;   // 1 at start
+extern std::ostream* errf;  // null at start: reports go to standard error
+extern std::ofstream* logf; // the open log file, owned; null when there is none
+
+// Where error reports are written: errf, or standard error while it is null. Never
+// standard output, which carries the solver's answer.
+std::ostream& error_stream();
+
+}  // namespace Logger
