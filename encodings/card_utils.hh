@@ -26,6 +26,11 @@ struct LIntPairEqual {
 
 typedef std::unordered_map<std::pair<LINT, LINT>, LINT, LIntPairHash, LIntPairEqual> LIntPair2VarMap;
 
+// A weight sum or place value of a weighted constraint beyond the signed 64-bit range:
+// writes "ERROR! Too large constants encountered in constraint." on standard error and
+// ends the run with exit code 1.
+[[noreturn]] void encoding_overflow();
+
 class CommonCard {
 public:
   // At most 0: the unit clause (-l) for every literal, in order.
@@ -123,6 +128,18 @@ public:
     std::size_t kk = static_cast<std::size_t>(k), off = static_cast<std::size_t>(offset);
     dst.resize(kk);
     for (std::size_t i = 0; i < kk; ++i) dst[i] = src[off + i];
+  }
+
+  // a + b and a * b, ending the run when the result leaves the signed 64-bit range.
+  static LINT checked_add(LINT a, LINT b) {
+    LINT r;
+    if (__builtin_add_overflow(a, b, &r)) encoding_overflow();
+    return r;
+  }
+  static LINT checked_mul(LINT a, LINT b) {
+    LINT r;
+    if (__builtin_mul_overflow(a, b, &r)) encoding_overflow();
+    return r;
   }
 
   // Smallest power of two strictly above k, in integer arithmetic (k < 2^63).

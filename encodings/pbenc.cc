@@ -11,3 +11,9 @@ void tool_abort(const char* message) {
   fflush(stderr);
   end_run(5);
 }
+
+void encoding_overflow() {
+  fprintf(stderr, "ERROR! Too large constants encountered in constraint.\n");
+  fflush(stderr);
+  end_run(1);
+}

@@ -5,8 +5,15 @@
 
 #include "wrapper/literals.hh"
 
+#include <cstdint>
+
 class IDManager;
 class BasicClauseSet;
+
+// The pseudo-Boolean encoding code that encode_atmost_pb uses: PB_ENC_BDD (1), the
+// translator's decision diagrams. Nothing in the program changes it; the tests run the
+// engines under every other code of the pseudo-Boolean dispatcher.
+extern int32_t pb_encoding;
 
 // Releases whatever `set` held (clear_direct), then leaves in it exactly the hard clauses
 // of the constraint, over `lits` and fresh variables drawn from `idm` (top_id + 1, ...).

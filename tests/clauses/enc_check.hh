@@ -66,6 +66,27 @@ public:
     for (LINT l : assumptions) as.push(to_lit(l));
     return solver.solve(as);
   }
+  // After a satisfiable sat(assumptions): is there a second model under the same
+  // assumptions that differs on one of `vars`? The blocking clause is guarded by a fresh
+  // selector, which is switched off again afterwards.
+  bool another_model(const std::vector<LINT>& assumptions, const std::vector<uint64_t>& vars) {
+    if (vars.empty()) return false;
+    Minisat::vec<Minisat::Lit> block;
+    Minisat::Var sel = solver.newVar();
+    block.push(Minisat::mkLit(sel, true));
+    for (uint64_t v : vars) {
+      using Minisat::lbool;  // l_True names it unqualified
+      bool t = solver.modelValue(static_cast<Minisat::Var>(v)) == l_True;
+      block.push(Minisat::mkLit(static_cast<Minisat::Var>(v), t));
+    }
+    solver.addClause(block);
+    Minisat::vec<Minisat::Lit> as;
+    for (LINT l : assumptions) as.push(to_lit(l));
+    as.push(Minisat::mkLit(sel));
+    bool again = solver.solve(as);
+    solver.addClause(Minisat::mkLit(sel, true));
+    return again;
+  }
 
 private:
   Minisat::Solver solver;
@@ -96,17 +117,23 @@ inline std::vector<InputCase> input_cases(std::size_t n) {
   return cases;
 }
 
-// Encodes `at most k of lits` and checks it against its constraint: for every assignment
-// of the input variables the clauses plus the assignment are satisfiable exactly when at
-// most k input literals are true. Also: no literal 0, every other variable is fresh (above
-// the old top_id, up to the new one), the inputs are unchanged, and when `no_ids` the
-// encoding drew no id. Returns false after the first failure (reported through gtest).
 typedef std::function<void(IDManager&, BasicClauseSet&, LitVector&)> Encode;
 
-inline bool check_atmost(const std::string& name, const Encode& encode, const InputCase& in,
-                         LINT k, bool no_ids) {
-  std::string where = name + " " + in.form + " n=" + std::to_string(in.lits.size()) +
-                      " k=" + std::to_string(k);
+// What a check expects besides the constraint itself.
+struct Expect {
+  bool no_ids = false;      // the encoding draws no id
+  bool determined = false;  // every allowed assignment has exactly one extension
+};
+
+// Encodes `sum of weights[i] over the true in.lits[i] <= k` and checks it against the
+// constraint: for every assignment of the input variables the clauses plus the
+// assignment are satisfiable exactly when the constraint holds. Also: no literal 0, every
+// other variable is fresh (above the old top_id, up to the new one), the inputs are
+// unchanged, and what `expect` asks. Returns false after the first failure (reported
+// through gtest).
+inline bool check_weighted(const std::string& name, const Encode& encode, const InputCase& in,
+                           const LitVector& weights, LINT k, Expect expect) {
+  std::string where = name + " " + in.form + " weights " + text(weights) + " k=" + std::to_string(k);
   IDManager idm;
   idm.top_id = in.top0;
   BasicClauseSet set;
@@ -117,15 +144,16 @@ inline bool check_atmost(const std::string& name, const Encode& encode, const In
     ADD_FAILURE() << where << ": inputs changed to " << text(lits);
     ok = false;
   }
-  if (no_ids && idm.top_id != in.top0) {
+  if (expect.no_ids && idm.top_id != in.top0) {
     ADD_FAILURE() << where << ": drew " << (idm.top_id - in.top0) << " ids in a trivial case";
     ok = false;
   }
-  std::set<uint64_t> input_vars;
+  std::set<uint64_t> input_vars, aux_vars;
   for (LINT l : in.lits) input_vars.insert(static_cast<uint64_t>(l < 0 ? -l : l));
   for (const BasicClause* c : set) {
     for (LINT l : c->lits) {
       uint64_t v = static_cast<uint64_t>(l < 0 ? -l : l);
+      if (!input_vars.count(v)) aux_vars.insert(v);
       if (l == 0 || (!input_vars.count(v) && (v <= in.top0 || v > idm.top_id))) {
         ADD_FAILURE() << where << ": clause " << text(c->lits) << " has literal " << l
                       << " (fresh range " << in.top0 + 1 << ".." << idm.top_id << ")";
@@ -137,29 +165,47 @@ inline bool check_atmost(const std::string& name, const Encode& encode, const In
     set.clear_direct();
     return false;
   }
+  std::vector<uint64_t> aux(aux_vars.begin(), aux_vars.end());
   Oracle oracle(set, idm.top_id);
   std::size_t n = in.lits.size();
   std::vector<LINT> assumptions(n);
-  for (uint64_t mask = 0; mask < (uint64_t(1) << n); ++mask) {
-    LINT count = 0;
+  for (uint64_t mask = 0; mask < (uint64_t(1) << n) && ok; ++mask) {
+    LINT sum = 0, count = 0;
     for (std::size_t i = 0; i < n; ++i) {
       LINT l = in.lits[i];
       LINT var = l < 0 ? -l : l;
       bool var_true = (mask >> i) & 1;
       assumptions[i] = var_true ? var : -var;
-      if (var_true == (l > 0)) ++count;
+      if (var_true == (l > 0)) {
+        sum += weights[i];
+        ++count;
+      }
     }
-    bool expected = count <= k;
+    bool expected = sum <= k;
     if (oracle.sat(assumptions) != expected) {
       ADD_FAILURE() << where << ": assignment " << text(assumptions) << " with " << count
-                    << " true literals is " << (expected ? "refused" : "accepted");
+                    << " true literals of weight " << sum << " is "
+                    << (expected ? "refused" : "accepted");
       ok = false;
-      break;
+    } else if (expected && expect.determined && oracle.another_model(assumptions, aux)) {
+      ADD_FAILURE() << where << ": assignment " << text(assumptions)
+                    << " has two extensions to the auxiliary variables";
+      ok = false;
     }
   }
   // Keep the registry small across the many cases.
   set.clear_direct();
   return ok;
+}
+
+// At most k of in.lits: the weighted check with every weight 1.
+inline bool check_atmost(const std::string& name, const Encode& encode, const InputCase& in,
+                         LINT k, bool no_ids, bool determined = false) {
+  LitVector ones(in.lits.size(), 1);
+  Expect expect;
+  expect.no_ids = no_ids;
+  expect.determined = determined;
+  return check_weighted(name + " n=" + std::to_string(in.lits.size()), encode, in, ones, k, expect);
 }
 
 }  // namespace z2test

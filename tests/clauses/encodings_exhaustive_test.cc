@@ -2,37 +2,59 @@
 // with MiniSat as the oracle.
 #include <gtest/gtest.h>
 
-#include "encodings/atmost1_encs.hh"
-#include "encodings/card_networks.hh"
-#include "encodings/sort_networks.hh"
+#include <algorithm>
+#include <random>
+
+#include "encodings/pbenc.hh"
+#include "encodings/wms_pbenc.hh"
 #include "tests/clauses/enc_check.hh"
 
 using namespace z2test;
 
 namespace {
 
+// Sanitizer builds run every table on inputs a few literals shorter: the same shapes and
+// bounds, in seconds instead of minutes.
+#ifdef Z2_SANITIZED_BUILD
+constexpr std::size_t kShorter = 4, kWeightedShorter = 3;
+#else
+constexpr std::size_t kShorter = 0, kWeightedShorter = 0;
+#endif
+
+// Every at-most-k encoding, reached through the cardinality dispatcher by its code.
 struct AtMostK {
   const char* name;
-  void (*encode)(IDManager&, BasicClauseSet&, LitVector&, LINT);
+  Card_CNF_Encodings code;
   std::size_t max_n;
+  bool nm1_trivial;  // n = k + 1 is one clause of all negations, no variable
+  bool determined;   // every allowed assignment has exactly one extension
 };
 
 const AtMostK kAtMostK[] = {
-    {"CardinalityNetworks", &CardinalityNetworks::encode_atmostN<IDManager, BasicClauseSet, LitVector>, 10},
-    {"SortingNetworks", &SortingNetworks::encode_atmostN<IDManager, BasicClauseSet, LitVector>, 10},
+    {"CardinalityNetworks", CNF_CARD_NETWORK, 10, true, false},
+    {"SortingNetworks", CNF_SORTING_NETWORK, 10, true, false},
+    {"BDDEquiv", CNF_BDD_EQUIV, 9, true, true},
+    {"sequential counter", CNF_SEQCOUNTER, 9, true, false},
+    {"totalizer", CNF_TOTALIZER, 9, false, false},
+    {"modulo totalizer", CNF_MTO, 9, false, false},
+    {"k-modulo totalizer", CNF_KMTO, 9, false, false},
 };
 
 TEST(AtMostKEncodings, AgreeWithTheConstraintOnEveryAssignment) {
   for (const AtMostK& e : kAtMostK) {
-    for (std::size_t n = 0; n <= e.max_n; ++n) {
+    for (std::size_t n = 0; n + kShorter <= e.max_n; ++n) {
       for (LINT k = 0; k <= static_cast<LINT>(n); ++k) {
-        // k >= n, n = k + 1 and k = 0 are handled without new variables.
-        bool trivial = k >= static_cast<LINT>(n) || static_cast<LINT>(n) == k + 1 || k == 0;
+        // k >= n and k = 0 are handled without new variables, and n = k + 1 by most.
+        LINT sn = static_cast<LINT>(n);
+        // The at-most-one counter that the sequential counter uses for k = 1 draws
+        // variables from two literals on.
+        bool nm1 = e.nm1_trivial && sn == k + 1 && !(e.code == CNF_SEQCOUNTER && k == 1);
+        bool trivial = k >= sn || k == 0 || nm1;
         for (const InputCase& in : input_cases(n)) {
           auto encode = [&](IDManager& idm, BasicClauseSet& set, LitVector& lits) {
-            e.encode(idm, set, lits, k);
+            cnf_encode_atmostN(idm, set, lits, k, e.code);
           };
-          ASSERT_TRUE(check_atmost(e.name, encode, in, k, trivial));
+          ASSERT_TRUE(check_atmost(e.name, encode, in, k, trivial, e.determined));
         }
       }
     }
@@ -49,13 +71,101 @@ TEST(AtMostKEncodings, NegativeBoundGivesTheEmptyClause) {
         BasicClauseSet set;
         LitVector lits;
         for (std::size_t i = 0; i < n; ++i) lits.push_back(static_cast<LINT>(i + 1));
-        e.encode(idm, set, lits, k);
+        cnf_encode_atmostN(idm, set, lits, k, e.code);
         ASSERT_EQ(set.size(), 1u) << e.name << " n=" << n << " k=" << k;
         EXPECT_TRUE((*set.begin())->lits.empty()) << e.name;
         EXPECT_EQ(idm.top_id, 9u) << e.name;
       }
     }
   }
+}
+
+// Every weighted encoding, through encode_atmost_pb under its pseudo-Boolean code.
+struct Weighted {
+  const char* name;
+  int32_t code;
+  std::size_t max_n;
+  // Every allowed assignment has exactly one extension, given the weights and k.
+  bool (*determined)(const LitVector& weights, LINT k);
+};
+
+bool never(const LitVector&, LINT) { return false; }
+bool always(const LitVector&, LINT) { return true; }
+// The optimised adders are functions of the literals, except for the at-most-one
+// constraint (and its carrier variable) over two or more terms of weight k.
+bool at_most_one_term_of_weight_k(const LitVector& weights, LINT k) {
+  return std::count(weights.begin(), weights.end(), k) <= 1;
+}
+
+const Weighted kWeighted[] = {
+    {"decision diagram", PB_ENC_BDD, 6, never},
+    {"PB sorting networks", PB_ENC_SORTERS, 6, never},
+    {"Warners", PB_ENC_WARNERS, 6, always},
+    {"optimised Warners", PB_ENC_WARNERS_OPT, 6, at_most_one_term_of_weight_k},
+    {"optimised Warners (code 5)", 5, 4, at_most_one_term_of_weight_k},
+    {"sequential weighted counters", PB_ENC_SWC, 6, never},
+};
+
+// Weight vectors of n terms: ones, random small weights, duplicates, a common divisor,
+// powers of two, and one weight far above the others.
+std::vector<LitVector> weight_cases(std::size_t n) {
+  std::mt19937 rng(static_cast<unsigned>(77 + n));
+  auto pick = [&rng](LINT lo, LINT hi) { return std::uniform_int_distribution<LINT>(lo, hi)(rng); };
+  std::vector<LitVector> out(6);
+  for (std::size_t i = 0; i < n; ++i) {
+    out[0].push_back(1);
+    out[1].push_back(pick(1, 9));
+    out[2].push_back(i % 3 == 0 ? 4 : (i % 3 == 1 ? 4 : 2));
+    out[3].push_back(3 * pick(1, 4));
+    out[4].push_back(LINT(1) << pick(0, 4));
+    out[5].push_back(i == n / 2 ? 25 : pick(1, 3));
+  }
+  return out;
+}
+
+TEST(WeightedEncodings, AgreeWithTheConstraintOnEveryAssignment) {
+  int32_t saved = pb_encoding;
+  for (const Weighted& e : kWeighted) {
+    pb_encoding = e.code;
+    for (std::size_t n = 0; n + kWeightedShorter <= e.max_n; ++n) {
+      for (const LitVector& weights : weight_cases(n)) {
+        LINT sum = 0;
+        for (LINT w : weights) sum += w;
+        // Every bound from none to all: each weight is below, equal to and above some.
+        for (LINT k = 0; k <= sum; ++k) {
+          Expect expect;
+          expect.no_ids = k == sum;
+          expect.determined = e.determined(weights, k);
+          for (const InputCase& in : input_cases(n)) {
+            auto encode = [&](IDManager& idm, BasicClauseSet& set, LitVector& lits) {
+              LitVector ws = weights;
+              encode_atmost_pb(idm, set, lits, ws, k);
+              EXPECT_EQ(ws, weights) << e.name << ": weights changed";
+            };
+            ASSERT_TRUE(check_weighted(e.name, encode, in, weights, k, expect));
+          }
+        }
+      }
+    }
+  }
+  pb_encoding = saved;
+}
+
+TEST(WeightedEncodings, NegativeBoundGivesTheEmptyClause) {
+  int32_t saved = pb_encoding;
+  for (const Weighted& e : kWeighted) {
+    pb_encoding = e.code;
+    IDManager idm;
+    idm.top_id = 9;
+    BasicClauseSet set;
+    LitVector lits{1, -2, 3}, weights{2, 3, 1};
+    encode_atmost_pb(idm, set, lits, weights, -1);
+    ASSERT_EQ(set.size(), 1u) << e.name;
+    EXPECT_TRUE((*set.begin())->lits.empty()) << e.name;
+    EXPECT_EQ(idm.top_id, 9u) << e.name;
+    set.clear_direct();
+  }
+  pb_encoding = saved;
 }
 
 struct AtMostOne {

@@ -6,9 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "encodings/atmost1_encs.hh"
-#include "encodings/card_networks.hh"
-#include "encodings/sort_networks.hh"
+#include "encodings/pbenc.hh"
+#include "encodings/wms_pbenc.hh"
 #include "tests/clauses/enc_check.hh"
 
 using namespace z2test;
@@ -34,6 +33,23 @@ std::vector<Golden> golden_cases() {
 
   auto cardnet = [](LINT k) {
     return [k](IDManager& idm, RecordingSet& s, LitVector& l) { CardinalityNetworks::encode_atmostN(idm, s, l, k); };
+  };
+  auto card = [](Card_CNF_Encodings code, LINT k) {
+    return [code, k](IDManager& idm, RecordingSet& s, LitVector& l) { cnf_encode_atmostN(idm, s, l, k, code); };
+  };
+  // The pseudo-Boolean dispatcher under `code`, as encode_atmost_pb runs it.
+  auto pb = [](int32_t code, LitVector weights, LINT k) {
+    return [code, weights, k](IDManager& idm, RecordingSet& s, LitVector& l) {
+      LitVector w = weights;
+      LINT kk = k;
+      currentEnc = code;
+      PBSortingNetworks::initialize();
+      cnf_encode_atmostN(idm, s, l, w, kk);
+      PBSortingNetworks::finalize();
+      currentEnc = PB_ENC_BDD;
+      EXPECT_EQ(w, weights);
+      EXPECT_EQ(kk, k);
+    };
   };
   auto sortnet = [](LINT k) {
     return [k](IDManager& idm, RecordingSet& s, LitVector& l) { SortingNetworks::encode_atmostN(idm, s, l, k); };
@@ -91,6 +107,55 @@ std::vector<Golden> golden_cases() {
       {"at most n - 1 over no literals", 0, {},
        [](IDManager& idm, RecordingSet& s, LitVector& l) { CommonCard::encode_atmostNm1(idm, s, l); },
        {{}}, 0},
+      {"sequential counter k=2 over four literals", 4, {1, 2, 3, 4}, card(CNF_SEQCOUNTER, 2),
+       {{5, -1}, {-6}, {-2, 7}, {-5, 7}, {-2, -5, 8}, {-6, 8}, {-2, -6}, {-3, 9}, {-7, 9},
+        {-3, -7, 10}, {-8, 10}, {-3, -8}, {-4, -10}},
+       10},
+      {"sequential counter k=1 is the at-most-one counter", 3, {1, 2, 3}, card(CNF_SEQCOUNTER, 1),
+       {{-1, 4}, {-2, -4}, {-2, 5}, {-4, 5}, {-3, -5}}, 5},
+      {"decision diagram k=1 over three literals", 3, {1, 2, 3}, card(CNF_BDD_EQUIV, 1),
+       {{3, 4}, {-3, -4}, {4, -5}, {-2, -5}, {-4, 2, 5}, {-4, 6}, {2, 6}, {4, -2, -6},
+        {-1, 5, -7}, {-1, -5, 7}, {1, 6, -7}, {1, -6, 7}, {7, -6, -5}, {-7, 6, 5}, {7}},
+       7},
+      {"decision diagram n = k + 1", 3, {1, 2, 3}, card(CNF_BDD_EQUIV, 2), {{-1, -2, -3}}, 3},
+      {"totalizer k=2 over four literals", 4, {1, 2, 3, 4}, card(CNF_TOTALIZER, 2),
+       {{-11, 5}, {-12, 6}, {-9, 5}, {-10, 6}, {-9, -11, 6}, {-9, -12, 7}, {-10, -11, 7},
+        {-10, -12, 8}, {-4, 11}, {-3, 11}, {-3, -4, 12}, {-2, 9}, {-1, 9}, {-1, -2, 10}, {-7}},
+       12},
+      {"totalizer k=0", 4, {1, -2}, card(CNF_TOTALIZER, 0), {{-1}, {2}}, 4},
+      {"k-modulo totalizer k=1 over four literals", 4, {1, 2, 3, 4}, card(CNF_KMTO, 1),
+       {{-7, 5, 8}, {-6, 5, 8}, {-6, -7, 8}, {-8}, {-4, 7, 9}, {-3, 7, 9}, {-3, -4, 9}, {-9},
+        {-2, 6, 10}, {-1, 6, 10}, {-1, -2, 10}, {-10}},
+       10},
+      // Weighted: (3, 5) with k = 6, the counter of the first term and the ban on both.
+      {"weighted counters (3, 5) k=6", 2, {1, 2}, pb(PB_ENC_SWC, {3, 5}, 6),
+       {{-1, 3}, {-1, 4}, {-1, 5}, {-4, -2}}, 5},
+      // (2, 4, 6) with k = 7 is (1, 2, 3) with k = 3: 3 * 2 counter variables.
+      {"weighted counters divide by the common divisor", 3, {1, 2, 3}, pb(PB_ENC_SWC, {2, 4, 6}, 7),
+       {{-4, 5}, {-6, 7}, {-8, 9}, {-1, 4}, {-2, 5}, {-2, 7}, {-4, -2, 9}, {-6, -2}, {-5, -3}},
+       9},
+      {"weighted counters: a weight above k is forbidden alone", 2, {1, 2}, pb(PB_ENC_SWC, {9, 2}, 4),
+       {{-1}}, 2},
+      // (1, 2, 4) with k = 5: the sum's bits are the literals; only position 1 of k is 0.
+      {"optimised adders without an adder", 3, {1, 2, 3}, pb(PB_ENC_WARNERS_OPT, {1, 2, 4}, 5),
+       {{-2, -3}}, 3},
+      // (1, 1, 8) with k = 8: a half adder (sum 4, carry 5) over the ones, bit 3 is x3.
+      {"optimised adders (1, 1, 8) k=8", 3, {1, 2, 3}, pb(PB_ENC_WARNERS_OPT, {1, 1, 8}, 8),
+       {{4, 1, -2}, {4, -1, 2}, {-4, -1, -2}, {-4, 1, 2}, {5, -1, -2}, {-5, 1}, {-5, 2},
+        {-4, -3}, {-5, -3}},
+       5},
+      // (4, 4, 1) with k = 4: y = 4 carries the two terms of weight 4 under an at-most-one
+      // counter over (1, 2, -4); the kept terms are (3, 1) and (y, 4).
+      {"optimised adders group the terms of weight k", 3, {1, 2, 3},
+       pb(PB_ENC_WARNERS_OPT, {4, 4, 1}, 4),
+       {{-1, 5}, {-2, -5}, {-2, 6}, {-5, 6}, {4, -6}, {-3, -4}}, 6},
+      {"optimised adders: weights summing to k + 1", 3, {1, -2, 3},
+       pb(PB_ENC_WARNERS_OPT, {2, 1, 3}, 5), {{-1, 2, -3}}, 3},
+      {"adders k=0", 3, {1, -2}, pb(PB_ENC_WARNERS, {2, 1}, 0), {{-1}, {2}}, 3},
+      // (5, 5) with k = 5: at least 5 of the negations, both coefficients equal the bound.
+      {"PB sorting networks (5, 5) k=5", 2, {1, 2}, pb(PB_ENC_SORTERS, {5, 5}, 5), {{-1, -2}}, 2},
+      {"PB sorting networks k=0", 2, {1, 2}, pb(PB_ENC_SORTERS, {5, 5}, 0), {{-1}, {-2}}, 2},
+      {"PB sorting networks k >= sum", 2, {1, 2}, pb(PB_ENC_SORTERS, {5, 5}, 10), {}, 2},
   };
 }
 
@@ -102,7 +167,9 @@ TEST(EncodingsGolden, ExactVariablesAndClauses) {
     RecordingSet rec;
     LitVector lits = g.lits;
     g.encode(idm, rec, lits);
-    EXPECT_EQ(rec.calls, g.clauses);
+    std::vector<LitVector> expected = g.clauses;
+    for (LitVector& c : expected) normalise_clause(c);
+    EXPECT_EQ(rec.calls, expected);
     EXPECT_EQ(idm.top_id, g.top);
     EXPECT_EQ(lits, g.lits);
     rec.set.clear_direct();
@@ -253,6 +320,108 @@ TEST(CardinalityNetwork, MergeSizeDiagnosticGoesToStandardError) {
   EXPECT_EQ(err, "CV SZ:3 vs. AV SZ:1\nCV: 99 3 4 \nAV: 1 \n");
   EXPECT_EQ(c, (LitVector{99, 3, 4}));
   set.clear_direct();
+}
+
+}  // namespace
+
+namespace {
+
+// The normalisations and the base search of the weighted encodings.
+TEST(WeightedGolden, NormalisationAndBase) {
+  // Adders (and counters): heavy terms out, weights and k divided, k rounded down.
+  struct Adders {
+    LitVector weights;
+    LINT k;
+    LitVector kept;
+    LINT k_after;
+  };
+  const Adders adders[] = {
+      {{2, 4, 6}, 7, {1, 2, 3}, 3},
+      {{2, 6, 4}, 7, {1, 3, 2}, 3},
+      {{4, 6, 10, 3}, 12, {4, 6, 10, 3}, 12},  // the divisor steps reach 1
+      {{6, 30, 9}, 12, {2, 3}, 4},             // 30 is heavy; the divisor is 3
+  };
+  for (const Adders& a : adders) {
+    IDManager idm;
+    BasicClauseSet set;
+    LitVector lits, weights = a.weights;
+    for (std::size_t i = 0; i < weights.size(); ++i) lits.push_back(static_cast<LINT>(i + 1));
+    LINT k = a.k;
+    EXPECT_FALSE(WarnersEnc::normalize(idm, set, lits, weights, k)) << text(a.weights);
+    EXPECT_EQ(weights, a.kept) << text(a.weights);
+    EXPECT_EQ(k, a.k_after) << text(a.weights);
+    set.clear_direct();
+  }
+  // Sorting networks: an at-least bound, rounded up.
+  std::vector<LINT> c{3, 3, 3};
+  LINT K = 4;
+  PBSortingNetworks::normalize(c, K);
+  EXPECT_EQ(c, (std::vector<LINT>{1, 1, 1}));
+  EXPECT_EQ(K, 2);
+  struct Base {
+    std::vector<LINT> coefs;
+    std::vector<int16_t> base;
+  };
+  const Base bases[] = {{{1, 1, 1}, {2}}, {{5, 7}, {5}}, {{1, 2, 4, 8}, {2, 2, 2}}};
+  for (const Base& b : bases) {
+    std::vector<int16_t> base;
+    PBSortingNetworks::findBestBase(base, b.coefs);
+    EXPECT_EQ(base, b.base);
+  }
+  // Coefficients near 2^61: candidates whose place values leave 64 bits are skipped.
+  std::vector<int16_t> base;
+  PBSortingNetworks::findBestBase(base, {(LINT(1) << 61) + 1, (LINT(1) << 61) + 3, 5});
+  std::vector<LINT> buckets;
+  PBSortingNetworks::setBuckets(buckets, base);
+  EXPECT_FALSE(base.empty());
+}
+
+// (4, 4, 2, 2) with k = 8: at least 4 of the weight on the negations, divided by 2 into
+// (2, 2, 1, 1) with bound 2; the two terms of coefficient 2 become y = 5 with (-1, -2, -y).
+TEST(WeightedGolden, SortingNetworksMoveTheTermsThatMeetTheBoundIntoAClause) {
+  IDManager idm;
+  idm.top_id = 4;
+  RecordingSet rec;
+  LitVector lits{1, 2, 3, 4}, weights{4, 4, 2, 2};
+  PBSortingNetworks::encode_atmostN(idm, rec, weights, lits, 8);
+  ASSERT_FALSE(rec.calls.empty());
+  EXPECT_EQ(rec.calls[0], (LitVector{-1, -2, -5}));
+  rec.set.clear_direct();
+}
+
+// Each constraint makes its own constants: the unit clause that fixes a constant lies in
+// the set of the constraint that uses it. A second constraint into another set, with no
+// reset in between, is checked alone.
+TEST(WeightedGolden, SortingNetworksKeepConstantsPerConstraint) {
+  const LitVector weights{1, 1, 1};  // three inputs: the sorter is padded with false
+  for (const InputCase& in : input_cases(3)) {
+    auto twice = [&](IDManager& idm, BasicClauseSet& set, LitVector& lits) {
+      BasicClauseSet first;
+      LitVector w = weights;
+      PBSortingNetworks::encode_atmostN(idm, first, w, lits, 1);
+      first.clear_direct();
+      PBSortingNetworks::encode_atmostN(idm, set, w, lits, 1);
+    };
+    ASSERT_TRUE(check_weighted("second sorting network", twice, in, weights, 1, Expect()));
+  }
+  PBSortingNetworks::finalize();
+}
+
+// Sums of weights beyond 64 bits end the run with a message, under every code that adds.
+void encode_overflowing_weights(int32_t code) {
+  IDManager idm;
+  BasicClauseSet set;
+  LitVector lits{1, 2, 3}, weights{LINT(1) << 62, LINT(1) << 62, 1};
+  pb_encoding = code;
+  encode_atmost_pb(idm, set, lits, weights, LINT(1) << 62);
+}
+
+TEST(WeightedGoldenDeath, WeightSumOverflowEndsTheRunWithCodeOne) {
+  for (int32_t code : {PB_ENC_SORTERS, PB_ENC_WARNERS, PB_ENC_WARNERS_OPT, PB_ENC_SWC}) {
+    EXPECT_EXIT(encode_overflowing_weights(code), testing::ExitedWithCode(1),
+                "^ERROR! Too large constants encountered in constraint\\.\n$")
+        << "code " << code;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,91 @@
+// Every weighted encoding inside the engines: msu3 and binc, run in-process on generated
+// documents, reach the same optimum under each pseudo-Boolean code as under the default
+// decision diagrams. The weighted levels come from the size criteria.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "encodings/pbenc.hh"
+#include "encodings/wms_pbenc.hh"
+#include "engines/bmo_wrap.hh"
+#include "frontend/converter_mem.hh"
+#include "frontend/criteria.hh"
+#include "frontend/lexer.hh"
+#include "frontend/options.hh"
+#include "frontend/parser.hh"
+#include "support/cudf_gen.hh"
+#include "support/e2e.hh"
+
+namespace {
+
+// Sanitizer builds run fewer documents.
+#ifdef Z2_SANITIZED_BUILD
+constexpr uint64_t kDocuments = 3, kSolved = 4;
+#else
+constexpr uint64_t kDocuments = 8, kSolved = 12;
+#endif
+
+// The "o " lines of one run of the document, as main runs it, under the code.
+std::vector<std::string> level_costs(const std::string& cudf, const std::string& mode,
+                                     const std::string& criteria_text, int32_t code) {
+  pb_encoding = code;
+  of_names.clear();
+  attr_names.clear();
+  Options options;
+  options.mode_name = mode;
+  options.criterion_text = criteria_text;
+  std::vector<Objective> criteria;
+  EXPECT_TRUE(build_criteria(criteria_text, criteria));
+  IDManager ids;
+  std::ostringstream solution;
+  testing::internal::CaptureStdout();
+  {
+    BMOWrapper wrapper(ids, options);
+    ConverterMem converter(wrapper, ids);
+    Encoder& enc = converter.get_encoder();
+    enc.edges_enabled = 1;
+    enc.interval_threshold = 3;
+    enc.not_removed_enabled = true;
+    enc.set_lexicographic(criteria);
+    enc.output_stream = &solution;
+    std::istringstream in(cudf);
+    Lexer lx(in);
+    for (const std::string& n : of_names) lx.add_size_token(n.c_str());
+    for (const std::string& n : attr_names) lx.add_attr_token(n.c_str());
+    lexer = &lx;
+    parser_ = &converter;
+    EXPECT_EQ(yyparse(), 0);
+    parser_ = nullptr;
+    lexer = nullptr;
+  }
+  std::string out = testing::internal::GetCapturedStdout();
+  pb_encoding = PB_ENC_BDD;
+  return cudf_oracle::level_costs(out);
+}
+
+TEST(PbCodesInEngines, SameOptimumAsTheDecisionDiagrams) {
+  const char* const criteria[] = {"paranoid-size", "trendy-size",
+                                  "+count(removed),-sum(changed,installedsize)"};
+  const int32_t codes[] = {PB_ENC_SORTERS, PB_ENC_WARNERS, PB_ENC_WARNERS_OPT, 5, PB_ENC_SWC};
+  cudf_gen::Options gen;
+  for (const char* mode : {"msu3", "binc"}) {
+    uint64_t solved = 0;
+    cudf_oracle::check_generated(1, kDocuments, gen, criteria, [&](const std::string& cudf, const char* c, uint64_t) {
+      // A document whose request cannot be met has no level to solve, under every code.
+      std::vector<std::string> reference = level_costs(cudf, mode, c, PB_ENC_BDD);
+      if (!reference.empty()) ++solved;
+      for (int32_t code : codes) {
+        std::vector<std::string> got = level_costs(cudf, mode, c, code);
+        if (got != reference)
+          return std::string(mode) + " under code " + std::to_string(code) + ": costs " +
+                 cudf_oracle::describe(got) + "instead of " + cudf_oracle::describe(reference);
+      }
+      return std::string();
+    });
+    EXPECT_GE(solved, kSolved) << mode;
+  }
+}
+
+}  // namespace
