@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "clauses/cl_id_manager.hh"
-#include "wrapper/solver_wrapper.hh"
+#include "wrapper/literals.hh"
 
 class BasicClause {
 public:

@@ -9,7 +9,7 @@
 #include <unordered_map>
 
 #include "clauses/basic_clause.hh"
-#include "wrapper/solver_wrapper.hh"
+#include "wrapper/literals.hh"
 
 // h = (h << 3) ^ |lit| over the literals, in unsigned 64-bit arithmetic.
 struct LitVectHash {

@@ -172,9 +172,7 @@ void Encoder::encode_provides() {
         solver.output_binary_clause(-e, t);
         clause.push_back(e);
       }
-      auto prov = providers.find(PackageVersion(n, g));
-      if (prov != providers.end())
-        for (const InstallableUnit* u : prov->second)
+      for (const InstallableUnit* u : providers.find(PackageVersion(n, g)))
           if (u->needed) {
             solver.output_binary_clause(-static_cast<LINT>(u->var), t);
             clause.push_back(u->var);
@@ -299,9 +297,8 @@ void Encoder::encode_upgrade() {
       // An installed unversioned provider stands for every version of the name: no
       // single version can be at least as high as all of them, so the upgrade cannot be
       // met (as cudf-check judges it).
-      auto unversioned = providers.find(PackageVersion(r.name, 0));
-      if (unversioned != providers.end() &&
-          std::any_of(unversioned->second.begin(), unversioned->second.end(),
+      const UnitRange unversioned = providers.find(PackageVersion(r.name, 0));
+      if (std::any_of(unversioned.begin(), unversioned.end(),
                       [](const InstallableUnit* u) { return u->installed; })) {
         LitVector empty;
         solver.output_clause(empty);

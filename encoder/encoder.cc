@@ -69,10 +69,7 @@ Encoder::~Encoder() {}
 // ---------------------------------------------------------------- intake
 
 void Encoder::add_unit(InstallableUnit* unit) {
-  // unit_keys_ only answers membership and is never iterated, so pre-sizing it for a
-  // full distribution (saving its rehashes) cannot change any order.
-  if (unit_keys_.empty()) unit_keys_.reserve(size_t{1} << 16);
-  if (!unit_keys_.insert(PackageVersion(unit->name, unit->version)).second) {
+  if (!unit_keys_.insert(PackageVersion(unit->name, unit->version), 0)) {
     std::cerr << "Error in the input: package " << unit->name << " version " << unit->version
               << " is described by more than one stanza." << std::endl;
     end_run(1);
@@ -85,8 +82,8 @@ void Encoder::add_unit(InstallableUnit* unit) {
 
 void Encoder::handle_provides(InstallableUnit* unit) {
   for (const PackageVersion& pv : unit->provides) {
-    record_unit(providers, pv, unit);
-    record_version(provided_versions, pv.name, pv.version);
+    providers.record(pv, unit);
+    provided_versions.record(pv.name, pv.version);
   }
 }
 
@@ -146,8 +143,8 @@ void Encoder::add_own_provides() {
       if (unit->version == 0) continue;
       PackageVersion own(unit->name, unit->version);
       unit->provides.push_back(own);
-      record_unit(providers, own, unit);
-      record_version(provided_versions, own.name, own.version);
+      providers.record(own, unit);
+      provided_versions.record(own.name, own.version);
     }
   }
 }
@@ -167,13 +164,10 @@ uint32_t Encoder::get_feature_variable(const PackageVersion& pv) const {
 bool Encoder::find_latest_installed_version_in_original_problem(const Name& name,
                                                                 unsigned& version) const {
   unsigned best = 0;
-  auto pit = provided_versions.find(name);
-  if (pit != provided_versions.end()) {
-    for (uint32_t v : pit->second) {
+  if (provided_versions.count(name)) {
+    for (uint32_t v : provided_versions.find(name)) {
       if (v == 0 || v <= best) continue;
-      auto prov = providers.find(PackageVersion(name, v));
-      if (prov == providers.end()) continue;
-      for (const InstallableUnit* u : prov->second)
+      for (const InstallableUnit* u : providers.find(PackageVersion(name, v)))
         if (u->installed) {
           best = v;
           break;
@@ -194,9 +188,7 @@ bool Encoder::latest_installed_feature_version(const Name& name, unsigned& versi
   auto it = feature_versions.find(name);
   if (it == feature_versions.end()) return false;
   for (auto v = it->second.rbegin(); v != it->second.rend(); ++v) {
-    auto prov = providers.find(PackageVersion(name, *v));
-    if (prov == providers.end()) continue;
-    for (const InstallableUnit* u : prov->second)
+    for (const InstallableUnit* u : providers.find(PackageVersion(name, *v)))
       if (u->installed) {
         version = *v;
         return true;
@@ -206,9 +198,7 @@ bool Encoder::latest_installed_feature_version(const Name& name, unsigned& versi
 }
 
 void Encoder::add_providers(const PackageVersion& pv, VariableSet& out) const {
-  auto it = providers.find(pv);
-  if (it == providers.end()) return;
-  for (const InstallableUnit* u : it->second)
+  for (const InstallableUnit* u : providers.find(pv))
     if (u->needed) out.insert(u->var);
 }
 
@@ -265,21 +255,19 @@ void Encoder::need_packages(const Name& name, version_operators::Operator op, un
 
 void Encoder::need_features(const Name& name, version_operators::Operator op, unsigned version) {
   need_feature(PackageVersion(name, 0));
-  auto it = provided_versions.find(name);
-  if (it == provided_versions.end()) return;
   // need_feature never adds to provided_versions, so the set stays valid while we walk it.
-  for (uint32_t w : it->second)
+  for (uint32_t w : provided_versions.set_of(name))
     if (version_operators::evaluate(w, op, version)) need_feature(PackageVersion(name, w));
 }
 
 void Encoder::need_feature(const PackageVersion& pv) {
   if (needed_features.count(pv)) return;
-  auto it = providers.find(pv);
-  if (it == providers.end()) return;
+  const UnitRange prov = providers.find(pv);
+  if (prov.empty()) return;
   needed_features.insert(pv);
   feature_variables.add_variable(pv);
   record_version(feature_versions, pv.name, pv.version);
-  for (InstallableUnit* u : it->second) need(u);
+  for (InstallableUnit* u : prov) need(u);
 }
 
 void Encoder::need_latest(const Name& name) {

@@ -25,19 +25,20 @@
 #include "encoder/variables.hh"
 #include "frontend/common_types.hh"
 #include "frontend/criteria.hh"
+#include "frontend/document_sink.hh"
 #include "wrapper/solver_wrapper.hh"
 
-class Encoder {
+class Encoder : public DocumentSink {
 public:
   Encoder(SolverWrapper<void*>& solver, IDManager& id_manager);
-  virtual ~Encoder();
+  ~Encoder() override;
 
-  // --- intake (during the parse) ---
+  // --- intake (while the document is read) ---
   // Exits with code 1 when the (name, version) pair was already given by another stanza.
-  void add_unit(InstallableUnit* unit);
-  void add_install(const std::vector<PackageVersions>& list);
-  void add_remove(const std::vector<PackageVersions>& list);
-  void add_upgrade(const std::vector<PackageVersions>& list);
+  void add_unit(InstallableUnit* unit) override;
+  void add_install(const std::vector<PackageVersions>& list) override;
+  void add_remove(const std::vector<PackageVersions>& list) override;
+  void add_upgrade(const std::vector<PackageVersions>& list) override;
   void set_lexicographic(const std::vector<Objective>& criteria);
   const std::vector<Objective>& get_lexicographic() const { return objectives; }
 
@@ -154,8 +155,8 @@ public:
   std::vector<LitVector> recommend_clauses;
   NameMap<UnitList> units_by_name;
   NameMap<UnitList> needed_units_by_name;
-  VersionMap<UnitList> providers;
-  NameMap<VersionValueSet> provided_versions;
+  ProviderTable providers;
+  ProvidedVersions provided_versions;
   NameMap<VersionList> feature_versions;
   VersionSet needed_features;
   NameMap<uint32_t> highest_installed;
@@ -189,7 +190,7 @@ private:
   Candidates package_candidates(const Name& name) const;
   LINT candidate_var(const Candidates& c, size_t i) const;
   bool feature_mode(const Name& name) const { return feature_versions.count(name) != 0; }
-  bool is_provided(const Name& name) const { return provided_versions.count(name) != 0; }
+  bool is_provided(const Name& name) const { return provided_versions.count(name); }
 
   bool require_up_to_clause(const Candidates& c, unsigned a, LitVector& clause);
   bool require_down_to_clause(const Candidates& c, unsigned a, LitVector& clause);
@@ -246,5 +247,5 @@ private:
   LINT some_unit_literal(const Name& name, const UnitList& units);
   LINT no_unit_literal(const Name& name, const UnitList& units);
 
-  VersionSet unit_keys_;  // every (name, version) given by a stanza
+  PairIndex unit_keys_;  // every (name, version) given by a stanza
 };

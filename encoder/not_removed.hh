@@ -9,7 +9,7 @@
 class NotRemoved {
 public:
   NotRemoved(const NameMap<UnitList>& needed_units_by_name,
-             const NameMap<VersionValueSet>& provided_versions)
+             const ProvidedVersions& provided_versions)
       : needed_units_by_name(needed_units_by_name), provided_versions(provided_versions) {}
   virtual ~NotRemoved() {}
 
@@ -19,6 +19,6 @@ public:
   void add(const Name& name);
 
   const NameMap<UnitList>& needed_units_by_name;
-  const NameMap<VersionValueSet>& provided_versions;
+  const ProvidedVersions& provided_versions;
   NameSet names;
 };

@@ -38,16 +38,13 @@ bool Encoder::is_installed(const InstallableUnit* unit, const Valuation& valuati
 }
 
 bool Encoder::is_installed_feature(const PackageVersion& pv) const {
-  auto it = providers.find(pv);
-  if (it == providers.end()) return false;
-  return std::any_of(it->second.begin(), it->second.end(),
-                     [](const InstallableUnit* u) { return u->installed; });
+  const UnitRange units = providers.find(pv);
+  return std::any_of(units.begin(), units.end(), [](const InstallableUnit* u) { return u->installed; });
 }
 
 bool Encoder::is_installed_feature(const PackageVersion& pv, const Valuation& valuation) const {
-  auto it = providers.find(pv);
-  if (it == providers.end()) return false;
-  return std::any_of(it->second.begin(), it->second.end(),
+  const UnitRange units = providers.find(pv);
+  return std::any_of(units.begin(), units.end(),
                      [&](const InstallableUnit* u) { return is_installed(u, valuation); });
 }
 
@@ -55,9 +52,7 @@ bool Encoder::is_any_installed_feature(const Name& name, version_operators::Oper
                                        const Valuation& valuation) const {
   // An unversioned provide satisfies every constraint on the name.
   if (is_installed_feature(PackageVersion(name, 0), valuation)) return true;
-  auto it = provided_versions.find(name);
-  if (it == provided_versions.end()) return false;
-  for (uint32_t w : it->second)
+  for (uint32_t w : provided_versions.find(name))
     if (version_operators::evaluate(w, op, v) && is_installed_feature(PackageVersion(name, w), valuation))
       return true;
   return false;

@@ -2,6 +2,57 @@
 
 #include "encoder/not_removed.hh"
 
+#include <algorithm>
+#include <cassert>
+
+size_t PairIndex::probe(const InternedName* e, uint32_t v) const {
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = slot_hash(e, v) & mask;; i = (i + 1) & mask) {
+    const Slot& slot = slots_[i];
+    if (slot.entry == nullptr || (slot.entry == e && slot.version == v)) return i;
+  }
+}
+
+void PairIndex::grow() {
+  std::vector<Slot> old(slots_.empty() ? size_t{1} << 16 : slots_.size() * 2);
+  old.swap(slots_);
+  for (const Slot& slot : old)
+    if (slot.entry != nullptr) slots_[probe(slot.entry, slot.version)] = slot;
+}
+
+uint32_t PairIndex::find(const PackageVersion& key) const {
+  if (slots_.empty()) return kAbsent;
+  const Slot& slot = slots_[probe(key.name.entry(), key.version)];
+  return slot.entry ? slot.value : kAbsent;
+}
+
+bool PairIndex::insert(const PackageVersion& key, uint32_t value) {
+  if ((count_ + 1) * 2 > slots_.size()) grow();
+  Slot& slot = slots_[probe(key.name.entry(), key.version)];
+  if (slot.entry) return false;
+  slot = Slot{key.name.entry(), key.version, value};
+  ++count_;
+  return true;
+}
+
+void ProvidedVersions::record(const Name& name, uint32_t version) {
+  assert(name.id() != Name::kNoId);
+  if (name.id() >= list_of_name_.size())
+    list_of_name_.resize(std::max<size_t>(name.id() + 1, list_of_name_.size() * 2),
+                         ChainedLists<uint32_t>::kEnd);
+  uint32_t& list = list_of_name_[name.id()];
+  if (list == ChainedLists<uint32_t>::kEnd) list = lists_.add_list();
+  lists_.append(list, version);
+}
+
+const VersionValueSet& ProvidedVersions::set_of(const Name& name) const {
+  auto it = sets_.find(name);
+  if (it != sets_.end()) return it->second;
+  VersionValueSet& set = sets_[name];
+  for (uint32_t v : find(name)) set.insert(v);
+  return set;
+}
+
 uint32_t PackageVersionVariables::add_variable(const PackageVersion& pv) {
   uint32_t id = static_cast<uint32_t>(++id_manager.top_id);
   variables[pv] = id;

@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "wrapper/solver_wrapper.hh"
+#include "wrapper/literals.hh"
 
 // Hash of an index pair: the product i * j as an unsigned value.
 struct LIntPairHash {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "pbtrans/pb_cons.hh"
-#include "wrapper/solver_wrapper.hh"
+#include "wrapper/literals.hh"
 
 class PBBDDs {
 public:

@@ -12,7 +12,7 @@
 #include "encodings/swc.hh"
 #include "encodings/warners.hh"
 #include "encodings/warners_opt.hh"
-#include "wrapper/solver_wrapper.hh"
+#include "wrapper/literals.hh"
 
 // Pseudo-Boolean encoding codes (values of currentEnc); 5 selects the optimised adders too.
 enum PB_CNF_Encodings {

@@ -3,7 +3,7 @@
 // pseudo-Boolean translator, one translator per call, and its clauses land in `set`.
 #pragma once
 
-#include "wrapper/solver_wrapper.hh"
+#include "wrapper/literals.hh"
 
 #include <cstdint>
 

@@ -1,5 +1,8 @@
 #include "frontend/common_types.hh"
 
+#include <algorithm>
+#include <cstring>
+
 namespace version_operators {
 
 bool evaluate(unsigned v, Operator op, unsigned w) {
@@ -41,26 +44,26 @@ uint64_t string_hash(const char* text, size_t length) {
 }
 
 namespace {
-const InternedName empty_name{std::string(), 0};
+const InternedName empty_name{"", 0, Name::kNoId, 0};
 }
 
 Name::Name() : entry_(&empty_name) {}
 
-std::ostream& operator<<(std::ostream& out, const Name& name) { return out << name.str(); }
+std::ostream& operator<<(std::ostream& out, const Name& name) { return out << name.view(); }
 
 size_t NameTable::probe(std::string_view text, size_t h) const {
   const size_t mask = slots_.size() - 1;
   for (size_t i = h & mask;; i = (i + 1) & mask) {
     const Slot& slot = slots_[i];
     if (slot.entry == nullptr) return i;
-    if (slot.hash == h && std::string_view(slot.entry->text) == text) return i;
+    if (slot.hash == h && std::string_view(slot.entry->text, slot.entry->length) == text) return i;
   }
 }
 
 void NameTable::grow() {
   std::vector<Slot> old(slots_.empty() ? 0 : slots_.size() * 2);
   old.swap(slots_);
-  if (slots_.empty()) slots_.resize(size_t{1} << 16);
+  if (slots_.empty()) slots_.resize(size_t{1} << 18);
   const size_t mask = slots_.size() - 1;
   for (const Slot& slot : old) {
     if (slot.entry == nullptr) continue;
@@ -70,12 +73,28 @@ void NameTable::grow() {
   }
 }
 
+const char* NameTable::store_text(std::string_view text) {
+  const size_t need = text.size() + 1;
+  if (block_used_ + need > block_size_) {
+    block_size_ = std::max(need, size_t{1} << 16);
+    blocks_.emplace_back(new char[block_size_]);
+    block_used_ = 0;
+  }
+  char* p = blocks_.back().get() + block_used_;
+  memcpy(p, text.data(), text.size());
+  p[text.size()] = '\0';
+  block_used_ += need;
+  return p;
+}
+
 Name NameTable::intern(std::string_view text) {
   if ((entries_.size() + 1) * 2 > slots_.size()) grow();
   const size_t h = view_hash(text);
   const size_t i = probe(text, h);
   if (slots_[i].entry != nullptr) return Name(slots_[i].entry);
-  entries_.push_back(InternedName{std::string(text), string_hash(text.data(), text.size())});
+  entries_.push_back(InternedName{store_text(text), static_cast<uint32_t>(text.size()),
+                                  static_cast<uint32_t>(entries_.size()),
+                                  string_hash(text.data(), text.size())});
   slots_[i] = Slot{h, &entries_.back()};
   return Name(&entries_.back());
 }

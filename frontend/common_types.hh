@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -50,9 +51,12 @@ const char* to_string(KeepValue keep);
 uint64_t string_hash(const char* text, size_t length);
 inline uint64_t string_hash(const std::string& text) { return string_hash(text.data(), text.size()); }
 
-// One stored name: its text and its string hash, computed once.
+// One stored name: its text, its string hash (computed once) and its dense id, the
+// position of the name in its table (tables indexed by name use it).
 struct InternedName {
-  std::string text;
+  const char* text;  // zero-terminated, in the table's text blocks
+  uint32_t length;
+  uint32_t id;
   uint64_t hash;
 };
 
@@ -64,11 +68,15 @@ public:
   Name();
   explicit Name(const InternedName* entry) : entry_(entry) {}
 
-  const std::string& str() const { return entry_->text; }
-  const char* c_str() const { return entry_->text.c_str(); }
-  size_t size() const { return entry_->text.size(); }
-  bool empty() const { return entry_->text.empty(); }
+  std::string str() const { return std::string(entry_->text, entry_->length); }
+  std::string_view view() const { return std::string_view(entry_->text, entry_->length); }
+  const char* c_str() const { return entry_->text; }
+  size_t size() const { return entry_->length; }
+  bool empty() const { return entry_->length == 0; }
   uint64_t hash() const { return entry_->hash; }
+  // Dense id within its table; the default (empty) Name has kNoId.
+  uint32_t id() const { return entry_->id; }
+  static constexpr uint32_t kNoId = 0xffffffffu;
   const InternedName* entry() const { return entry_; }
 
   bool operator==(const Name& o) const { return entry_ == o.entry_; }
@@ -96,7 +104,8 @@ public:
 
 private:
   // The interning index: open addressing with linear probing over a power-of-two array
-  // of (full hash, entry) slots, at most half full. Each probe compares the stored hash
+  // of (full hash, entry) slots, at most half full, sized from the start for a full
+  // distribution's names (it is never iterated, so its size changes no order). Each probe compares the stored hash
   // before touching the entry's text, so a lookup usually costs one cache line. Slots are
   // placed by the library's string hash, not string_hash, whose h*5+c folds similar names
   // (Debian's "lib...%3aamd64" by the thousand) together. The index is never iterated.
@@ -108,7 +117,11 @@ private:
   // The slot holding this text, or the empty slot where it would go.
   size_t probe(std::string_view text, size_t h) const;
   void grow();
+  // The texts live in large blocks, so interning a name costs no allocation of its own.
+  const char* store_text(std::string_view text);
   std::deque<InternedName> entries_;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  size_t block_used_ = 0, block_size_ = 0;
   std::vector<Slot> slots_;
 };
 
@@ -144,8 +157,8 @@ struct PackageVersions {
 typedef std::vector<PackageVersions> PackageVersionsList;  // one list of alternatives
 typedef std::vector<PackageVersionsList*> PackageFormula;   // a conjunction of alternative lists
 
-// One package version of the universe. Created zero-filled on the heap by the model
-// builder and never freed; the encoder keeps pointers to it.
+// One package version of the universe. Created zero-filled by the model builder, which
+// owns it; the encoder keeps pointers to it.
 struct InstallableUnit {
   Name name;
   bool installed = false;

@@ -1,35 +1,33 @@
 #include "frontend/converter_mem.hh"
 
-#include "frontend/criteria.hh"
 #include "util/run_control.hh"
 
-ConverterMem::ConverterMem(SolverWrapper<void*>& wrapper, IDManager& ids)
-    : solution_reader(&name_table), encoder(wrapper, ids) {}
+ConverterMem::ConverterMem(DocumentSink& sink, const PropertyNames& properties)
+    : solution_reader(&name_table),
+      sink_(sink),
+      size_count_(properties.sizes.size()),
+      attr_count_(properties.attrs.size()) {}
 
 // A file that does not read ends the run: checking an empty solution instead would
 // report a verdict on something nobody wrote.
-void ConverterMem::solution_check(const char* file) {
+const SolutionReader::Installation& ConverterMem::solution_check(const char* file) {
   if (!solution_reader.read(file)) end_run(1);
-  encoder.solution_to_check = &solution_reader.solution;
-  encoder.check_mode = true;
+  return solution_reader.solution;
 }
 
-// Units live until the process ends: the encoder keeps pointers to them.
 void ConverterMem::start_package() {
-  current_unit = new InstallableUnit();
+  units_.emplace_back();
+  current_unit = &units_.back();
   current_unit->name = name;
 }
 
-void ConverterMem::close_package() { encoder.add_unit(current_unit); }
+void ConverterMem::close_package() { sink_.add_unit(current_unit); }
 
 void ConverterMem::end_processed_package_version() { current_unit->version = version; }
 
 void ConverterMem::close_universe() {}
 
-bool ConverterMem::close_input() {
-  encoder.encode();
-  return encoder.solution();
-}
+void ConverterMem::close_input() {}
 
 void ConverterMem::package_provides() {
   current_unit->provides.insert(current_unit->provides.end(), features.begin(), features.end());
@@ -57,17 +55,20 @@ void ConverterMem::package_installed(bool value) { current_unit->installed = val
 // properties, so the index is in range (checked anyway: an index past the end would
 // write outside the array).
 void ConverterMem::package_size(unsigned long index, long long value) {
-  const size_t count = of_names.size();
-  if (!current_unit->sizes) current_unit->sizes = new int64_t[count ? count : 1]();
-  if (index < count) current_unit->sizes[index] = value;
+  if (!current_unit->sizes) current_unit->sizes = new int64_t[size_count_ ? size_count_ : 1]();
+  if (index < size_count_) current_unit->sizes[index] = value;
 }
 
 void ConverterMem::package_attr(unsigned long index, char* value) {
-  const size_t count = attr_names.size();
-  if (!current_unit->attrs) current_unit->attrs = new char*[count ? count : 1]();
-  if (index < count) current_unit->attrs[index] = value;
+  if (!current_unit->attrs) current_unit->attrs = new char*[attr_count_ ? attr_count_ : 1]();
+  if (index < attr_count_) {
+    free(current_unit->attrs[index]);
+    current_unit->attrs[index] = value;
+  } else {
+    free(value);
+  }
 }
 
-void ConverterMem::request_install() { encoder.add_install(versions_list); }
-void ConverterMem::request_remove() { encoder.add_remove(versions_list); }
-void ConverterMem::upgrade() { encoder.add_upgrade(versions_list); }
+void ConverterMem::request_install() { sink_.add_install(versions_list); }
+void ConverterMem::request_remove() { sink_.add_remove(versions_list); }
+void ConverterMem::upgrade() { sink_.add_upgrade(versions_list); }

@@ -1,27 +1,28 @@
 // The model builder: the grammar's callbacks turn every stanza into one InstallableUnit
-// and hand it to the owned Encoder when the stanza ends; request lines go to the encoder
-// at once; the end of the request section encodes, solves and prints.
+// and hand it to the sink when the stanza ends (the builder owns the units); request lines go to the sink at once.
+// Reading builds the document; encoding and solving are the caller's next steps.
 #pragma once
 
-#include "encoder/encoder.hh"
+#include <deque>
+
+#include "frontend/document_sink.hh"
 #include "frontend/parser.hh"
 #include "frontend/solution_reader.hh"
 
 class ConverterMem : public Parser {
 public:
-  // The encoder's constructor calls the wrapper's init.
-  ConverterMem(SolverWrapper<void*>& wrapper, IDManager& ids);
+  // `properties` gives the length of every unit's size and attribute arrays.
+  ConverterMem(DocumentSink& sink, const PropertyNames& properties);
 
-  Encoder& get_encoder() { return encoder; }
-  // Switches the encoder to checking the solution in `file` instead of solving. Ends the
+  // Reads the solution in `file`, for the encoder to check instead of solving. Ends the
   // run with code 1 when the file cannot be read (the reader has reported it).
-  void solution_check(const char* file);
+  const SolutionReader::Installation& solution_check(const char* file);
 
   void start_package() override;
   void close_package() override;
   void end_processed_package_version() override;
   void close_universe() override;
-  bool close_input() override;
+  void close_input() override;
   void package_provides() override;
   void package_conflicts() override;
   void package_depends() override;
@@ -35,6 +36,14 @@ public:
   void upgrade() override;
 
   InstallableUnit* current_unit = nullptr;
+  // Reads a solution file with its names interned in the document's table.
   SolutionReader solution_reader;
-  Encoder encoder;
+
+private:
+  DocumentSink& sink_;
+  // The units, allocated in blocks; they live as long as the builder (in the program,
+  // until the process ends), and the sink keeps pointers to them.
+  std::deque<InstallableUnit> units_;
+  const size_t size_count_;
+  const size_t attr_count_;
 };

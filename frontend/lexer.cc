@@ -1,21 +1,11 @@
 #include "frontend/lexer.hh"
 
+#include <cassert>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <iostream>
-#include <new>
 
-#include "cudf_parser.hh"
 #include "util/run_control.hh"
-
-Lexer* lexer = nullptr;
-const char* token_start = nullptr;
-unsigned token_length = 0;
-size_t stop = 0;
-
-int yylex() { return lexer->yylex_internal(); }
-int get_current_line() { return lexer ? lexer->get_current_line() : 0; }
 
 namespace {
 
@@ -75,201 +65,199 @@ const int bool_codes[4] = {BOOL_TRUE, BOOL_FALSE, 0, 0};
 
 }  // namespace
 
-Lexer::Lexer(std::istream& input) : stream(input) {
+Lexer::Lexer(std::istream& input, size_t block_size)
+    : stream_(input),
+      block_size_(block_size ? block_size : 1),
+      buffer_(new char[kMaxLexeme + block_size_ + 1]),
+      capacity_(kMaxLexeme + block_size_ + 1) {
   // Output written so far must not be overtaken by what the separate buffers hold later.
   std::cout.flush();
   fflush(stdout);
   std::ios_base::sync_with_stdio(false);
 }
 
-Lexer::~Lexer() {
-  for (char* t : attr_tokens) free(t);
-  for (char* t : size_tokens) free(t);
-}
-
-char* Lexer::mkstring(const char* text, unsigned length) {
-  char* s = static_cast<char*>(malloc(length + 1));
-  if (!s) throw std::bad_alloc();  // an internal failure: the terminate handler reports it
-  memcpy(s, text, length);
-  s[length] = '\0';
-  return s;
-}
-
-namespace {
-char* property_token(const char* name, size_t& length) {
-  size_t n = strlen(name);
-  char* t = static_cast<char*>(malloc(n + 3));
-  memcpy(t, name, n);
-  memcpy(t + n, ": ", 3);
-  length = n + 2;
-  return t;
-}
-}  // namespace
-
 void Lexer::add_size_token(const char* name) {
-  size_t length;
-  size_tokens.push_back(property_token(name, length));
-  size_token_lengths.push_back(length);
+  size_names_.push_back(name);
+  size_tokens_.push_back(size_names_.back() + ": ");
 }
 
 void Lexer::add_attr_token(const char* name) {
-  size_t length;
-  attr_tokens.push_back(property_token(name, length));
-  attr_token_lengths.push_back(length);
+  attr_names_.push_back(name);
+  attr_tokens_.push_back(attr_names_.back() + ": ");
 }
 
+// Keeps the open lexeme (from lexeme_start_ to the data end) at the front of the buffer
+// and appends the next block behind it; scanning restarts at the lexeme.
 void Lexer::refill() {
-  need_refill = false;
-  size_t free_space = kBufferSize - kept;
-  if (free_space == 0) {
-    std::cerr << "OUT OF BUFFER SPACE" << std::endl;
-    end_run(1);
+  assert(!eof_seen_);
+  const size_t kept = data_end_ - lexeme_start_;
+  if (kept > kMaxLexeme) too_long();
+  if (!last_copied_) {
+    last_copy_.assign(buffer_.get() + last_start_, last_length_);
+    last_copied_ = true;
   }
-  size_t got = 0;
-  if (!eof_seen) {
-    stream.read(buffer + kept, static_cast<std::streamsize>(free_space));
-    got = static_cast<size_t>(stream.gcount());
-    // A short read is the end of the stream; a read error counts as the end too.
-    if (got < free_space || !stream) eof_seen = true;
-  }
-  data_end = kept + got;
-  position = 0;
-  lexeme_start = 0;
+  memmove(buffer_.get(), buffer_.get() + lexeme_start_, kept);
+  size_t room = capacity_ - kept;
+  if (room > block_size_) room = block_size_;
+  std::streambuf* source = stream_.rdbuf();
+  // A read error counts as the end of the input.
+  const std::streamsize got = source ? source->sgetn(buffer_.get() + kept, static_cast<std::streamsize>(room)) : 0;
+  if (got <= 0) eof_seen_ = true;
+  data_end_ = kept + (got > 0 ? static_cast<size_t>(got) : 0);
+  lexeme_start_ = 0;
+  position_ = 0;
 }
 
-int Lexer::yylex_internal() {
-  if (done) return 0;
+int Lexer::next(YYSTYPE& value) {
+  if (done_) return 0;
   for (;;) {
-    if (need_refill) refill();
-    while (position < data_end) {
-      lexeme_start = position;
-      switch (scan()) {
-        case GOT_TOKEN:
-          last_length = position - lexeme_start;
-          memcpy(last_text, buffer + lexeme_start, last_length);
-          token_start = last_text;
-          token_length = static_cast<unsigned>(last_length);
-          stop = position;
-          return token;
-        case SKIPPED:
-          break;
-        case NEED_MORE:
-          // Keep the open lexeme and scan it again once more data is behind it.
-          kept = data_end - lexeme_start;
-          memmove(buffer, buffer + lexeme_start, kept);
-          need_refill = true;
-          break;
-        case DROPPED:
-          done = true;
-          return 0;
-        case FAILED:
-          fail();
+    if (position_ == data_end_) {
+      if (eof_seen_) {
+        done_ = true;
+        return 0;
       }
-      if (need_refill) break;
+      lexeme_start_ = position_;  // nothing open
+      refill();
+      continue;
     }
-    if (need_refill) continue;
-    // The data ran out between lexemes.
-    if (eof_seen) {
-      done = true;
-      return 0;
+    lexeme_start_ = position_;
+    switch (scan(value)) {
+      case GOT_TOKEN:
+        last_start_ = lexeme_start_;
+        last_length_ = position_ - lexeme_start_;
+        last_copied_ = false;
+        token_after_empty_line_ = empty_line_seen_;
+        empty_line_seen_ = false;
+        return token_;
+      case SKIPPED:
+        break;
+      case NEED_MORE:
+        refill();
+        break;
+      case FAILED:
+        fail();
     }
-    kept = 0;
-    need_refill = true;
   }
 }
 
 void Lexer::fail() {
-  printf("LEXER ERROR: %d:", line);
-  fwrite(last_text, 1, last_length, stdout);
+  printf("LEXER ERROR: %d:", line_);
+  if (last_copied_)
+    fwrite(last_copy_.data(), 1, last_copy_.size(), stdout);
+  else
+    fwrite(buffer_.get() + last_start_, 1, last_length_, stdout);
+  end_run(1);
+}
+
+void Lexer::too_long() {
+  fprintf(stderr, "OUT OF BUFFER SPACE: line %d holds a token of more than %zu bytes\n", line_,
+          kMaxLexeme);
   end_run(1);
 }
 
 Lexer::Step Lexer::give(int code, const char* lexeme_end, Mode next) {
-  token = code;
-  position = static_cast<size_t>(lexeme_end - buffer);
-  state = next;
+  token_ = code;
+  position_ = static_cast<size_t>(lexeme_end - buffer_.get());
+  state_ = next;
   return GOT_TOKEN;
 }
 
-Lexer::Step Lexer::scan() {
-  const char* p = buffer + position;
-  const char* end = buffer + data_end;
-  switch (state) {
+Lexer::Step Lexer::give_text(int code, const char* p, const char* lexeme_end, Mode next,
+                             YYSTYPE& value) {
+  if (static_cast<size_t>(lexeme_end - p) > kMaxLexeme) too_long();
+  value.text.text = p;
+  value.text.length = static_cast<uint32_t>(lexeme_end - p);
+  return give(code, lexeme_end, next);
+}
+
+// Skips up to the next newline; with take_newline the newline too (counted), else the
+// newline stays for the mode `after`.
+Lexer::Step Lexer::skip_to(const char* p, const char* end, Mode after, bool take_newline) {
+  const char* nl = static_cast<const char*>(memchr(p, '\n', static_cast<size_t>(end - p)));
+  if (!nl) {
+    position_ = data_end_;
+    return SKIPPED;
+  }
+  if (take_newline) {
+    ++line_;
+    ++nl;
+  }
+  position_ = static_cast<size_t>(nl - buffer_.get());
+  state_ = after;
+  return SKIPPED;
+}
+
+Lexer::Step Lexer::scan(YYSTYPE& value) {
+  const char* p = buffer_.get() + position_;
+  const char* end = buffer_.get() + data_end_;
+  switch (state_) {
     case LINE_START:
-      return scan_line_start(p, end);
+      return scan_line_start(p, end, value);
     case VALUES:
-      return scan_values(p, end);
+      return scan_values(p, end, value);
     case KEEP_MODE:
       return scan_word_value(p, end, keep_words, keep_codes);
     case INSTALLED_MODE:
       return scan_word_value(p, end, bool_words, bool_codes);
     case ATTR_VALUE:
-      return scan_attr_value(p, end);
-    case SKIP_LINE: {
-      const char* nl = static_cast<const char*>(memchr(p, '\n', end - p));
-      if (!nl) {
-        position = data_end;
-        return SKIPPED;
-      }
-      ++line;
-      position = static_cast<size_t>(nl + 1 - buffer);
-      state = SKIP_NEWLINE;
-      return SKIPPED;
-    }
+      return scan_attr_value(p, end, value);
+    case SKIP_LINE:
+      return skip_to(p, end, SKIP_NEWLINE, true);
+    case COMMENT:
+      return skip_to(p, end, LINE_START, true);
+    case REST_OF_LINE:
+      return skip_to(p, end, VALUES, false);
     case SKIP_NEWLINE:
       // A blank after the newline continues the skipped property; anything else starts
       // the next line and is scanned in the line-start mode.
       if (*p == ' ') {
-        ++position;
-        state = SKIP_LINE;
+        ++position_;
+        state_ = SKIP_LINE;
       } else {
-        state = LINE_START;
+        state_ = LINE_START;
       }
       return SKIPPED;
   }
   return FAILED;
 }
 
-Lexer::Step Lexer::scan_line_start(const char* p, const char* end) {
+Lexer::Step Lexer::scan_line_start(const char* p, const char* end, YYSTYPE& value) {
   const char c = *p;
   const char* q = p + 1;
-  if (is_blank(c) || c == '\n') {
-    // A run of blanks, or of empty lines, is one (skipped) lexeme.
-    const bool newlines = c == '\n';
-    while (q < end && (newlines ? *q == '\n' : is_blank(*q))) ++q;
-    if (q == end && !eof_seen) return NEED_MORE;
-    if (newlines) line += static_cast<int>(q - p);
-    position = static_cast<size_t>(q - buffer);
+  if (is_blank(c)) {
+    while (q < end && is_blank(*q)) ++q;
+    position_ = static_cast<size_t>(q - buffer_.get());
+    return SKIPPED;
+  }
+  if (c == '\n') {
+    // Empty lines: they end a stanza, which the grammar's token reader checks.
+    while (q < end && *q == '\n') ++q;
+    line_ += static_cast<int>(q - p);
+    empty_line_seen_ = true;
+    position_ = static_cast<size_t>(q - buffer_.get());
     return SKIPPED;
   }
   if (c == '#') {
-    const char* nl = static_cast<const char*>(memchr(p, '\n', end - p));
-    if (!nl) return eof_seen ? DROPPED : NEED_MORE;
-    ++line;
-    position = static_cast<size_t>(nl + 1 - buffer);
-    return SKIPPED;
+    state_ = COMMENT;
+    return skip_to(q, end, LINE_START, true);
   }
   if (!is_lower(c)) return FAILED;
   while (q < end && is_identifier_char(*q)) ++q;
-  if (q == end) return eof_seen ? DROPPED : NEED_MORE;
+  // A property name cut off by the end of the input is no property: an error, as the same
+  // name followed by a newline would be.
+  if (q == end) return eof_seen_ ? FAILED : NEED_MORE;
   if (*q != ':') return FAILED;
   const size_t word_length = static_cast<size_t>(q - p);
   ++q;
   const bool preamble = same(p, word_length, "preamble");
   if (!preamble) {
-    if (q == end) return eof_seen ? DROPPED : NEED_MORE;
+    if (q == end) return eof_seen_ ? FAILED : NEED_MORE;
     if (*q != ' ') return FAILED;
     ++q;
   }
-  if (preamble || same(p, word_length, "request")) {
-    // The rest of the line is part of the token and ignored.
-    const char* nl = static_cast<const char*>(memchr(q, '\n', end - q));
-    if (!nl) {
-      if (!eof_seen) return NEED_MORE;
-      nl = end;
-    }
-    return give(preamble ? PREAMBLE : REQUEST, nl, VALUES);
-  }
+  // The rest of these lines is ignored: it streams past in REST_OF_LINE.
+  if (preamble) return give(PREAMBLE, q, REST_OF_LINE);
+  if (same(p, word_length, "request")) return give(REQUEST, q, REST_OF_LINE);
   const size_t length = static_cast<size_t>(q - p);
   for (const Keyword& k : keywords) {
     if (k.length == length && memcmp(p, k.text, length) == 0) {
@@ -277,43 +265,43 @@ Lexer::Step Lexer::scan_line_start(const char* p, const char* end) {
       return give(k.code, q, next);
     }
   }
-  for (size_t i = 0; i < size_tokens.size(); ++i) {
-    if (size_token_lengths[i] == length && memcmp(p, size_tokens[i], length) == 0) {
-      yylval.index = i;
+  for (size_t i = 0; i < size_tokens_.size(); ++i) {
+    if (size_tokens_[i].size() == length && memcmp(p, size_tokens_[i].data(), length) == 0) {
+      value.index = i;
       return give(SIZE_DEF, q, VALUES);
     }
   }
-  for (size_t i = 0; i < attr_tokens.size(); ++i) {
-    if (attr_token_lengths[i] == length && memcmp(p, attr_tokens[i], length) == 0) {
-      yylval.index = i;
+  for (size_t i = 0; i < attr_tokens_.size(); ++i) {
+    if (attr_tokens_[i].size() == length && memcmp(p, attr_tokens_[i].data(), length) == 0) {
+      value.index = i;
       return give(ATTR_DEF, q, ATTR_VALUE);
     }
   }
   // A property nobody asked for: the rest of it streams past unbuffered.
-  position = static_cast<size_t>(q - buffer);
-  state = SKIP_LINE;
+  position_ = static_cast<size_t>(q - buffer_.get());
+  state_ = SKIP_LINE;
   return SKIPPED;
 }
 
 // A newline in the values, keep and installed modes: a blank after it continues the line.
 Lexer::Step Lexer::scan_newline(const char* p, const char* end) {
   if (p + 1 == end) {
-    if (!eof_seen) return NEED_MORE;
+    if (!eof_seen_) return NEED_MORE;
   } else if (p[1] == ' ') {
-    ++line;
-    position += 2;
+    ++line_;
+    position_ += 2;
     return SKIPPED;
   }
-  ++line;
+  ++line_;
   return give(NEW_LINE, p + 1, LINE_START);
 }
 
-Lexer::Step Lexer::scan_values(const char* p, const char* end) {
+Lexer::Step Lexer::scan_values(const char* p, const char* end, YYSTYPE& value) {
   const char c = *p;
   switch (c) {
     case ' ':
     case '\t':
-      ++position;
+      ++position_;
       return SKIPPED;
     case '\n':
       return scan_newline(p, end);
@@ -324,11 +312,11 @@ Lexer::Step Lexer::scan_values(const char* p, const char* end) {
     case '[': return give(OPEN_SQUARE, p + 1, VALUES);
     case ']': return give(CLOSE_SQUARE, p + 1, VALUES);
     case '!':
-      if (p + 1 == end) return eof_seen ? FAILED : NEED_MORE;
+      if (p + 1 == end) return eof_seen_ ? FAILED : NEED_MORE;
       return p[1] == '=' ? give(NOT_EQUALS, p + 2, VALUES) : FAILED;
     case '>':
     case '<': {
-      if (p + 1 == end && !eof_seen) return NEED_MORE;
+      if (p + 1 == end && !eof_seen_) return NEED_MORE;
       const bool with_equals = p + 1 < end && p[1] == '=';
       const int code = c == '>' ? (with_equals ? GREATER_EQUALS : GREATER)
                                 : (with_equals ? LESS_EQUALS : LESS);
@@ -345,12 +333,12 @@ Lexer::Step Lexer::scan_values(const char* p, const char* end) {
           last_escaped = q + 1;
           continue;
         }
-        for (const char* r = p; r <= q; ++r) line += *r == '\n';
+        for (const char* r = p; r <= q; ++r) line_ += *r == '\n';
         return give(STRING_VALUE, q + 1, VALUES);
       }
-      if (!eof_seen) return NEED_MORE;
+      if (!eof_seen_) return NEED_MORE;
       if (!last_escaped) return FAILED;
-      for (const char* r = p; r < last_escaped; ++r) line += *r == '\n';
+      for (const char* r = p; r < last_escaped; ++r) line_ += *r == '\n';
       return give(STRING_VALUE, last_escaped, VALUES);
     }
     default:
@@ -359,20 +347,19 @@ Lexer::Step Lexer::scan_values(const char* p, const char* end) {
   if (!is_name_char(c)) return FAILED;
   const char* q = p + 1;
   while (q < end && is_name_char(*q)) ++q;
-  if (q == end && !eof_seen) return NEED_MORE;
+  if (q == end && !eof_seen_) return NEED_MORE;
   const size_t n = static_cast<size_t>(q - p);
   if (q < end && *q == '!') {
     if (same(p, n, "true")) return give(TRUE_BANG, q + 1, VALUES);
     if (same(p, n, "false")) return give(FALSE_BANG, q + 1, VALUES);
   }
-  yylval.str = mkstring(p, static_cast<unsigned>(n));
-  return give(classify_name(p, n), q, VALUES);
+  return give_text(classify_name(p, n), p, q, VALUES, value);
 }
 
 Lexer::Step Lexer::scan_word_value(const char* p, const char* end, const char* const words[4],
                                    const int codes[4]) {
   if (is_blank(*p)) {
-    ++position;
+    ++position_;
     return SKIPPED;
   }
   if (*p == '\n') return scan_newline(p, end);
@@ -382,24 +369,23 @@ Lexer::Step Lexer::scan_word_value(const char* p, const char* end, const char* c
     const size_t available = static_cast<size_t>(end - p);
     if (available < n) {
       if (memcmp(p, words[i], available) != 0) return FAILED;
-      return eof_seen ? FAILED : NEED_MORE;
+      return eof_seen_ ? FAILED : NEED_MORE;
     }
     if (memcmp(p, words[i], n) != 0) return FAILED;
-    return give(codes[i], p + n, state);
+    return give(codes[i], p + n, state_);
   }
   return FAILED;
 }
 
-Lexer::Step Lexer::scan_attr_value(const char* p, const char* end) {
+Lexer::Step Lexer::scan_attr_value(const char* p, const char* end, YYSTYPE& value) {
   const char c = *p;
   if (c == '\n') {
-    ++line;
+    ++line_;
     return give(NEW_LINE, p + 1, LINE_START);
   }
   if (c == ' ' || c == '\r') return FAILED;
   const char* q = p + 1;
   while (q < end && *q != '\n' && *q != '\r' && *q != ' ') ++q;
-  if (q == end && !eof_seen) return NEED_MORE;
-  yylval.str = mkstring(p, static_cast<unsigned>(q - p));
-  return give(ARBITRARY_STRING, q, ATTR_VALUE);
+  if (q == end && !eof_seen_) return NEED_MORE;
+  return give_text(ARBITRARY_STRING, p, q, ATTR_VALUE, value);
 }

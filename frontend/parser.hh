@@ -1,27 +1,32 @@
-// The grammar's callback interface. yyparse assembles the current item of each CUDF line
-// in the members below (names interned, numbers read, lists and formulas built) and
-// reports every completed piece through one of the pure virtual callbacks. ConverterMem
-// is the program's implementation.
+// Reading one CUDF document, and the grammar's callback interface.
+//
+// read_document runs the scanner and the grammar over a stream; the grammar assembles the
+// current item of each line in the members of Parser (names interned, numbers read, lists
+// and formulas built) and reports every completed piece through one of its pure virtual
+// callbacks. ConverterMem is the program's implementation. Nothing here is global: a
+// reader is made per document, so two can run side by side.
 #pragma once
 
-#include <exception>
+#include <cstddef>
+#include <istream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "frontend/common_types.hh"
 
-// Thrown for a version or size number that does not read. The scanner's NUMBER token
-// always reads, so no document gets here; main still catches it.
-class ReadException : public std::exception {
-public:
-  explicit ReadException(const std::string& message);
-  ~ReadException() override;
-  ReadException(const ReadException& other);
-  ReadException& operator=(const ReadException&) = delete;
-  const char* what() const noexcept override { return message_; }
+// A token's text: a view into the scanner's buffer, valid until the next token is read.
+struct TokenText {
+  const char* text;
+  uint32_t length;
+};
 
-private:
-  char* message_;  // heap-allocated, zero-terminated
+// The extra properties the criteria read: size properties (SUM) and attribute
+// properties (ALIGNED). A name's position is its index in the scanner's tokens, in every
+// unit's size and attribute arrays and in the criteria.
+struct PropertyNames {
+  std::vector<std::string> sizes;
+  std::vector<std::string> attrs;
 };
 
 class Parser {
@@ -35,7 +40,7 @@ public:
   virtual void close_package() = 0;                  // the stanza has ended
   virtual void end_processed_package_version() = 0;  // version holds the value
   virtual void close_universe() = 0;                 // before the request section
-  virtual bool close_input() = 0;                    // after the request section
+  virtual void close_input() = 0;                    // the document has been read whole
   virtual void package_provides() = 0;               // features
   virtual void package_conflicts() = 0;              // versions_list
   virtual void package_depends() = 0;                // cnf
@@ -43,22 +48,32 @@ public:
   virtual void package_keep() = 0;                   // keep
   virtual void package_installed(bool value) = 0;
   virtual void package_size(unsigned long index, long long value) = 0;
-  // The value text's ownership passes to the callee.
+  // The value text's ownership passes to the callee (free it).
   virtual void package_attr(unsigned long index, char* value) = 0;
   virtual void request_install() = 0;                // versions_list
   virtual void request_remove() = 0;                 // versions_list
   virtual void upgrade() = 0;                        // versions_list
 
-  // The grammar's actions. Each takes ownership of the token text it is given.
-  void action_package_name(char* text);  // name = the interned name of text
-  void action_first_literal();           // disjunction = new list of current_versions
-  void action_next_literal();            // append current_versions to disjunction
-  void action_first_disjunction();       // cnf = { disjunction }
-  void action_next_disjunction();        // append disjunction to cnf
-  void action_CNF_true();                // cnf = {} (always true)
-  void action_CNF_false();               // cnf = { {} } (never true)
-  void action_version(char* text);       // version = the number ("%d"), else ReadException
-  void action_size(unsigned long index, char* text);  // size = "%ld", then package_size
+  // The grammar's actions. Those returning bool return false when the document breaks
+  // a rule, with `problem` describing it; the grammar then reports it and stops.
+  void action_package_name(TokenText text);  // name = the interned name of text
+  void action_first_literal();               // disjunction = new list of current_versions
+  void action_next_literal();                // append current_versions to disjunction
+  void action_first_disjunction();           // cnf = { disjunction }
+  void action_next_disjunction();            // append disjunction to cnf
+  void action_CNF_true();                    // cnf = {} (always true)
+  void action_CNF_false();                   // cnf = { {} } (never true)
+  bool action_version(TokenText text);       // version = the number: 1 to 2^32 - 1
+  bool action_size(unsigned long index, TokenText text);  // a signed 64-bit size, then package_size
+
+  // Per-stanza rules: every single-valued property at most once, and a version.
+  enum PropertySlot : unsigned { VERSION_LINE, KEEP_LINE, INSTALLED_LINE, FIRST_SIZE_LINE };
+  void begin_stanza(int line);
+  bool note_property(unsigned slot, const char* property);
+  bool end_stanza();
+
+  // A new zero-terminated copy (malloc; the receiver frees it).
+  static char* copy_text(TokenText text);
 
   Name name;                                   // the current package name, interned
   uint32_t version = 0;                        // the last version number read
@@ -72,14 +87,17 @@ public:
   PackageVersionsList* disjunction = nullptr;  // the alternative list being built
   std::vector<PackageVersions> versions_list;  // the current conflicts/request line
   NameTable name_table;                        // one stored string per distinct name
+  std::string problem;                         // what the last failed action found
+  int problem_line = 0;                        // where, when not the scanner's line
+
+private:
+  int stanza_line_ = 0;
+  std::vector<bool> seen_;  // by PropertySlot (sizes, then attributes): given in this stanza
 };
 
-// The running parser object; null until main has built it. yyparse calls the callbacks
-// through it and the signal path reaches the encoder through it.
-extern Parser* parser_;
-
-// Parses one document from the global lexer: 0 accepted, 1 syntax error (reported on
-// standard output as "ERROR(PARSER): line: message"), 2 parse stack exhausted.
-int yyparse();
-// Writes "ERROR(PARSER): %i: %s\n" with the scanner's current line.
-void yyerror(const char* message);
+// Reads one document from `input` into `builder`: true when the document was accepted.
+// A syntax error is written to standard output as "ERROR(PARSER): line: message" and
+// gives false; a scanner error ends the run (end_run(1)) after its message. `block_size`
+// is how much the scanner reads at a time (small values serve the tests).
+bool read_document(std::istream& input, const PropertyNames& properties, Parser& builder,
+                   size_t block_size = size_t{1} << 20);

@@ -18,7 +18,8 @@ public:
   // opened or read; `solution` then holds whatever was read before the failure.
   bool read(const char* path);
 
-  std::unordered_set<PackageVersion, hash_package_version, eq_package_version> solution;
+  typedef std::unordered_set<PackageVersion, hash_package_version, eq_package_version> Installation;
+  Installation solution;
   NameTable* name_table;
   std::ifstream stream;
 };

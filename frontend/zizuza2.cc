@@ -1,5 +1,4 @@
-// The program: options, banner, criteria, the choice of back end, and the parse during
-// which the whole problem is encoded, solved and printed.
+// The program: options and criteria, read the document, encode, solve, print.
 //
 // Signals: SIGHUP, SIGINT, SIGTERM, SIGUSR1, SIGXCPU and SIGABRT are blocked in every
 // thread (the mask is set before any thread exists, so the engines' workers inherit it)
@@ -30,10 +29,9 @@
 
 #include <minisat/mtl/XAlloc.h>
 
-#include "cudf_parser.hh"
+#include "encoder/encoder.hh"
 #include "frontend/converter_mem.hh"
 #include "frontend/criteria.hh"
-#include "frontend/lexer.hh"
 #include "frontend/options.hh"
 #include "frontend/parser.hh"
 #include "engines/bmo_wrap.hh"
@@ -45,8 +43,8 @@
 
 namespace {
 
-// The parser object once it exists; the signal thread reads it.
-std::atomic<ConverterMem*> running_parser{nullptr};
+// The encoder once it exists; the signal thread prints what its back end holds.
+std::atomic<Encoder*> running_encoder{nullptr};
 
 double user_cpu_time() {
   struct rusage usage;
@@ -82,8 +80,7 @@ void SIG_handler(int signal_number) {
   begin_signal_exit();
   std::cerr << "# received external signal " << signal_number << "(" << user_cpu_time() << ")"
             << std::endl;
-  if (ConverterMem* p = running_parser.load())
-    p->get_encoder().print_solution(Encoder::Ending::INTERRUPTED);
+  if (Encoder* e = running_encoder.load()) e->print_solution(Encoder::Ending::INTERRUPTED);
   // Held until the process is gone: nothing prints and main does not tear down meanwhile.
   solution_output_mutex().lock();
   const bool output_failed = standard_output_failed();
@@ -131,8 +128,7 @@ const char* failure_text(bool& out_of_memory) {
   if (out_of_memory) std::cerr << "Out of memory. Exiting." << std::endl;
   else if (text) std::cerr << "Internal error: " << text << ". Exiting." << std::endl;
   else std::cerr << "Internal error. Exiting." << std::endl;
-  if (ConverterMem* p = running_parser.load())
-    p->get_encoder().try_print_solution(Encoder::Ending::FAILED);
+  if (Encoder* e = running_encoder.load()) e->try_print_solution(Encoder::Ending::FAILED);
   flush_all();
   remove_tool_temp_files();
   _exit(1);
@@ -224,10 +220,8 @@ int main(int argc, char** argv) {
   IDManager ids;
   SolverWrapper<void*>* solver = make_solver(options, ids);
   // Lives until the process ends: the signal thread may reach it at any moment.
-  ConverterMem converter(*solver, ids);
-  parser_ = &converter;
-  running_parser.store(&converter);
-  Encoder& encoder = converter.get_encoder();
+  Encoder& encoder = *new Encoder(*solver, ids);
+  running_encoder.store(&encoder);
 
   std::istream* input = &std::cin;
   if (!options.input_files.empty() && options.input_files[0] != "-") {
@@ -255,25 +249,19 @@ int main(int argc, char** argv) {
   encoder.set_lexicographic(criteria);
   std::cout << "# crit: ";
   print(encoder.get_lexicographic(), std::cout) << std::endl;
-
-  lexer = new Lexer(*input);
-  for (const std::string& name : of_names) lexer->add_size_token(name.c_str());
-  for (const std::string& name : attr_names) lexer->add_attr_token(name.c_str());
-
   encoder.output_stream = &std::cout;
 
-  int code = 0;
-  try {
-    // A syntax error (1) or an exhausted parse stack (2) has been reported: a failure.
-    if (yyparse() != 0) code = 1;
-  } catch (const ReadException& e) {
-    std::cerr << "Error in parsing the input file:" << e.what() << std::endl;
-    std::cerr << "Terminating." << std::endl;
-    code = 1;
-  }
+  // The stanzas reach the encoder as they are read; a malformed document has been
+  // reported (standard output) when read_document returns false, and nothing is solved.
+  const PropertyNames properties{of_names, attr_names};
+  ConverterMem& builder = *new ConverterMem(encoder, properties);
+  if (!read_document(*input, properties, builder)) end_run(1);
+
+  encoder.encode();
+  encoder.solution();
 
   // Held to the end: a late signal finds the solution printed or the process gone.
   solution_output_mutex().lock();
   delete solver;
-  end_run(code);
+  end_run(0);
 }

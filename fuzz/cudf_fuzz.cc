@@ -1,13 +1,12 @@
 // libFuzzer target over the scanner and the grammar. Every way a run ends on bad input
 // (scanner error, lexeme too long) throws RunEnded in this build and is caught here; a
-// syntax error simply returns from yyparse. The recording parser takes every callback,
+// syntax error simply returns from read_document. The recording parser takes every callback,
 // so documents that reach the end of the request section are handed over whole.
 #include <cstddef>
 #include <cstdint>
 #include <sstream>
 #include <string>
 
-#include "frontend/lexer.hh"
 #include "frontend/parser.hh"
 #include "tests/frontend/recording_parser.hh"
 #include "util/run_control.hh"
@@ -15,20 +14,12 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
   RecordingParser recorder;
-  Lexer* scanner = new Lexer(in);
-  // The properties of the built-in criteria, so the size and attribute paths are reached.
-  scanner->add_size_token("installedsize");
-  scanner->add_attr_token("source");
-  scanner->add_attr_token("sourceversion");
-  lexer = scanner;
-  parser_ = &recorder;
+  // The properties of the built-in criteria, so the size and attribute paths are reached;
+  // a small block size, so lexemes straddle the ends of the blocks.
+  const PropertyNames properties{{"installedsize"}, {"source", "sourceversion"}};
   try {
-    yyparse();
+    read_document(in, properties, recorder, 7);
   } catch (const RunEnded&) {
-  } catch (const ReadException&) {
   }
-  parser_ = nullptr;
-  lexer = nullptr;
-  delete scanner;
   return 0;
 }

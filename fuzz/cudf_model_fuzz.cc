@@ -1,6 +1,6 @@
-// libFuzzer target over the whole read of a document: scanner, grammar, the model
-// builder and the encoder, which at the end of the request section encodes the problem
-// into a recording back end. The back end checks what the encoder hands it: set_top and
+// libFuzzer target over the whole read of a document (scanner, grammar, the model
+// builder) and, for a document read whole, the encoder, which encodes the problem into
+// a recording back end. The back end checks what the encoder hands it: set_top and
 // set_level_count before any clause, no literal 0, no variable the id allocator has not
 // handed out, soft clauses on existing levels with weights of at least 1. A violation
 // aborts, which the fuzzer reports.
@@ -15,7 +15,7 @@
 
 #include "frontend/converter_mem.hh"
 #include "frontend/criteria.hh"
-#include "frontend/lexer.hh"
+#include "encoder/encoder.hh"
 #include "frontend/parser.hh"
 #include "util/run_control.hh"
 #include "wrapper/solver_wrapper.hh"
@@ -129,26 +129,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   IDManager ids;
   CheckingWrapper wrapper(ids);
   // The units and formulas stay allocated, as in a run (nothing owns them).
-  ConverterMem* converter = new ConverterMem(wrapper, ids);
-  Encoder& encoder = converter->get_encoder();
-  encoder.edges_enabled = 1;
-  encoder.interval_threshold = 3;
-  encoder.not_removed_enabled = true;
-  encoder.set_lexicographic(criteria);
-  encoder.output_stream = &null_stream;
-  Lexer* scanner = new Lexer(in);
-  for (const std::string& n : of_names) scanner->add_size_token(n.c_str());
-  for (const std::string& n : attr_names) scanner->add_attr_token(n.c_str());
-  lexer = scanner;
-  parser_ = converter;
+  Encoder* encoder = new Encoder(wrapper, ids);
+  encoder->edges_enabled = 1;
+  encoder->interval_threshold = 3;
+  encoder->not_removed_enabled = true;
+  encoder->set_lexicographic(criteria);
+  encoder->output_stream = &null_stream;
+  const PropertyNames properties{of_names, attr_names};
+  ConverterMem* builder = new ConverterMem(*encoder, properties);
   try {
-    yyparse();
+    if (read_document(in, properties, *builder, 5)) {
+      encoder->encode();
+      encoder->solution();
+    }
   } catch (const RunEnded&) {
-  } catch (const ReadException&) {
   }
-  parser_ = nullptr;
-  lexer = nullptr;
-  delete scanner;
-  delete converter;
+  delete builder;
+  delete encoder;
   return 0;
 }

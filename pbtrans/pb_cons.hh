@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "wrapper/id_manager.hh"
-#include "wrapper/solver_wrapper.hh"
+#include "wrapper/literals.hh"
 
 enum pb_inequality { PB_LT = 0, PB_LE = 1, PB_EQ = 2, PB_GE = 3, PB_GT = 4 };
 

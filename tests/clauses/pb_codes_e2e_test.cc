@@ -12,7 +12,7 @@
 #include "engines/bmo_wrap.hh"
 #include "frontend/converter_mem.hh"
 #include "frontend/criteria.hh"
-#include "frontend/lexer.hh"
+#include "encoder/encoder.hh"
 #include "frontend/options.hh"
 #include "frontend/parser.hh"
 #include "support/cudf_gen.hh"
@@ -43,22 +43,18 @@ std::vector<std::string> level_costs(const std::string& cudf, const std::string&
   testing::internal::CaptureStdout();
   {
     BMOWrapper wrapper(ids, options);
-    ConverterMem converter(wrapper, ids);
-    Encoder& enc = converter.get_encoder();
+    Encoder enc(wrapper, ids);
     enc.edges_enabled = 1;
     enc.interval_threshold = 3;
     enc.not_removed_enabled = true;
     enc.set_lexicographic(criteria);
     enc.output_stream = &solution;
+    const PropertyNames properties{of_names, attr_names};
+    ConverterMem converter(enc, properties);
     std::istringstream in(cudf);
-    Lexer lx(in);
-    for (const std::string& n : of_names) lx.add_size_token(n.c_str());
-    for (const std::string& n : attr_names) lx.add_attr_token(n.c_str());
-    lexer = &lx;
-    parser_ = &converter;
-    EXPECT_EQ(yyparse(), 0);
-    parser_ = nullptr;
-    lexer = nullptr;
+    EXPECT_TRUE(read_document(in, properties, converter));
+    enc.encode();
+    enc.solution();
   }
   std::string out = testing::internal::GetCapturedStdout();
   pb_encoding = PB_ENC_BDD;

@@ -1,5 +1,5 @@
-// Benchmark driver for bench/encode.sh: reads one CUDF document through the grammar and
-// the model builder, then times Encoder::encode alone (CPU seconds), on a back end that
+// Benchmark driver for bench/encode.sh: reads one CUDF document, then times
+// Encoder::encode alone (CPU seconds), on a back end that
 // only counts the clauses. Not a test.
 //   encode_bench CRITERIA FILE
 #include <sys/resource.h>
@@ -9,7 +9,7 @@
 
 #include "frontend/converter_mem.hh"
 #include "frontend/criteria.hh"
-#include "frontend/lexer.hh"
+#include "encoder/encoder.hh"
 #include "recording_wrapper.hh"
 
 namespace {
@@ -47,18 +47,6 @@ protected:
   std::vector<LINT> model;
 };
 
-class TimedConverter : public ConverterMem {
-public:
-  using ConverterMem::ConverterMem;
-  double start = 0, parsed = 0, encoded = 0;
-  bool close_input() override {
-    parsed = cpu();
-    encoder.encode();
-    encoded = cpu();
-    return false;
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -75,24 +63,23 @@ int main(int argc, char** argv) {
   }
   CountingWrapper wrapper;
   IDManager ids;
-  TimedConverter conv(wrapper, ids);
-  Encoder& e = conv.get_encoder();
+  Encoder e(wrapper, ids);
   e.edges_enabled = 1;
   e.interval_threshold = 3;
   e.not_removed_enabled = true;
   e.set_lexicographic(criteria);
-  Lexer lx(in);
-  for (const std::string& n : of_names) lx.add_size_token(n.c_str());
-  for (const std::string& n : attr_names) lx.add_attr_token(n.c_str());
-  lexer = &lx;
-  parser_ = &conv;
-  conv.start = cpu();
-  int rc = yyparse();
+  const PropertyNames properties{of_names, attr_names};
+  ConverterMem builder(e, properties);
+  const double start = cpu();
+  const bool read = read_document(in, properties, builder);
+  const double parsed = cpu();
+  if (read) e.encode();
+  const double encoded = cpu();
   rusage u;
   getrusage(RUSAGE_SELF, &u);
-  std::cout << argv[2] << " (" << argv[1] << "): parse " << conv.parsed - conv.start << " s, encode "
-            << conv.encoded - conv.parsed << " s CPU; " << e.needed_count << " needed units, "
+  std::cout << argv[2] << " (" << argv[1] << "): parse " << parsed - start << " s, encode "
+            << encoded - parsed << " s CPU; " << e.needed_count << " needed units, "
             << wrapper.get_clause_count() << " clauses, " << wrapper.literals << " literals, " << ids.top_id
-            << " variables; peak " << u.ru_maxrss / 1024 << " MB; parse result " << rc << std::endl;
-  return rc == 0 ? 0 : 1;
+            << " variables; peak " << u.ru_maxrss / 1024 << " MB; read " << (read ? "ok" : "failed") << std::endl;
+  return read ? 0 : 1;
 }

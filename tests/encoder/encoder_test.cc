@@ -46,14 +46,24 @@ TEST(VariableTables, IntervalVariablesAreMadeOncePerKindAndPoint) {
   iv.get_require_up(PackageVersion(foo3.name, 1));
   EXPECT_EQ(iv.require_up_points[foo3.name], (VersionList{3, 1}));
 
-  NameMap<VersionList> vec;
-  NameMap<VersionValueSet> set;
-  for (int i = 0; i < 2; ++i) {
-    record_version(vec, foo3.name, 7);
-    record_version(set, foo3.name, 7);
+  // Provided versions keep their repeats in record order; as a set they are walked in the
+  // order of a hash set filled with the same sequence (the order slicing has always used).
+  ProvidedVersions provided;
+  VersionValueSet reference;
+  const VersionList recorded{7, 3, 7, 0, 4099, 12, 3, 4096};
+  for (uint32_t v : recorded) {
+    provided.record(foo3.name, v);
+    reference.insert(v);
   }
-  EXPECT_EQ(vec[foo3.name].size(), 2u);
-  EXPECT_EQ(set[foo3.name].size(), 1u);
+  ASSERT_TRUE(provided.count(foo3.name));
+  const VersionRange got = provided.find(foo3.name);
+  EXPECT_EQ(VersionList(got.begin(), got.end()), recorded);
+  const VersionValueSet& walked = provided.set_of(foo3.name);
+  EXPECT_EQ(VersionList(walked.begin(), walked.end()), VersionList(reference.begin(), reference.end()));
+  const Name bar = names.intern("bar");
+  EXPECT_FALSE(provided.count(bar));
+  EXPECT_TRUE(provided.find(bar).empty());
+  EXPECT_TRUE(provided.set_of(bar).empty());
 }
 
 TEST(NotRemoved, ClosureFollowsSingleAlternativesSharedByAllVersions) {
@@ -72,7 +82,8 @@ TEST(NotRemoved, ClosureFollowsSingleAlternativesSharedByAllVersions) {
                     {PackageVersions(f, version_operators::NONE, 0)}});
   d1.depends = dep({{PackageVersions(b, version_operators::NONE, 0), PackageVersions(c, version_operators::NONE, 0)}});
   NameMap<UnitList> needed{{a, {&a1, &a2}}, {b, {&b1}}, {d, {&d1}}, {f, {}}};
-  NameMap<VersionValueSet> provided{{f, {0}}};
+  ProvidedVersions provided;
+  provided.record(f, 0);
   NotRemoved nr(needed, provided);
   nr.add(a);
   // b is shared by both versions of a; c only by one; f is a feature, never added.

@@ -101,7 +101,8 @@ TEST(SolutionReader, AFileThatDoesNotOpenIsReported) {
   // The parser object acts on it: the run ends instead of checking an empty solution.
   RecordingWrapper wrapper;
   IDManager ids;
-  ConverterMem converter(wrapper, ids);
+  Encoder encoder(wrapper, ids);
+  ConverterMem converter(encoder, PropertyNames{});
   const std::string missing = dir.path() + "/missing.sol";
   EXPECT_EXIT(converter.solution_check(missing.c_str()), testing::ExitedWithCode(1),
               "Failed to read the solution file");
@@ -144,7 +145,7 @@ TEST(SolutionCheck, ForcesTheInstallationWithUnitClauses) {
     settings.optimise = row.solved;
     settings.hard_only = true;
     testing::internal::CaptureStderr();
-    auto run = run_document(kSmallDoc, settings, [&](ConverterMem& c) { c.solution_check(path.c_str()); });
+    auto run = run_document(kSmallDoc, settings, check_solution_file(path));
     const std::string err = testing::internal::GetCapturedStderr();
     ASSERT_EQ(run->parse_result, 0);
     EXPECT_EQ(run->wrapper.solve_calls, 1);
@@ -178,13 +179,13 @@ std::string check_on_program_back_end(const std::string& cudf, const std::string
   Options options;
   IDManager ids;
   BMOWrapper wrapper(ids, options);
-  ConverterMem converter(wrapper, ids);
+  Encoder encoder(wrapper, ids);
   std::ostringstream out;
   RunSettings settings;
   settings.criteria = criteria;
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  const int parsed = parse_document(converter, cudf, settings, out, [&](ConverterMem& c) { c.solution_check(path.c_str()); });
+  const int parsed = parse_document(encoder, cudf, settings, out, check_solution_file(path));
   const std::string err = testing::internal::GetCapturedStderr();
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(parsed, 0);
@@ -344,20 +345,20 @@ TEST(ValuationScores, PrintedScoresEqualTheLevelCosts) {
     Options program_options;
     IDManager ids;
     BMOWrapper wrapper(ids, program_options);
-    ConverterMem converter(wrapper, ids);
+    Encoder encoder(wrapper, ids);
     std::ostringstream out;
     RunSettings settings;
     settings.criteria = criteria;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    parse_document(converter, cudf, settings, out, [](ConverterMem& c) { c.get_encoder().print_valuation_enabled = true; });
+    parse_document(encoder, cudf, settings, out, [](ConverterMem&, Encoder& e) { e.print_valuation_enabled = true; });
     std::cout.flush();
     const std::string err = testing::internal::GetCapturedStderr();
     const std::string status = testing::internal::GetCapturedStdout();
     if (!wrapper.has_solution()) continue;
     const std::vector<std::string> costs = level_costs(status);
     ASSERT_EQ(costs.size(), 4u) << status;
-    Encoder& enc = converter.get_encoder();
+    Encoder& enc = encoder;
     const std::vector<LINT>& model = wrapper.get_model();
     EXPECT_EQ(costs, (std::vector<std::string>{std::to_string(-enc.removed_score(model)),
                                                 std::to_string(-enc.notuptodate_score(model)),
@@ -379,12 +380,12 @@ TEST(SolutionCheck, NotSolvingDumpsOnStandardError) {
     void dump(std::ostream& out) override { out << "formula\n"; }
   } wrapper;
   IDManager ids;
-  ConverterMem converter(wrapper, ids);
+  Encoder encoder(wrapper, ids);
   std::ostringstream out;
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  parse_document(converter, kSmallDoc, RunSettings(), out,
-                 [](ConverterMem& c) { c.get_encoder().solving_enabled = false; });
+  parse_document(encoder, kSmallDoc, RunSettings(), out,
+                 [](ConverterMem&, Encoder& e) { e.solving_enabled = false; });
   std::cout.flush();
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");

@@ -205,10 +205,10 @@ TEST(CommandLine, DocumentErrors) {
     EXPECT_EQ(r.out, crit_du + c.message) << c.what;
   }
   // Too long a lexeme: the message on standard error.
-  RunResult r = run({}, "package: a\n#" + std::string(200, 'c') + "\n");
+  RunResult r = run({}, "package: a\nversion: 1\n\npackage: " + std::string(size_t{3} << 20, 'n') + "\n");
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, crit);
-  EXPECT_EQ(r.err, "OUT OF BUFFER SPACE\n");
+  EXPECT_EQ(r.err, "OUT OF BUFFER SPACE: line 4 holds a token of more than 1048576 bytes\n");
 }
 
 // Unknown keywords are unregistered properties: skipped, with their continuation lines.

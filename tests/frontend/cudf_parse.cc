@@ -20,7 +20,7 @@
 
 #include "frontend/converter_mem.hh"
 #include "frontend/criteria.hh"
-#include "frontend/lexer.hh"
+#include "encoder/encoder.hh"
 #include "frontend/parser.hh"
 #include "frontend/placeholder_wrapper.hh"
 
@@ -32,7 +32,7 @@ public:
   void close_package() override {}
   void end_processed_package_version() override {}
   void close_universe() override {}
-  bool close_input() override { return closed = true; }
+  void close_input() override { closed = true; }
   void package_provides() override {}
   void package_conflicts() override {}
   void package_depends() override { release(); }
@@ -52,13 +52,6 @@ private:
     for (PackageVersionsList* l : cnf) delete l;
     cnf.clear();
   }
-};
-
-// The model builder without the encoding at the end.
-class ReadOnlyConverter : public ConverterMem {
-public:
-  using ConverterMem::ConverterMem;
-  bool close_input() override { return true; }
 };
 
 double cpu_seconds() {
@@ -99,18 +92,16 @@ int main(int argc, char** argv) {
   const double start = cpu_seconds();
   IDManager ids;
   PlaceholderWrapper wrapper(0);
+  const PropertyNames properties{of_names, attr_names};
   CountingParser counting;
-  ReadOnlyConverter* converter = model ? new ReadOnlyConverter(wrapper, ids) : nullptr;
-  if (converter) converter->get_encoder().set_lexicographic(criteria);
-  parser_ = converter ? static_cast<Parser*>(converter) : &counting;
-  lexer = new Lexer(in);
-  for (const std::string& n : of_names) lexer->add_size_token(n.c_str());
-  for (const std::string& n : attr_names) lexer->add_attr_token(n.c_str());
-  const int result = yyparse();
+  Encoder* encoder = model ? new Encoder(wrapper, ids) : nullptr;
+  ConverterMem* converter = model ? new ConverterMem(*encoder, properties) : nullptr;
+  if (encoder) encoder->set_lexicographic(criteria);
+  const bool read = read_document(in, properties, converter ? static_cast<Parser&>(*converter) : counting);
   fflush(stdout);
   const double cpu = cpu_seconds() - start;
-  printf("%s: %s parse %d, %.3f s CPU, peak %ld KiB\n", files[0].c_str(),
-         model ? "model" : "grammar", result, cpu, peak_kib());
+  printf("%s: %s read %s, %.3f s CPU, peak %ld KiB\n", files[0].c_str(),
+         model ? "model" : "grammar", read ? "ok" : "failed", cpu, peak_kib());
   fflush(stdout);
-  _exit(result == 0 ? 0 : 1);  // the model is not torn down, as in a run
+  _exit(read ? 0 : 1);  // the model is not torn down, as in a run
 }

@@ -23,17 +23,17 @@ TEST(Grammar, CallbacksInDocumentOrder) {
       "package: a\nversion: 3\ndepends: b | c >= 2, d\ndepends: e != 1\n"
       "provides: f, g = 3\nconflicts: a, h < 4\nrecommends: i <= 9 | j > 1\n"
       "keep: package\ninstalled: true\ninstalledsize: 1024\nsource: src-a\n"
-      "package: b\nversion: -1\ndepends: true!\nrecommends: false!\ninstalled: false\n"
+      "package: b\nversion: 2\ndepends: true!\nrecommends: false!\ninstalled: false\n"
       "conflicts: \nprovides: \nkeep: feature\n\n\n"
-      "package: 1a\n\n"
+      "package: 1a\nversion: 1\n\n"
       "request: x\ninstall: a = 3, b\ninstall: c\nremove: d\nupgrade: e > 1\nupgrade: \n\n";
   const std::string expected =
       "package a\nversion 3\ndepends b | c>=2 & d\ndepends e!=1\nprovides f, g=3\n"
       "conflicts a, h<4\nrecommends i<=9 | j>1\nkeep 2\ninstalled true\nsize 0 1024\n"
       "attr 0 src-a\nclose_package\n"
-      "package b\nversion 4294967295\ndepends\nrecommends ()\ninstalled false\nconflicts\n"
+      "package b\nversion 2\ndepends\nrecommends ()\ninstalled false\nconflicts\n"
       "provides\nkeep 3\nclose_package\n"
-      "package 1a\nclose_package\nclose_universe\n"
+      "package 1a\nversion 1\nclose_package\nclose_universe\n"
       "install a=3, b\ninstall c\nremove d\nupgrade e>1\nupgrade\nclose_input\n";
   RecordingParser p;
   ParseOutcome r = parse_document(doc, p, {"installedsize"}, {"source"});
@@ -50,11 +50,11 @@ TEST(Grammar, LooseLayoutsAreAccepted) {
   } cases[] = {
       {"only a request", "request: \n", "close_universe\nclose_input\n"},
       {"no empty line between stanzas, no newline at the end",
-       "package: a\nversion: 1\npackage: b\nrequest: \ninstall: a",
-       "package a\nversion 1\nclose_package\npackage b\nclose_package\nclose_universe\n"
+       "package: a\nversion: 1\npackage: b\nversion: 2\nrequest: \ninstall: a",
+       "package a\nversion 1\nclose_package\npackage b\nversion 2\nclose_package\nclose_universe\n"
        "install a\nclose_input\n"},
-      {"stanza line without newline before the end", "package: a",
-       "package a\nclose_package\nclose_universe\n"},
+      {"stanza line without newline before the end", "package: a\nversion: 1",
+       "package a\nversion 1\nclose_package\nclose_universe\n"},
       {"empty lines after the request", "request: \n\n\n", "close_universe\nclose_input\n"},
   };
   for (const auto& c : cases) {
@@ -97,12 +97,12 @@ TEST(Grammar, SyntaxErrorsNameTheLineAndTheExpectedTokens) {
       {"second preamble", "preamble: \npreamble: \n",
        "ERROR(PARSER): 2: syntax error, unexpected PREAMBLE, expecting REQUEST\n",
        "close_universe"},
-      {"stanza after the request: solved first", "request: \npackage: z\n",
+      {"stanza after the request", "request: \npackage: z\n",
        "ERROR(PARSER): 2: syntax error, unexpected PACKAGE, expecting end of file\n",
-       "close_input"},
+       "close_universe"},
       {"property after the request", "request: \ninstall: a\nversion: 1\n",
        "ERROR(PARSER): 3: syntax error, unexpected VERSION, expecting end of file\n",
-       "close_input"},
+       "install a"},
       {"two names on a package line", "package: a\n b\n",
        "ERROR(PARSER): 2: syntax error, unexpected IDENTIFIER, expecting end of file or NEW_LINE\n",
        "package a"},

@@ -22,25 +22,25 @@ const char* const token_names[] = {
 // The token stream as words: NAME, NAME(text) for the text tokens, NAME#index for the
 // registered properties. The final line number comes last as "@line".
 std::string scan(const std::string& doc, const std::vector<std::string>& sizes = {},
-                 const std::vector<std::string>& attrs = {}) {
+                 const std::vector<std::string>& attrs = {}, size_t block_size = size_t{1} << 20) {
   std::istringstream in(doc);
-  Lexer l(in);
-  register_properties(l, sizes, attrs);
+  Lexer l(in, block_size);
+  for (const std::string& s : sizes) l.add_size_token(s.c_str());
+  for (const std::string& a : attrs) l.add_attr_token(a.c_str());
   std::string words;
+  YYSTYPE value;
   for (int n = 0;; ++n) {
-    int code = l.yylex_internal();
+    int code = l.next(value);
     if (code == 0) break;
     if (n > 10000 || code < 258 || code > 298) return "bad token " + std::to_string(code);
     std::string w = token_names[code - 258];
-    if (code == PACKAGE_NAME || code == IDENTIFIER || code == NUMBER || code == ARBITRARY_STRING) {
-      w += "(" + std::string(yylval.str) + ")";
-      free(yylval.str);
-    } else if (code == SIZE_DEF || code == ATTR_DEF) {
-      w += "#" + std::to_string(yylval.index);
-    }
+    if (code == PACKAGE_NAME || code == IDENTIFIER || code == NUMBER || code == ARBITRARY_STRING)
+      w += "(" + std::string(value.text.text, value.text.length) + ")";
+    else if (code == SIZE_DEF || code == ATTR_DEF)
+      w += "#" + std::to_string(value.index);
     words += w + " ";
   }
-  EXPECT_EQ(l.yylex_internal(), 0) << "the end of input is reported on every later call";
+  EXPECT_EQ(l.next(value), 0) << "the end of input is reported on every later call";
   return words + "@" + std::to_string(l.get_current_line());
 }
 
@@ -118,15 +118,13 @@ TEST(Lexer, TokenStreams) {
       {"keywords win over registered names", "version: 1\n", "VERSION NUMBER(1) NEW_LINE @2",
        {"version"}, {"version"}},
       {"last line without newline", "package: a\nversion: 3", "PACKAGE IDENTIFIER(a) NEW_LINE VERSION NUMBER(3) @2"},
-      {"unfinished keyword at the end is dropped", "package: a\npacka",
-       "PACKAGE IDENTIFIER(a) NEW_LINE @2"},
       {"newline then end of input", "depends: a\n", "DEPENDS IDENTIFIER(a) NEW_LINE @2"},
   };
   for (const ScanCase& c : cases) EXPECT_EQ(scan(c.doc, c.sizes, c.attrs), c.tokens) << c.what;
 }
 
-// Lexemes straddle the refills at every offset: the stream is the same as in one piece.
-TEST(Lexer, RefillBoundariesDoNotChangeTheStream) {
+// Lexemes straddle the block ends at every offset: the stream is the same as in one piece.
+TEST(Lexer, BlockEndsDoNotChangeTheStream) {
   const std::string stanza =
       "package: libgcc-12-dev-mips-cross%3aamd64\nversion: 26419\n"
       "depends: gcc-12-cross-base-mipsen%3aamd64 = 26419 , libgcc-s1-mips-cross%3aamd64 >= 26419\n"
@@ -138,44 +136,54 @@ TEST(Lexer, RefillBoundariesDoNotChangeTheStream) {
       "COMMA PACKAGE_NAME(libgcc-s1-mips-cross%3aamd64) GREATER_EQUALS NUMBER(26419) NEW_LINE "
       "ATTR_DEF#0 ARBITRARY_STRING(gcc-12-cross-mipsen) NEW_LINE INSTALLED BOOL_TRUE NEW_LINE "
       "KEEP KEEP_VERSION_TOKEN NEW_LINE ";
-  for (size_t pad = 0; pad < 130; ++pad) {
-    std::string doc = "#" + std::string(pad % 100, 'p') + "\n" + std::string(pad / 100 + 1, '\n');
-    int lines = 1 + 1 + static_cast<int>(pad / 100 + 1);
-    std::string tokens;
-    for (int i = 0; i < 3; ++i) {
-      doc += stanza;
-      tokens += expected_one;
-      lines += 10;
+  for (size_t block : {1, 2, 3, 7, 16, 61}) {
+    for (size_t pad = 0; pad < 20; ++pad) {
+      std::string doc = "#" + std::string(pad, 'p') + "\n" + std::string(pad % 3 + 1, '\n');
+      int lines = 1 + 1 + static_cast<int>(pad % 3 + 1);
+      std::string tokens;
+      for (int i = 0; i < 3; ++i) {
+        doc += stanza;
+        tokens += expected_one;
+        lines += 10;
+      }
+      EXPECT_EQ(scan(doc, {}, {"source"}, block), tokens + "@" + std::to_string(lines))
+          << "block " << block << ", pad " << pad;
     }
-    EXPECT_EQ(scan(doc, {}, {"source"}), tokens + "@" + std::to_string(lines)) << "pad " << pad;
   }
 }
 
-// A lexeme and the character that ends it share the 124-byte buffer.
-TEST(Lexer, LexemesUpTo123BytesFit) {
-  const std::string prefix = "package: a\n";
-  for (const std::string& lead : {std::string(), prefix, "package: " + std::string(70, 'x') + "\n"}) {
-    EXPECT_NE(scan(lead + "#" + std::string(122, 'c') + "\npackage: b\n").find("IDENTIFIER(b)"),
-              std::string::npos);
-    EXPECT_NE(scan(lead + "depends: " + std::string(123, 'n') + "\n").find("IDENTIFIER(nn"),
-              std::string::npos);
-    EXPECT_NE(scan(lead + std::string(123, '\n') + "package: b\n").find("IDENTIFIER(b)"),
-              std::string::npos);
-  }
+// Skipped text is never held, so it may be of any length; a lexeme may be long too.
+TEST(Lexer, LongLinesAndRunsAreRead) {
+  const std::string big(300000, 'c');
+  const struct {
+    const char* what;
+    std::string doc;
+    std::string tokens;
+  } cases[] = {
+      {"comment line", "#" + big + "\npackage: b\n", "PACKAGE IDENTIFIER(b) NEW_LINE @3"},
+      {"empty lines", std::string(300000, '\n') + "package: b\n", "PACKAGE IDENTIFIER(b) NEW_LINE @300002"},
+      {"blanks", std::string(300000, ' ') + "package: b\n", "PACKAGE IDENTIFIER(b) NEW_LINE @2"},
+      {"request line", "request: " + big + "\n", "REQUEST NEW_LINE @2"},
+      {"preamble line", "preamble: " + big + "\n", "PREAMBLE NEW_LINE @2"},
+      {"package name", "package: " + big + "\n", "PACKAGE IDENTIFIER(" + big + ") NEW_LINE @2"},
+  };
+  for (const auto& c : cases)
+    for (size_t block : {size_t{1000}, size_t{1} << 20}) EXPECT_EQ(scan(c.doc, {}, {}, block), c.tokens) << c.what;
 }
 
-TEST(LexerDeathTest, LexemesOf124BytesEndTheRun) {
-  const std::string prefix = "package: a\n";
-  for (const std::string& lead : {std::string(), prefix}) {
-    EXPECT_EXIT(scan(lead + "#" + std::string(123, 'c') + "\n"), testing::ExitedWithCode(1),
-                "OUT OF BUFFER SPACE");
-    EXPECT_EXIT(scan(lead + "depends: " + std::string(124, 'n') + "\n"),
-                testing::ExitedWithCode(1), "OUT OF BUFFER SPACE");
-    EXPECT_EXIT(scan(lead + std::string(124, '\n') + "package: b\n"), testing::ExitedWithCode(1),
-                "OUT OF BUFFER SPACE");
-    EXPECT_EXIT(scan(lead + "request: " + std::string(120, 'r') + "\n"),
-                testing::ExitedWithCode(1), "OUT OF BUFFER SPACE");
-  }
+TEST(LexerDeathTest, MalformedTextEndsTheRun) {
+  const std::string huge(Lexer::kMaxLexeme + 1, 'n');
+  const struct {
+    const char* what;
+    std::string doc;
+    const char* message;  // on standard error
+  } cases[] = {
+      {"a name longer than the scanner holds", "package: a\n\npackage: " + huge + "\n",
+       "OUT OF BUFFER SPACE: line 3 holds a token of more than 1048576 bytes"},
+      {"a property name cut off by the end of the input", "package: a\npacka", ""},
+      {"a keyword without its blank at the end of the input", "package: a\ninstall:", ""},
+  };
+  for (const auto& c : cases) EXPECT_EXIT(scan(c.doc), testing::ExitedWithCode(1), c.message) << c.what;
 }
 
 }  // namespace

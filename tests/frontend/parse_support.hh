@@ -1,4 +1,5 @@
-// Running the scanner and the grammar in-process on a text.
+// Running the scanner and the grammar in-process on a text, through the program's entry
+// point.
 #pragma once
 
 #include <cstdio>
@@ -8,35 +9,23 @@
 
 #include <gtest/gtest.h>
 
-#include "cudf_parser.hh"
 #include "frontend/lexer.hh"
 #include "frontend/parser.hh"
 
 struct ParseOutcome {
-  int result = -1;  // yyparse's result
+  int result = -1;  // 0 when the document was accepted, 1 otherwise
   std::string out;  // what the grammar printed on standard output
 };
 
-inline void register_properties(Lexer& l, const std::vector<std::string>& sizes,
-                                const std::vector<std::string>& attrs) {
-  for (const std::string& s : sizes) l.add_size_token(s.c_str());
-  for (const std::string& a : attrs) l.add_attr_token(a.c_str());
-}
-
 inline ParseOutcome parse_document(const std::string& doc, Parser& p,
                                    const std::vector<std::string>& sizes = {},
-                                   const std::vector<std::string>& attrs = {}) {
+                                   const std::vector<std::string>& attrs = {},
+                                   size_t block_size = size_t{1} << 20) {
   std::istringstream in(doc);
   ParseOutcome outcome;
-  lexer = new Lexer(in);
-  register_properties(*lexer, sizes, attrs);
-  parser_ = &p;
   testing::internal::CaptureStdout();
-  outcome.result = yyparse();
+  outcome.result = read_document(in, PropertyNames{sizes, attrs}, p, block_size) ? 0 : 1;
   fflush(stdout);
   outcome.out = testing::internal::GetCapturedStdout();
-  parser_ = nullptr;
-  delete lexer;
-  lexer = nullptr;
   return outcome;
 }

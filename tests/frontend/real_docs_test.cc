@@ -1,6 +1,5 @@
 // The real 64,000-package documents parse without any error through the scanner and the
-// grammar, with the property names of the size and the source criteria registered (their
-// preamble's property line is longer than the scanner's buffer).
+// grammar, with the property names of the size and the source criteria registered.
 #include <sstream>
 #include <string>
 
@@ -17,7 +16,7 @@ public:
   void close_package() override {}
   void end_processed_package_version() override { versions += version != 0; }
   void close_universe() override { ++universe_closed; }
-  bool close_input() override { return ++input_closed; }
+  void close_input() override { ++input_closed; }
   void package_provides() override {}
   void package_conflicts() override {}
   void package_depends() override { release(); }

@@ -26,10 +26,7 @@ public:
   void close_package() override { log("close_package"); }
   void end_processed_package_version() override { log("version " + std::to_string(version)); }
   void close_universe() override { log("close_universe"); }
-  bool close_input() override {
-    log("close_input");
-    return true;
-  }
+  void close_input() override { log("close_input"); }
   void package_provides() override {
     std::string s = "provides";
     for (size_t i = 0; i < features.size(); ++i) {
