@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "encoder/encoder.hh"
 #include "frontend/converter_mem.hh"
 #include "frontend/criteria.hh"
 #include "frontend/lexer.hh"
@@ -77,19 +78,20 @@ int main(int argc, char** argv) {
   }
   IDManager ids;
   DumpWrapper wrapper(files[1].c_str());
-  ConverterMem* converter = new ConverterMem(wrapper, ids);
-  parser_ = converter;
-  Encoder& encoder = converter->get_encoder();
+  Encoder& encoder = *new Encoder(wrapper, ids);
   encoder.edges_enabled = 1;
   encoder.interval_threshold = 3;
   encoder.not_removed_enabled = true;
   encoder.set_lexicographic(criteria);
   std::ostream* sink = new std::ofstream("/dev/null");
   encoder.output_stream = sink;
-  lexer = new Lexer(in);
-  for (const std::string& n : of_names) lexer->add_size_token(n.c_str());
-  for (const std::string& n : attr_names) lexer->add_attr_token(n.c_str());
-  int result = yyparse();
+  const PropertyNames properties{of_names, attr_names};
+  ConverterMem& builder = *new ConverterMem(encoder, properties);
+  int result = read_document(in, properties, builder) ? 0 : 1;
+  if (result == 0) {
+    encoder.encode();
+    encoder.solution();
+  }
   fflush(stdout);
   _exit(result == 0 ? 0 : 1);
 }
