@@ -1,30 +1,9 @@
 #include "rodozo/Rodozo.hh"
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <cstdio>
 
 namespace Rodozo {
-
-namespace {
-
-double user_cpu_time() {
-  struct rusage usage;
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6;
-}
-
-// Diagnostics: standard error, one stdio write per line (std::cerr would flush cout, on
-// which a signal may be printing the solution).
-template <class... Args>
-void progress_line(const char* format, Args... args) {
-  char line[160];
-  const int n = snprintf(line, sizeof line, format, args...);
-  if (n > 0) fwrite(line, 1, std::min<size_t>(n, sizeof line - 1), stderr);
-}
-
-}  // namespace
 
 Rodozo::Rodozo(int n, const Clauses& soft) : nvars(n), soft_clauses(soft) { initialize(); }
 

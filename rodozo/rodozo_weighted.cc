@@ -14,25 +14,15 @@ namespace Rodozo {
 
 namespace {
 
+Minisat::Lit to_lit(int32_t code) { return Minisat::toLit(code); }
+
+}  // namespace
+
 double user_cpu_time() {
   struct rusage usage;
   getrusage(RUSAGE_SELF, &usage);
   return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6;
 }
-
-Minisat::Lit to_lit(int32_t code) { return Minisat::toLit(code); }
-
-// Progress lines go to the stdio stream, one write each, never through std::cerr: cerr is
-// tied to cout and would flush it, and a signal may be printing the solution on cout from
-// another thread while the solver runs. "%g" is the streams' default format for a double.
-template <class... Args>
-void progress_line(const char* format, Args... args) {
-  char line[160];
-  const int n = snprintf(line, sizeof line, format, args...);
-  if (n > 0) fwrite(line, 1, std::min<size_t>(n, sizeof line - 1), stderr);
-}
-
-}  // namespace
 
 void check_var(int64_t var) {
   if (var < 0) var = -var;

@@ -6,7 +6,9 @@
 // problems are solved heaviest clauses first.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <ostream>
 #include <unordered_map>
@@ -35,6 +37,19 @@ void check_var(int64_t var);
 
 // ++top, ending the run instead of wrapping when the id space is exhausted.
 int32_t fresh_var(int32_t& top);
+
+// User CPU seconds of the process, for the progress lines.
+double user_cpu_time();
+
+// Progress lines go to the stdio stream, one write each, never through std::cerr: cerr is
+// tied to cout and would flush it, and a signal may be printing the solution on cout from
+// another thread while the solver runs. "%g" is the streams' default format for a double.
+template <class... Args>
+void progress_line(const char* format, Args... args) {
+  char line[160];
+  const int n = snprintf(line, sizeof line, format, args...);
+  if (n > 0) fwrite(line, 1, std::min<size_t>(n, sizeof line - 1), stderr);
+}
 
 inline int32_t pos_lit(int32_t var) { return 2 * var; }
 inline int32_t neg_lit(int32_t var) { return 2 * var + 1; }
