@@ -33,6 +33,8 @@ const char* varmap_file = nullptr;
 void internal_error(const char* what) {
   fprintf(stderr, "INTERNAL ERROR! %s\n", what);
   fflush(stderr);
+  // abort() runs no exit handlers: the temporary files would outlive the process.
+  removeTmpFilesAtSignal();
   abort();
 }
 

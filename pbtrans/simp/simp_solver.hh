@@ -169,7 +169,8 @@ void deleteTmpFile(const char* name, bool exact);
 void deleteTmpFiles();
 int tmpFileCount();
 const char* tmpFileName(int i);
-// Only unlink(2) of the registered names: safe inside a signal handler that then _exits.
+// Only unlink(2) of the registered names: safe inside a signal handler that then _exits,
+// and what an abort leaves to do.
 void removeTmpFilesAtSignal();
 
 class Finalizer_TmpFiles {
