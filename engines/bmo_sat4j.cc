@@ -10,7 +10,7 @@
 #include <fstream>
 #include <iostream>
 
-#include "tools/tool_run.hh"
+#include "util/tool_run.hh"
 #include "util/run_control.hh"
 
 namespace {

@@ -37,7 +37,7 @@
 #include "engines/bmo_wrap.hh"
 #include "engines/engine_options.hh"
 #include "rodozo/rodozo_wrap.hh"
-#include "tools/tool_run.hh"
+#include "util/tool_run.hh"
 #include "util/run_control.hh"
 #include "wrapper/id_manager.hh"
 #include "wrapper/solver_wrapper.hh"
