@@ -15,7 +15,7 @@
 
 #include "engines/bmo_ext.hh"
 #include "engines/wms_msu1.hh"
-#include "tools/tool_run.hh"
+#include "util/tool_run.hh"
 #include "util/run_control.hh"
 
 namespace {

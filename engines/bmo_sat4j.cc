@@ -11,7 +11,7 @@
 #include <iostream>
 
 #include "frontend/options.hh"
-#include "tools/tool_run.hh"
+#include "util/tool_run.hh"
 #include "util/run_control.hh"
 
 namespace {

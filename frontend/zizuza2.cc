@@ -36,7 +36,7 @@
 #include "frontend/parser.hh"
 #include "engines/bmo_wrap.hh"
 #include "rodozo/rodozo_wrap.hh"
-#include "tools/tool_run.hh"
+#include "util/tool_run.hh"
 #include "util/run_control.hh"
 #include "wrapper/id_manager.hh"
 #include "wrapper/solver_wrapper.hh"
