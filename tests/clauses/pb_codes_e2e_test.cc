@@ -13,7 +13,7 @@
 #include "frontend/converter_mem.hh"
 #include "frontend/criteria.hh"
 #include "encoder/encoder.hh"
-#include "frontend/options.hh"
+#include "engines/engine_options.hh"
 #include "frontend/parser.hh"
 #include "support/cudf_gen.hh"
 #include "support/e2e.hh"
@@ -33,9 +33,8 @@ std::vector<std::string> level_costs(const std::string& cudf, const std::string&
   pb_encoding = code;
   of_names.clear();
   attr_names.clear();
-  Options options;
-  options.mode_name = mode;
-  options.criterion_text = criteria_text;
+  EngineOptions options;
+  EXPECT_TRUE(parse_engine_mode(mode, options.mode)) << mode;
   std::vector<Objective> criteria;
   EXPECT_TRUE(build_criteria(criteria_text, criteria));
   IDManager ids;
