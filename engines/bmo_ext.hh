@@ -12,14 +12,14 @@
 
 #include "clauses/clause_set.hh"
 #include "engines/wms_base.hh"
-#include "frontend/options.hh"
+#include "engines/engine_options.hh"
 #include "wrapper/id_manager.hh"
 
 // Drivers are never destroyed (no virtual destructor): a signal may read them at any time.
 class BMOSolv {
 public:
   BMOSolv(IDManager& ids, MSClauses& hard, std::vector<MSClauses>& soft,
-          std::vector<MSWeights>& weights, Options& options);
+          std::vector<MSWeights>& weights, const EngineOptions& options);
 
   virtual bool solve() = 0;
   virtual void copy_soft() = 0;
@@ -38,7 +38,7 @@ public:
   MSClauses* hard_clauses;
   std::vector<MSClauses>* level_soft_clauses;
   std::vector<MSWeights>* level_weights;
-  Options* options;
+  EngineOptions options;
   uint64_t current_level = 0;
   std::vector<bool> model_bits;
   std::vector<bool> approx_model_bits;
@@ -53,7 +53,7 @@ private:
 class BMOExt : public BMOSolv {
 public:
   BMOExt(IDManager& ids, MSClauses& hard, std::vector<MSClauses>& soft,
-         std::vector<MSWeights>& weights, Options& options);
+         std::vector<MSWeights>& weights, const EngineOptions& options);
 
   bool solve() override;
   void copy_soft() override;

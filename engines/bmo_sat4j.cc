@@ -10,7 +10,6 @@
 #include <fstream>
 #include <iostream>
 
-#include "frontend/options.hh"
 #include "util/tool_run.hh"
 #include "util/run_control.hh"
 
@@ -40,7 +39,7 @@ std::string describe_status(int status) {
 }  // namespace
 
 BMOSat4j::BMOSat4j(IDManager& ids, MSClauses& hard, std::vector<MSClauses>& soft,
-                   std::vector<MSWeights>& weights, Options& options)
+                   std::vector<MSWeights>& weights, const EngineOptions& options)
     : BMOSolv(ids, hard, soft, weights, options),
       level_blocking_vars(soft.size()),
       level_results(soft.size(), 0),
@@ -220,7 +219,7 @@ int64_t BMOSat4j::run_sat4j(const std::string& out_path, const std::string& in_p
   dump_formula(level, path.data());
 
   std::vector<std::string> argv = {"java", "-server", "-Xms2000m", "-Xmx2000m", kSat4jClass, "EclipseP2"};
-  const float limit = options->timeout_exact;
+  const float limit = options.timeout_exact;
   if (limit != 0) {
     const double remaining = static_cast<double>(limit) - (wall_clock_seconds() - start_time);
     if (remaining <= 0) {

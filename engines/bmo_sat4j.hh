@@ -17,7 +17,7 @@ class ToolTempFile;
 class BMOSat4j : public BMOSolv {
 public:
   BMOSat4j(IDManager& ids, MSClauses& hard, std::vector<MSClauses>& soft,
-           std::vector<MSWeights>& weights, Options& options);
+           std::vector<MSWeights>& weights, const EngineOptions& options);
 
   bool solve() override;
   void copy_soft() override {}

@@ -35,6 +35,7 @@
 #include "frontend/options.hh"
 #include "frontend/parser.hh"
 #include "engines/bmo_wrap.hh"
+#include "engines/engine_options.hh"
 #include "rodozo/rodozo_wrap.hh"
 #include "util/tool_run.hh"
 #include "util/run_control.hh"
@@ -182,8 +183,24 @@ void show_info(const std::string& prefix) {
   std::cout << prefix << "ZidovoRaz (Hybrid Package Upgradability solver)\n" << std::endl;
 }
 
-SolverWrapper<void*>* make_solver(Options& options, IDManager& ids) {
-  if (options.mode_name == "rodozo") return new RodozoWrapper(ids);
+// The engines' own settings, taken from the command line once the mode is known.
+EngineOptions engine_options(const Options& options, EngineMode mode) {
+  EngineOptions e;
+  e.mode = mode;
+  e.approx_levels = options.approx_levels;
+  e.approx_args = options.approx_args;
+  e.timeout_approx = options.timeout_approx;
+  e.timeout_exact = options.timeout_exact;
+  e.use_pellix_lib = options.use_pellix_lib;
+  e.calc_lb = options.calc_lb;
+  e.deterministic = options.determ_count != 0;
+  e.rel_polar = options.rel_polar;
+  e.verbosity = options.verb_count;
+  return e;
+}
+
+SolverWrapper<void*>* make_solver(const EngineOptions& options, IDManager& ids) {
+  if (options.mode == EngineMode::rodozo) return new RodozoWrapper(ids);
   return new BMOWrapper(ids, options);
 }
 
@@ -204,7 +221,8 @@ int main(int argc, char** argv) {
     options.print(std::cerr, argv[0]);
     end_run(1);
   }
-  if (!is_known_mode(options.mode_name)) {
+  EngineMode mode = EngineMode::msu1;
+  if (!parse_engine_mode(options.mode_name, mode)) {
     std::cerr << "Unknown mode '" << options.mode_name
               << "'. Available values: binc, bincb, rodozo, msu1, msu3, pm2, pm2l, sat4j. Exiting."
               << std::endl;
@@ -218,7 +236,7 @@ int main(int argc, char** argv) {
   show_info("c ");
 
   IDManager ids;
-  SolverWrapper<void*>* solver = make_solver(options, ids);
+  SolverWrapper<void*>* solver = make_solver(engine_options(options, mode), ids);
   // Lives until the process ends: the signal thread may reach it at any moment.
   Encoder& encoder = *new Encoder(*solver, ids);
   running_encoder.store(&encoder);

@@ -13,7 +13,7 @@
 #include "frontend/converter_mem.hh"
 #include "frontend/criteria.hh"
 #include "encoder/encoder.hh"
-#include "frontend/options.hh"
+#include "engines/engine_options.hh"
 #include "frontend/parser.hh"
 #include "support/cudf_gen.hh"
 #include "support/e2e.hh"
@@ -31,9 +31,8 @@ constexpr uint64_t kDocuments = 8, kSolved = 12;
 std::vector<std::string> level_costs(const std::string& cudf, const std::string& mode,
                                      const std::string& criteria_text, int32_t code) {
   pb_encoding = code;
-  Options options;
-  options.mode_name = mode;
-  options.criterion_text = criteria_text;
+  EngineOptions options;
+  EXPECT_TRUE(parse_engine_mode(mode, options.mode)) << mode;
   std::vector<Objective> criteria;
   PropertyNames properties;
   EXPECT_TRUE(build_criteria(criteria_text, criteria, properties));
