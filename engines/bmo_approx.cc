@@ -15,7 +15,7 @@
 
 #include "engines/bmo_ext.hh"
 #include "engines/wms_msu1.hh"
-#include "tools/tool_run.hh"
+#include "util/tool_run.hh"
 #include "util/run_control.hh"
 
 namespace {
@@ -171,7 +171,7 @@ int64_t BMOExt::run_pellix_ext(const std::string& out_path, const std::string& i
   path.push_back('\0');
   dump_formula(level, path.data());
   std::vector<std::string> argv = {"pellix2"};
-  const int32_t limit = options->timeout_approx;
+  const int32_t limit = options.timeout_approx;
   if (limit != 0) {
     int64_t remaining = static_cast<int64_t>(limit) - static_cast<int64_t>(wall_clock_seconds() - start_time);
     if (remaining <= 0) {
@@ -181,7 +181,7 @@ int64_t BMOExt::run_pellix_ext(const std::string& out_path, const std::string& i
     argv.push_back("-T");
     argv.push_back(std::to_string(remaining));
   }
-  for (const std::string& a : split_tool_args(options->approx_args)) argv.push_back(a);
+  for (const std::string& a : split_tool_args(options.approx_args)) argv.push_back(a);
   argv.push_back(in_path);
   const int status = run_tool(argv, out_fd);
   // The signal path may have stopped pellix2: it ends the run, not this.
@@ -225,7 +225,7 @@ void BMOExt::final_sat_call(bool with_limit) {
     // Any algorithm makes the same single SAT call when there are no soft clauses.
     delete oracle;
     oracle = new WMSU1(*hard_clauses, no_soft, no_weights, id_manager, -1.0, false,
-                       options->determ_count != 0, options->rel_polar, false);
+                       options.deterministic, options.rel_polar, false);
   }
   oracle->verbose = false;
   status.store(oracle->solve());
@@ -235,9 +235,9 @@ void BMOExt::solve_approx_ext() {
   const uint64_t n = level_soft_clauses->size();
   // A negative count is larger than any number of levels.
   uint64_t a = 0;
-  if (options->approx_levels != 0)
-    a = std::min<uint64_t>(static_cast<uint64_t>(static_cast<uint32_t>(options->approx_levels)), n);
-  if (options->approx_levels == 0 && current_level == n) return;
+  if (options.approx_levels != 0)
+    a = std::min<uint64_t>(static_cast<uint64_t>(static_cast<uint32_t>(options.approx_levels)), n);
+  if (options.approx_levels == 0 && current_level == n) return;
 
   ToolTempFile out("pellix_out_"), in("pellix_in_");
   if (current_level < n - a) recover_soft();

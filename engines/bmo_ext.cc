@@ -13,22 +13,17 @@
 #include "util/run_control.hh"
 
 BMOSolv::BMOSolv(IDManager& ids, MSClauses& hard, std::vector<MSClauses>& soft,
-                 std::vector<MSWeights>& weights, Options& options)
-    : id_manager(ids),
+                 std::vector<MSWeights>& weights, const EngineOptions& options)
+    : LexDriver(ids.top_id, true),
+      id_manager(ids),
       orig_top_id(ids.top_id),
       hard_clauses(&hard),
       level_soft_clauses(&soft),
       level_weights(&weights),
-      options(&options) {}
-
-void BMOSolv::publish_model() {
-  // Built whole before it becomes visible: the signal thread never sees a partial model.
-  published_store.emplace_back(new std::vector<bool>(model_bits));
-  published_bits.store(published_store.back().get());
-}
+      options(options) {}
 
 BMOExt::BMOExt(IDManager& ids, MSClauses& hard, std::vector<MSClauses>& soft,
-               std::vector<MSWeights>& weights, Options& options)
+               std::vector<MSWeights>& weights, const EngineOptions& options)
     : BMOSolv(ids, hard, soft, weights, options) {}
 
 namespace {
@@ -44,30 +39,36 @@ void BMOExt::init_oracle(MSClauses& soft, MSWeights& weights) {
   delete oracle;
   oracle = nullptr;
   double limit = -1.0;
-  if (options->timeout_exact != 0)
-    limit = options->timeout_exact - (cpu_seconds() - start_time);
+  if (options.timeout_exact != 0)
+    limit = options.timeout_exact - (cpu_seconds() - start_time);
   // -1.0 means "no limit" to the algorithms: a budget overrun by exactly one second must
   // not read as one.
-  if (options->timeout_exact != 0 && limit == -1.0) limit = std::nextafter(-1.0, -2.0);
-  bool calc = options->calc_lb;
-  bool det = options->determ_count != 0;
-  bool polar = options->rel_polar;
-  bool verb = options->verb_count != 0;
-  const std::string& mode = options->mode_name;
-  // The names are compared in this order, exactly.
-  if (mode == "binc" || mode == "bincb") {
-    oracle = new WBinC(*hard_clauses, soft, weights, id_manager, limit, calc, mode == "bincb", det,
-                       polar, verb);
-  } else if (mode == "msu1") {
-    oracle = new WMSU1(*hard_clauses, soft, weights, id_manager, limit, calc, det, polar, verb);
-  } else if (mode == "msu3") {
-    oracle = new WMSU3(*hard_clauses, soft, weights, id_manager, limit, calc, det, polar, verb);
-  } else if (mode == "pm2") {
-    oracle = new WPM2(*hard_clauses, soft, weights, id_manager, limit, calc, det, polar, verb);
-  } else if (mode == "pm2l") {
-    oracle = new WPM2(*hard_clauses, soft, weights, id_manager, limit, calc, det, polar, verb, true);
-  } else {
-    refuse("Mode '" + mode + "' has no core-guided algorithm.");
+  if (options.timeout_exact != 0 && limit == -1.0) limit = std::nextafter(-1.0, -2.0);
+  bool calc = options.calc_lb;
+  bool det = options.deterministic;
+  bool polar = options.rel_polar;
+  bool verb = options.verbosity != 0;
+  switch (options.mode) {
+    case EngineMode::binc:
+    case EngineMode::bincb:
+      oracle = new WBinC(*hard_clauses, soft, weights, id_manager, limit, calc,
+                         options.mode == EngineMode::bincb, det, polar, verb);
+      break;
+    case EngineMode::msu1:
+      oracle = new WMSU1(*hard_clauses, soft, weights, id_manager, limit, calc, det, polar, verb);
+      break;
+    case EngineMode::msu3:
+      oracle = new WMSU3(*hard_clauses, soft, weights, id_manager, limit, calc, det, polar, verb);
+      break;
+    case EngineMode::pm2:
+    case EngineMode::pm2l:
+      oracle = new WPM2(*hard_clauses, soft, weights, id_manager, limit, calc, det, polar, verb,
+                        options.mode == EngineMode::pm2l);
+      break;
+    case EngineMode::rodozo:
+    case EngineMode::sat4j:
+      refuse(std::string("Mode '") + engine_mode_name(options.mode) +
+             "' has no core-guided algorithm.");
   }
 }
 
@@ -75,7 +76,7 @@ bool BMOExt::solve() {
   start_time = cpu_seconds();
   solve_exact();
   if (status.load() == MS_FALSE) return false;
-  if (!options->use_pellix_lib) solve_approx_ext();
+  if (!options.use_pellix_lib) solve_approx_ext();
   if (status.load() != MS_TRUE) return false;
   if (oracle == nullptr) {
     // Every level was left to an approximation that did not run: the model comes from
@@ -92,11 +93,9 @@ bool BMOExt::solve() {
 }
 
 void BMOExt::solve_exact() {
-  std::vector<MSClauses>& soft = *level_soft_clauses;
-  std::vector<MSWeights>& weights = *level_weights;
-  uint64_t n = soft.size();
+  const uint64_t n = level_soft_clauses->size();
   // A negative count is taken as unsigned: larger than any number of levels.
-  uint64_t a = static_cast<uint64_t>(static_cast<uint32_t>(options->approx_levels));
+  uint64_t a = static_cast<uint64_t>(static_cast<uint32_t>(options.approx_levels));
   if (n == 0) {
     MSClauses no_soft;
     MSWeights no_weights;
@@ -110,23 +109,20 @@ void BMOExt::solve_exact() {
     current_level = 0;
     return;
   }
-  for (uint64_t k = 0; k < n - a; ++k) {
-    current_level = k;
-    init_oracle(soft[k], weights[k]);
-    status.store(oracle->solve());
-    if (status.load() != MS_TRUE) return;
-    // Published at once: a signal from here on prints this level's model (a model of the
-    // hard clauses) instead of nothing.
-    extract_model();
-    std::cout << "s OPTIMUM FOUND" << std::endl;
-    std::cout << "o " << oracle->cost << std::endl;
-    // The algorithm object holds the same clause objects; the list is rebuilt below.
-    hard_clauses->clear();
-    copy_soft();
-    copy_hard();
-    if (oracle->id_manager.top_id > id_manager.top_id) id_manager.top_id = oracle->id_manager.top_id;
-  }
-  current_level = n - a;
+  status.store(solve_levels(0, n - a));
+}
+
+LevelAlgorithm& BMOExt::start_level(uint64_t level) {
+  init_oracle((*level_soft_clauses)[level], (*level_weights)[level]);
+  return *oracle;
+}
+
+void BMOExt::fix_level(uint64_t, LevelAlgorithm&) {
+  // The algorithm object holds the same clause objects; the list is rebuilt here.
+  hard_clauses->clear();
+  copy_soft();
+  copy_hard();
+  if (oracle->id_manager.top_id > id_manager.top_id) id_manager.top_id = oracle->id_manager.top_id;
 }
 
 void BMOExt::copy_soft() {
@@ -156,11 +152,7 @@ void BMOExt::copy_hard() {
 }
 
 void BMOExt::extract_model() {
-  const Minisat::vec<Minisat::lbool>& values = oracle->sat_oracle->model;
-  uint64_t last = std::min<uint64_t>(oracle->orig_top_id, orig_top_id);
-  model_bits.assign(orig_top_id + 1, false);
-  for (uint64_t v = 1; v <= last && v < static_cast<uint64_t>(values.size()); ++v)
-    model_bits[v] = Minisat::toInt(values[static_cast<int>(v)]) == MS_TRUE;
+  oracle->level_model(orig_top_id, model_bits);
   publish_model();
 }
 

@@ -6,8 +6,8 @@
 #include "engines/bmo_sat4j.hh"
 #include "util/run_control.hh"
 
-BMOWrapper::BMOWrapper(IDManager& id_manager, Options& options)
-    : id_manager(&id_manager), options(&options) {}
+BMOWrapper::BMOWrapper(IDManager& id_manager, const EngineOptions& options)
+    : id_manager(&id_manager), options(options) {}
 
 BMOWrapper::~BMOWrapper() {
   for (MSClause* c : hard_clauses) delete c;
@@ -65,7 +65,7 @@ void BMOWrapper::prepare_hard_clause(BasicClause& clause) {
 void BMOWrapper::prepare_hard_clauses() {
   hard_clauses.clear();
   hard_clauses.reserve(hard_set.size());
-  if (options->determ_count == 0) {
+  if (!options.deterministic) {
     for (BasicClause* c : hard_set) prepare_hard_clause(*c);
   } else {
     // Creation order: the same from run to run, unlike the set's address order.
@@ -76,10 +76,10 @@ void BMOWrapper::prepare_hard_clauses() {
 bool BMOWrapper::solve() {
   prepare_hard_clauses();
   BMOSolv* driver;
-  if (options->mode_name == "sat4j")
-    driver = new BMOSat4j(*id_manager, hard_clauses, level_soft_clauses, level_weights, *options);
+  if (options.mode == EngineMode::sat4j)
+    driver = new BMOSat4j(*id_manager, hard_clauses, level_soft_clauses, level_weights, options);
   else
-    driver = new BMOExt(*id_manager, hard_clauses, level_soft_clauses, level_weights, *options);
+    driver = new BMOExt(*id_manager, hard_clauses, level_soft_clauses, level_weights, options);
   // Visible before it runs, so a signal meanwhile finds it (and no model yet).
   bmo_solver.store(driver);
   return driver->solve();

@@ -10,13 +10,13 @@
 
 #include "clauses/clause_set.hh"
 #include "engines/bmo_ext.hh"
-#include "frontend/options.hh"
+#include "engines/engine_options.hh"
 #include "wrapper/id_manager.hh"
 #include "wrapper/solver_wrapper.hh"
 
 class BMOWrapper : public SolverWrapperBase<void*> {
 public:
-  BMOWrapper(IDManager& id_manager, Options& options);
+  BMOWrapper(IDManager& id_manager, const EngineOptions& options);
   ~BMOWrapper() override;
 
   void set_level_count(XLINT n) override;
@@ -31,7 +31,7 @@ public:
   std::vector<LINT>& get_model() override;
   bool has_solution() override;
   bool solve_stopped() override;
-  int get_verbosity() override { return options->verb_count; }
+  int get_verbosity() override { return options.verbosity; }
   int register_weight(LINT) override { return 0; }
   LINT get_min_unsat_cost() override { return 0; }
   void dump(std::ostream&) override {}
@@ -59,7 +59,7 @@ private:
   void add_soft(MSClause* clause, XLINT level, LINT weight);
 
   IDManager* id_manager;
-  Options* options;
+  EngineOptions options;
   uint64_t level_count = 0;
   std::vector<LINT> model;
   BasicClauseSet hard_set;

@@ -164,11 +164,3 @@ std::ostream& Options::print(std::ostream& out, const char* program_name) const 
   }
   return out;
 }
-
-bool is_known_mode(const std::string& mode_name) {
-  static const char* const modes[] = {"binc", "bincb", "rodozo", "msu1",
-                                      "msu3", "pm2",   "pm2l",   "sat4j"};
-  for (const char* m : modes)
-    if (mode_name == m) return true;
-  return false;
-}

@@ -1,5 +1,5 @@
-// The parsed command line. main owns one Options for the whole run; the engines read
-// most members, main reads criterion_text, show_help, input_files and mode_name.
+// The parsed command line. main owns one Options for the whole run and hands the engines
+// their own settings taken from it; --mode is checked and parsed there.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +37,3 @@ struct Options {
   // The usage text, each line flushed.
   std::ostream& print(std::ostream& out, const char* program_name) const;
 };
-
-// The names --mode accepts; main refuses any other before reading input.
-bool is_known_mode(const std::string& mode_name);

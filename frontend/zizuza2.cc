@@ -35,8 +35,9 @@
 #include "frontend/options.hh"
 #include "frontend/parser.hh"
 #include "engines/bmo_wrap.hh"
+#include "engines/engine_options.hh"
 #include "rodozo/rodozo_wrap.hh"
-#include "tools/tool_run.hh"
+#include "util/tool_run.hh"
 #include "util/run_control.hh"
 #include "wrapper/id_manager.hh"
 #include "wrapper/solver_wrapper.hh"
@@ -182,8 +183,24 @@ void show_info(const std::string& prefix) {
   std::cout << prefix << "ZidovoRaz (Hybrid Package Upgradability solver)\n" << std::endl;
 }
 
-SolverWrapper<void*>* make_solver(Options& options, IDManager& ids) {
-  if (options.mode_name == "rodozo") return new RodozoWrapper(ids);
+// The engines' own settings, taken from the command line once the mode is known.
+EngineOptions engine_options(const Options& options, EngineMode mode) {
+  EngineOptions e;
+  e.mode = mode;
+  e.approx_levels = options.approx_levels;
+  e.approx_args = options.approx_args;
+  e.timeout_approx = options.timeout_approx;
+  e.timeout_exact = options.timeout_exact;
+  e.use_pellix_lib = options.use_pellix_lib;
+  e.calc_lb = options.calc_lb;
+  e.deterministic = options.determ_count != 0;
+  e.rel_polar = options.rel_polar;
+  e.verbosity = options.verb_count;
+  return e;
+}
+
+SolverWrapper<void*>* make_solver(const EngineOptions& options, IDManager& ids) {
+  if (options.mode == EngineMode::rodozo) return new RodozoWrapper(ids);
   return new BMOWrapper(ids, options);
 }
 
@@ -204,7 +221,8 @@ int main(int argc, char** argv) {
     options.print(std::cerr, argv[0]);
     end_run(1);
   }
-  if (!is_known_mode(options.mode_name)) {
+  EngineMode mode = EngineMode::msu1;
+  if (!parse_engine_mode(options.mode_name, mode)) {
     std::cerr << "Unknown mode '" << options.mode_name
               << "'. Available values: binc, bincb, rodozo, msu1, msu3, pm2, pm2l, sat4j. Exiting."
               << std::endl;
@@ -218,7 +236,7 @@ int main(int argc, char** argv) {
   show_info("c ");
 
   IDManager ids;
-  SolverWrapper<void*>* solver = make_solver(options, ids);
+  SolverWrapper<void*>* solver = make_solver(engine_options(options, mode), ids);
   // Lives until the process ends: the signal thread may reach it at any moment.
   Encoder& encoder = *new Encoder(*solver, ids);
   running_encoder.store(&encoder);
@@ -241,19 +259,19 @@ int main(int argc, char** argv) {
   encoder.not_removed_enabled = true;
 
   std::vector<Objective> criteria;
-  if (!build_criteria(options.criterion_text, criteria)) {
+  PropertyNames properties;
+  if (!build_criteria(options.criterion_text, criteria, properties)) {
     std::cerr << "Failed to parse the user defined criteria '" << options.criterion_text
               << "'. Exiting." << std::endl;
     end_run(1);
   }
-  encoder.set_lexicographic(criteria);
+  encoder.set_lexicographic(criteria, properties);
   std::cout << "# crit: ";
-  print(encoder.get_lexicographic(), std::cout) << std::endl;
+  print(encoder.get_lexicographic(), properties, std::cout) << std::endl;
   encoder.output_stream = &std::cout;
 
   // The stanzas reach the encoder as they are read; a malformed document has been
   // reported (standard output) when read_document returns false, and nothing is solved.
-  const PropertyNames properties{of_names, attr_names};
   ConverterMem& builder = *new ConverterMem(encoder, properties);
   if (!read_document(*input, properties, builder)) end_run(1);
 

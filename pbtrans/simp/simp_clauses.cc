@@ -57,6 +57,15 @@ Clause Solver::allocClause(const vec<Lit>& ps, bool learnt, Clause overwrite) {
   return Clause_t::construct(mem, id, ps, learnt);
 }
 
+void Solver::releaseMemory(Clause c) {
+  if (c->dead()) {
+    garbage.push(c);
+    garbage_literals += c->size();
+  } else {
+    xfree(c);
+  }
+}
+
 void Solver::deallocClause(Clause c, bool memory_only) {
   if (c == Clause_NULL) return;
   if (!memory_only) {
@@ -68,7 +77,34 @@ void Solver::deallocClause(Clause c, bool memory_only) {
       free_problem_ids.push(c->id());
     }
   }
-  xfree(c);
+  releaseMemory(c);
+}
+
+void Solver::cleanOccurs(int lit_index) {
+  vec<Clause>& occ = occurrence_lists[lit_index];
+  int j = 0;
+  for (int i = 0; i < occ.size(); i++)
+    if (!occ[i]->dead()) occ[j++] = occ[i];
+  assert(occ.size() - j == occurrence_dead[lit_index]);
+  occ.shrink(occ.size() - j);
+  occurrence_dead[lit_index] = 0;
+}
+
+void Solver::collectGarbage() {
+  for (int k = 0; k < dirty_lits.size(); k++) {
+    int i = dirty_lits[k];
+    lists_dirty[i] = 0;
+    if (occurrence_dead[i] > 0) cleanOccurs(i);
+    vec<Clause>& ws = watch_lists[i];
+    int j = 0;
+    for (int m = 0; m < ws.size(); m++)
+      if (!ws[m]->dead()) ws[j++] = ws[m];
+    ws.shrink(ws.size() - j);
+  }
+  dirty_lits.clear();
+  for (int k = 0; k < garbage.size(); k++) xfree(garbage[k]);
+  garbage.clear();
+  garbage_literals = 0;
 }
 
 Clause Solver::addClause(const vec<Lit>& ps_in, bool learnt, Clause overwrite) {
@@ -179,18 +215,39 @@ void Solver::writeRecord(Clause c) {
     file_error("Could not write the eliminated-clause file", elim_file_name ? elim_file_name : "(named file)");
 }
 
-void Solver::unlinkClause(Clause c, Var eliminated_var) {
+void Solver::unlinkClause(Clause c, Var eliminated_var) { unlink(c, eliminated_var, false); }
+
+void Solver::unlink(Clause c, Var eliminated_var, bool in_place) {
+  assert(!c->dead());
   if (eliminated_var != var_Undef) writeRecord(c);
   bool cov = covered(c);
-  if (cov) {
-    for (int i = 0; i < c->size(); i++) {
-      removeEntry(occurrence_lists[toInt((*c)[i])], c);
-      touch(var((*c)[i]));
+  if (in_place) {
+    if (cov)
+      for (int i = 0; i < c->size(); i++) {
+        removeEntry(occurrence_lists[toInt((*c)[i])], c);
+        touch(var((*c)[i]));
+      }
+    if (watches_ready) {
+      removeEntry(watch_lists[toInt(~(*c)[0])], c);
+      removeEntry(watch_lists[toInt(~(*c)[1])], c);
     }
-  }
-  if (watches_ready) {
-    removeEntry(watch_lists[toInt(~(*c)[0])], c);
-    removeEntry(watch_lists[toInt(~(*c)[1])], c);
+  } else {
+    c->setDead();
+    if (cov)
+      for (int i = 0; i < c->size(); i++) {
+        int l = toInt((*c)[i]);
+        // A list held outside (taken over by top-level propagation or elimination) no
+        // longer holds the clause.
+        if (!list_taken[l]) {
+          occurrence_dead[l]++;
+          markDirty(l);
+        }
+        touch(var((*c)[i]));
+      }
+    if (watches_ready) {
+      markDirty(toInt(~(*c)[0]));
+      markDirty(toInt(~(*c)[1]));
+    }
   }
   if (c->learnt()) {
     learnt_clauses[c->id()] = Clause_NULL;
@@ -218,7 +275,7 @@ void Solver::removeClause(Clause c) {
     free_learnt_ids.push(c->id());
   else
     free_problem_ids.push(c->id());
-  xfree(c);
+  releaseMemory(c);
 }
 
 void Solver::strengthenClause(Clause c, Lit p) {
@@ -233,7 +290,7 @@ void Solver::strengthenClause(Clause c, Lit p) {
     kept.push(q);
   }
   bool learnt = c->learnt();
-  unlinkClause(c);
+  unlinkForRewrite(c);
   addClause(kept, learnt, c);
 }
 

@@ -51,6 +51,7 @@ void Solver::simplifyBySubsumption(bool with_var_elim) {
       for (int i = 0; i < order.size(); i++) {
         if (verbosity > 0 && (i % 1000 == 999 || i == order.size() - 1))
           reportf("  -- var.elim.:  %d/%d          \r", i + 1, order.size());
+        collectGarbageIfLarge();
         if (!maybeEliminate(order[i])) continue;
         changed++;
         propagateToplevel();
@@ -67,6 +68,7 @@ void Solver::simplifyBySubsumption(bool with_var_elim) {
   }
 
   if (nEliminated() > eliminated_before) removeLearntsWithEliminated();
+  collectGarbage();
   stats.simplified_clauses = nProblemClauses();
   if ((nProblemClauses() != start_clauses || problem_literal_count != start_literals) && verbosity > 0)
     reportf("| %9d | %7d %8d | %7s %7d %8s %7s | %6s   | %d/%d\n", (int)stats.conflict_count,
@@ -131,7 +133,7 @@ void Solver::asymmetricBranching(Lit l) {
     return;
   }
   vec<Clause> local;
-  occurrence_lists[toInt(l)].copyTo(local);
+  occurs(l).copyTo(local);
   registerIteration(local);
   for (int i = 0; i < local.size(); i++) {
     Clause c = local[i];
@@ -158,7 +160,7 @@ void Solver::asymmetricBranching(Lit l) {
     propagation_queue.clear();
     cancelUntil(0);
     if (!analysed) continue;
-    unlinkClause(c);
+    unlinkForRewrite(c);
     addClause(kept, false, c);
     propagateToplevel();
     if (!consistent) {
@@ -221,7 +223,7 @@ void Solver::clauseReduction() {
     watch(c, ~(*c)[0]);
     watch(c, ~(*c)[1]);
     if (analysed && kept.size() < c->size()) {
-      unlinkClause(c);
+      unlinkForRewrite(c);
       addClause(kept, false, c);
       propagateToplevel();
       if (!consistent) {

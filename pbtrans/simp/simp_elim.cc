@@ -37,7 +37,7 @@ void Solver::orderVarsForElim(vec<int>& order) {
   for (int i = 0; i < touched_list.size(); i++) {
     Var v = touched_list[i];
     touched_vars[v] = 0;
-    int cost = occurrence_lists[toInt(Lit(v))].size() * occurrence_lists[toInt(~Lit(v))].size();
+    int cost = occSize(Lit(v)) * occSize(~Lit(v));
     costs.push_back(Pair<int, int>(cost, v));
   }
   touched_list.clear();
@@ -145,12 +145,18 @@ int Solver::substitute(Lit x, Clause def, vec<Clause>& pos, vec<Clause>& neg, ve
   return count;
 }
 
-void Solver::eliminateBySubstitution(Var x, Lit l, Clause def) {
-  vec<Clause> saved_pos, saved_neg;
-  swapVecs(saved_pos, occurrence_lists[toInt(Lit(x))]);
-  swapVecs(saved_neg, occurrence_lists[toInt(~Lit(x))]);
+void Solver::takeOccurrences(Var x, vec<Clause>& saved_pos, vec<Clause>& saved_neg) {
+  swapVecs(saved_pos, occurs(Lit(x)));
+  swapVecs(saved_neg, occurs(~Lit(x)));
+  list_taken[toInt(Lit(x))] = list_taken[toInt(~Lit(x))] = 1;
   for (int i = 0; i < saved_pos.size(); i++) unlinkClause(saved_pos[i], x);
   for (int i = 0; i < saved_neg.size(); i++) unlinkClause(saved_neg[i], x);
+  list_taken[toInt(Lit(x))] = list_taken[toInt(~Lit(x))] = 0;
+}
+
+void Solver::eliminateBySubstitution(Var x, Lit l, Clause def) {
+  vec<Clause> saved_pos, saved_neg;
+  takeOccurrences(x, saved_pos, saved_neg);
   vec<Clause> added;
   if (l == Lit(x))
     substitute(l, def, saved_pos, saved_neg, &added);
@@ -165,10 +171,7 @@ void Solver::eliminateBySubstitution(Var x, Lit l, Clause def) {
 
 void Solver::eliminateByResolution(Var x) {
   vec<Clause> saved_pos, saved_neg;
-  swapVecs(saved_pos, occurrence_lists[toInt(Lit(x))]);
-  swapVecs(saved_neg, occurrence_lists[toInt(~Lit(x))]);
-  for (int i = 0; i < saved_pos.size(); i++) unlinkClause(saved_pos[i], x);
-  for (int i = 0; i < saved_neg.size(); i++) unlinkClause(saved_neg[i], x);
+  takeOccurrences(x, saved_pos, saved_neg);
   vec<Lit>& r = resolvent_buffer;
   for (int i = 0; i < saved_pos.size(); i++)
     for (int k = 0; k < saved_neg.size(); k++) {
@@ -185,8 +188,8 @@ void Solver::eliminateByResolution(Var x) {
 // Non-tautological resolvents on x; counting stops once it exceeds stop_above (when
 // stop_above >= 0). literals_after receives their total length up to that point.
 int Solver::countResolvents(Var x, int stop_above, int& literals_after) {
-  vec<Clause>& pos = occurrence_lists[toInt(Lit(x))];
-  vec<Clause>& neg = occurrence_lists[toInt(~Lit(x))];
+  vec<Clause>& pos = occurs(Lit(x));
+  vec<Clause>& neg = occurs(~Lit(x));
   vec<Lit>& r = resolvent_buffer;
   int count = 0;
   literals_after = 0;
@@ -202,12 +205,12 @@ int Solver::countResolvents(Var x, int stop_above, int& literals_after) {
 }
 
 bool Solver::maybeEliminate(Var x) {
-  vec<Clause>& pos = occurrence_lists[toInt(Lit(x))];
-  vec<Clause>& neg = occurrence_lists[toInt(~Lit(x))];
-  if (value(x) != l_Undef || frozen[x] || (pos.size() == 0 && neg.size() == 0)) return false;
+  // Removals leave dead entries until a list is read through occurs(): the lists are
+  // fetched again after every step that may remove clauses.
+  if (value(x) != l_Undef || frozen[x] || (occSize(Lit(x)) == 0 && occSize(~Lit(x)) == 0)) return false;
 
   if (opt_unit_def) {
-    Lit q = findUnitDef(x, pos, neg);
+    Lit q = findUnitDef(x, occurs(Lit(x)), occurs(~Lit(x)));
     if (q == lit_Undef) propagateToplevel();
     if (!consistent) return true;
     if (q != lit_Undef) {
@@ -220,6 +223,8 @@ bool Solver::maybeEliminate(Var x) {
   }
   if (value(x) != l_Undef) return true;  // top-level propagation assigned it
 
+  vec<Clause>& pos = occurs(Lit(x));
+  vec<Clause>& neg = occurs(~Lit(x));
   if (pos.size() >= 8 && neg.size() >= 8) return false;
   int literals_before = 0;
   for (int i = 0; i < pos.size(); i++) literals_before += pos[i]->size();
@@ -273,12 +278,12 @@ bool Solver::maybeEliminate(Var x) {
   // it the recount below would repeat the one above.
   if (!opt_asym_branch) return false;
   bool ran_a = false;
-  if (pos.size() < 10) {
+  if (occSize(Lit(x)) < 10) {
     asymmetricBranching(Lit(x));
     if (!consistent) return true;
     ran_a = true;
   }
-  if (neg.size() < 10) {
+  if (occSize(~Lit(x)) < 10) {
     asymmetricBranching(~Lit(x));
     if (!consistent) return true;
     if (value(x) != l_Undef) return false;

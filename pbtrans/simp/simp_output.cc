@@ -88,7 +88,7 @@ void Solver::buildVarMap(vec<int>& map, int& mapped) const {
   map.clear();
   mapped = 0;
   for (Var v = 0; v < nVars(); v++) {
-    bool occurs = occurrence_lists[toInt(Lit(v))].size() > 0 || occurrence_lists[toInt(~Lit(v))].size() > 0;
+    bool occurs = occSize(Lit(v)) > 0 || occSize(~Lit(v)) > 0;
     map.push(!eliminated_vars[v] && occurs ? mapped++ : -1);
   }
 }

@@ -83,6 +83,7 @@ Clause Solver::propagate() {
     int i = 0, j = 0, n = ws.size();
     for (; i < n; i++) {
       Clause c = ws[i];
+      if (c->dead()) continue;  // removed: the entry goes
       stats.inspection_count++;
       Lit* lits = c->lits();
       if (lits[0] == false_lit) {
@@ -282,6 +283,7 @@ void Solver::removeSatisfiedLearnts() {
     Clause c = learnt_clauses[i];
     if (c != Clause_NULL && satisfied(*this, c)) removeClause(c);
   }
+  collectGarbageIfLarge();
 }
 
 void Solver::simplifyDB(bool subsume) {
@@ -332,7 +334,10 @@ lbool Solver::search(int nof_conflicts, int nof_learnts, const SearchParams& par
       }
       if (!consistent) return l_False;
     }
-    if (nof_learnts >= 0 && nLearntClauses() - trail.size() >= nof_learnts) reduceDB();
+    if (nof_learnts >= 0 && nLearntClauses() - trail.size() >= nof_learnts) {
+      reduceDB();
+      collectGarbageIfLarge();
+    }
 
     stats.decision_count++;
     Lit next = var_order.select(params.random_var_freq, preferred_polarity);

@@ -33,6 +33,8 @@ const char* varmap_file = nullptr;
 void internal_error(const char* what) {
   fprintf(stderr, "INTERNAL ERROR! %s\n", what);
   fflush(stderr);
+  // abort() runs no exit handlers: the temporary files would outlive the process.
+  removeTmpFilesAtSignal();
   abort();
 }
 
@@ -300,6 +302,7 @@ Solver::~Solver() {
     if (problem_clauses[i] != Clause_NULL) xfree(problem_clauses[i]);
   for (int i = 0; i < learnt_clauses.size(); i++)
     if (learnt_clauses[i] != Clause_NULL) xfree(learnt_clauses[i]);
+  for (int i = 0; i < garbage.size(); i++) xfree(garbage[i]);
   if (subsume1_clause != Clause_NULL) Clause_t::deleteTemporary(subsume1_clause);
   if (elim_file_name != nullptr)
     deleteTmpFile(elim_file_name, true);
@@ -315,6 +318,11 @@ Var Solver::newVar(bool decision_var) {
   occurrence_lists.push();
   occurrence_counts.push(0);
   occurrence_counts.push(0);
+  for (int k = 0; k < 2; k++) {
+    occurrence_dead.push(0);
+    lists_dirty.push(0);
+    list_taken.push(0);
+  }
   reason.push(Clause_NULL);
   assignment.push(l_Undef);
   level.push(-1);
@@ -335,6 +343,9 @@ void Solver::reserveVars(int n) {
   watch_lists.grow(2 * n);
   occurrence_lists.grow(2 * n);
   occurrence_counts.grow(2 * n);
+  occurrence_dead.grow(2 * n);
+  lists_dirty.grow(2 * n);
+  list_taken.grow(2 * n);
   reason.grow(n);
   assignment.grow(n);
   level.grow(n);
@@ -359,6 +370,7 @@ int Solver::nEliminated() const {
 
 void Solver::setOccurMode(OccurMode mode) {
   occurrence_mode = mode;
+  for (int i = 0; i < occurrence_dead.size(); i++) occurrence_dead[i] = 0;
   if (mode == occ_Disabled) {
     for (int i = 0; i < occurrence_lists.size(); i++) occurrence_lists[i].clear(true);
     return;

@@ -25,6 +25,7 @@ class Clause_t {
   uint32_t header_;
   uint64_t signature_;
   alignas(8) char body_[sizeof(vec<Lit>)];
+  static const uint32_t dead_bit = 0x80000000u;  // in header_, above every size
 
   vec<Lit>& tmp() { return *reinterpret_cast<vec<Lit>*>(body_); }
   const vec<Lit>& tmp() const { return *reinterpret_cast<const vec<Lit>*>(body_); }
@@ -40,7 +41,11 @@ public:
 
   int id() const { return id_; }
   bool temporary() const { return id_ < 0; }
-  int size() const { return temporary() ? tmp().size() : (int)(header_ >> 1); }
+  int size() const { return temporary() ? tmp().size() : (int)((header_ & ~dead_bit) >> 1); }
+  // A removed clause whose entries may still stand in occurrence and watch lists; its
+  // memory stays valid until those lists are cleaned (Solver::collectGarbage).
+  bool dead() const { return (header_ & dead_bit) != 0; }
+  void setDead() { header_ |= dead_bit; }
   bool learnt() const { return !temporary() && (header_ & 1); }
   Lit* lits() { return temporary() ? tmp().begin() : stored(); }
   const Lit* lits() const { return temporary() ? tmp().begin() : stored(); }
@@ -169,7 +174,8 @@ void deleteTmpFile(const char* name, bool exact);
 void deleteTmpFiles();
 int tmpFileCount();
 const char* tmpFileName(int i);
-// Only unlink(2) of the registered names: safe inside a signal handler that then _exits.
+// Only unlink(2) of the registered names: safe inside a signal handler that then _exits,
+// and what an abort leaves to do.
 void removeTmpFilesAtSignal();
 
 class Finalizer_TmpFiles {
@@ -234,6 +240,19 @@ public:
   OccurMode occurrence_mode;
   vec<int> occurrence_counts;
 
+  // Removal is lazy: a removed clause is marked dead and left in the occurrence lists of
+  // its literals and in its two watch lists. occurrence_dead counts such entries per
+  // literal, and occurs() drops them (keeping the order of the others) before a list is
+  // read, so every reader sees the lists an in-place removal would have left. The search
+  // skips dead watches. A dead clause's memory waits in `garbage` until collectGarbage()
+  // has cleaned every list that may still hold it.
+  vec<int> occurrence_dead;
+  vec<char> lists_dirty;  // per literal: its occurrence or watch list may hold dead entries
+  vec<int> dirty_lits;
+  vec<char> list_taken;  // per literal: its occurrence list is held outside the solver now
+  vec<Clause> garbage;
+  int64_t garbage_literals = 0;
+
   Queue<Lit> propagation_queue;
   vec<Lit> pending_units;
   vec<Lit> trail;
@@ -283,6 +302,19 @@ public:
   void unregisterIteration(vec<Clause>& v);
   void registerSet(CSet& s) { live_sets.push(&s); }
   void unregisterSet(CSet& s);
+
+  // Occurrence lists as an in-place removal would have left them.
+  int occSize(Lit p) const { return occurrence_lists[toInt(p)].size() - occurrence_dead[toInt(p)]; }
+  vec<Clause>& occurs(Lit p) {
+    if (occurrence_dead[toInt(p)] > 0) cleanOccurs(toInt(p));
+    return occurrence_lists[toInt(p)];
+  }
+  // Frees the dead clauses after cleaning every list that may hold them. Only where no
+  // list is being walked by index and no dead clause is still read.
+  void collectGarbage();
+  void collectGarbageIfLarge() {
+    if (garbage_literals > 4096 + problem_literal_count / 2) collectGarbage();
+  }
 
   // Clause database.
   Clause addClause(const vec<Lit>& ps, bool learnt = false, Clause overwrite = Clause_NULL);
@@ -359,8 +391,23 @@ private:
       touched_list.push(v);
     }
   }
+  void cleanOccurs(int lit_index);
+  void markDirty(int lit_index) {
+    if (!lists_dirty[lit_index]) {
+      lists_dirty[lit_index] = 1;
+      dirty_lits.push(lit_index);
+    }
+  }
+  // in_place: the clause is about to be rebuilt in its own memory, so its entries go now
+  // (order-preserving) instead of being left dead.
+  void unlink(Clause c, Var eliminated_var, bool in_place);
+  void unlinkForRewrite(Clause c) { unlink(c, var_Undef, true); }
+  void releaseMemory(Clause c);
   void createTmpFiles(const char* name);
   void writeRecord(Clause c);
+  // Moves x's occurrence lists out into the two vectors and unlinks every clause in them,
+  // writing each to the eliminated-clause file.
+  void takeOccurrences(Var x, vec<Clause>& saved_pos, vec<Clause>& saved_neg);
   void eliminateBySubstitution(Var x, Lit l, Clause def);
   void eliminateByResolution(Var x);
   void markEliminated(Var x) {

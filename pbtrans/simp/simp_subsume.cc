@@ -32,8 +32,8 @@ void Solver::findSubsumed(Clause c, vec<Clause>& out) {
   uint64_t sig = c->signature();
   int best = 0;
   for (int i = 1; i < c->size(); i++)
-    if (occurrence_lists[toInt((*c)[i])].size() < occurrence_lists[toInt((*c)[best])].size()) best = i;
-  vec<Clause>& cs = occurrence_lists[toInt((*c)[best])];
+    if (occSize((*c)[i]) < occSize((*c)[best])) best = i;
+  vec<Clause>& cs = occurs((*c)[best]);
   for (int i = 0; i < cs.size(); i++) {
     Clause d = cs[i];
     if (d == c || d->size() < c->size() || (sig & ~d->signature()) != 0) continue;
@@ -44,7 +44,7 @@ void Solver::findSubsumed(Clause c, vec<Clause>& out) {
 bool Solver::isSubsumed(Clause c) {
   uint64_t sig = c->signature();
   for (int i = 0; i < c->size(); i++) {
-    vec<Clause>& cs = occurrence_lists[toInt((*c)[i])];
+    vec<Clause>& cs = occurs((*c)[i]);
     for (int k = 0; k < cs.size(); k++) {
       Clause d = cs[k];
       if (d == c || d->size() > c->size() || (d->signature() & ~sig) != 0) continue;
@@ -100,15 +100,19 @@ void Solver::propagateToplevel() {
   while (!propagation_queue.empty()) {
     Lit p = propagation_queue.pop();
     vec<Clause> satisfied_list;
-    swapVecs(satisfied_list, occurrence_lists[toInt(p)]);
+    swapVecs(satisfied_list, occurs(p));
+    list_taken[toInt(p)] = 1;
     for (int i = 0; i < satisfied_list.size(); i++) removeClause(satisfied_list[i]);
+    list_taken[toInt(p)] = 0;
 
     vec<Clause> shortened;
-    swapVecs(shortened, occurrence_lists[toInt(~p)]);
+    swapVecs(shortened, occurs(~p));
+    list_taken[toInt(~p)] = 1;
     registerIteration(shortened);
     for (int i = 0; i < shortened.size(); i++)
       if (shortened[i] != Clause_NULL) strengthenClause(shortened[i], ~p);
     unregisterIteration(shortened);
+    list_taken[toInt(~p)] = 0;
   }
   propagation_queue.clear();
 }
@@ -138,7 +142,7 @@ bool Solver::subsumptionPhase() {
         if (seen[toInt(l)]) continue;
         seen[toInt(l)] = 1;
         // Clauses that strengthen c: all of d in c but one literal, which is negated in c.
-        vec<Clause>& ns = occurrence_lists[toInt(~l)];
+        vec<Clause>& ns = occurs(~l);
         for (int j = 0; j < ns.size(); j++) {
           Clause d = ns[j];
           uint64_t dsig = d->signature();
@@ -159,7 +163,7 @@ bool Solver::subsumptionPhase() {
           if (ok && flipped == 1) s1.add(d);
         }
         // Clauses that may subsume c.
-        vec<Clause>& ps = occurrence_lists[toInt(l)];
+        vec<Clause>& ps = occurs(l);
         for (int j = 0; j < ps.size(); j++)
           if ((ps[j]->signature() & ~sig) == 0) s0.add(ps[j]);
       }

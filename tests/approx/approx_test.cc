@@ -166,7 +166,7 @@ protected:
     p.hard = {{1, 2}};
     p.levels = {{{{1}, 1}}, {{{-2}, 1}, {{2}, 1}}};
   }
-  std::string run(Options& o, bool* ok, std::vector<bool>* model = nullptr, const std::string& path = "") {
+  std::string run(EngineOptions& o, bool* ok, std::vector<bool>* model = nullptr, const std::string& path = "") {
     Scoped scope(work, path.empty() ? bin + ":" : path, !path.empty());
     Inputs in(p);
     in.options = o;
@@ -194,7 +194,7 @@ TEST_F(FakePellix, CommandLineOfTheEnumerator) {
       {7, "  -n   1 ", "-T 7 -n 1 pellix_in_"},
   };
   for (const Case& c : cases) {
-    Options o;
+    EngineOptions o;
     o.approx_levels = 1;
     o.timeout_approx = c.timeout;
     o.approx_args = c.args;
@@ -222,7 +222,7 @@ TEST_F(FakePellix, NoSubsetStillGivesTheExactLevelsModel) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.answer) dir.write("answer", c.answer);
-    Options o;
+    EngineOptions o;
     o.approx_levels = 1;
     o.timeout_approx = c.timeout_approx;
     bool ok = false;
@@ -270,7 +270,7 @@ TEST_F(FakePellix, InterruptedSatCallAfterHardeningIsNoSubsetFailure) {
       for (int b = a + 1; b < pigeons; ++b) p.hard.push_back({-var(a, j), -var(b, j)});
   p.levels = {{{{1}, 1}}};
   dir.write("answer", "c MCS: 0\n");
-  Options o;
+  EngineOptions o;
   o.approx_levels = 1;
   o.timeout_exact = 1e-6f;
   bool ok = true;

@@ -18,7 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "engines/wms_base.hh"
-#include "frontend/options.hh"
+#include "engines/engine_options.hh"
 #include "support/run.hh"
 #include "wrapper/id_manager.hh"
 
@@ -65,7 +65,7 @@ struct Inputs {
   MSClauses hard;
   std::vector<MSClauses> soft;
   std::vector<MSWeights> weights;
-  Options options;
+  EngineOptions options;
 };
 
 // Runs the test body with the working directory and PATH changed, restoring both.

@@ -24,7 +24,7 @@ const char* const kSat4jClasspath =
 
 // The driver's inputs in mode "sat4j"; owns the clause objects.
 struct Sat4jInputs : Inputs {
-  explicit Sat4jInputs(const Problem& p) : Inputs(p) { options.mode_name = "sat4j"; }
+  explicit Sat4jInputs(const Problem& p) : Inputs(p) { options.mode = EngineMode::sat4j; }
   ~Sat4jInputs() {
     for (MSClause* c : hard) delete c;
     for (MSClauses& level : soft)

@@ -10,7 +10,7 @@
 
 #include "document_run.hh"
 #include "engines/bmo_wrap.hh"
-#include "frontend/options.hh"
+#include "engines/engine_options.hh"
 #include "support/cudf_gen.hh"
 #include "support/cudf_oracle.hh"
 #include "support/e2e.hh"
@@ -176,7 +176,7 @@ namespace {
 // One in-process run of the document on the program's back end, checking the solution
 // file; returns what the encoder wrote on standard error.
 std::string check_on_program_back_end(const std::string& cudf, const std::string& criteria, const std::string& path) {
-  Options options;
+  EngineOptions options;
   IDManager ids;
   BMOWrapper wrapper(ids, options);
   Encoder encoder(wrapper, ids);
@@ -342,7 +342,7 @@ TEST(ValuationScores, PrintedScoresEqualTheLevelCosts) {
   for (uint64_t seed = 1; seed <= env_sample_size("Z2_CHECK_SAMPLES", 12) * 2; ++seed) {
     const std::string cudf = cudf_gen::generate(seed, options);
     if (!single_version_document(parse_document(cudf))) continue;
-    Options program_options;
+    EngineOptions program_options;
     IDManager ids;
     BMOWrapper wrapper(ids, program_options);
     Encoder encoder(wrapper, ids);

@@ -48,7 +48,7 @@ struct Outcome {
   std::string out;
 };
 
-Outcome run_wrapper(const Formula& f, Options& opts) {
+Outcome run_wrapper(const Formula& f, EngineOptions& opts) {
   IDManager ids;
   ids.top_id = f.nvars;
   BMOWrapper w(ids, opts);
@@ -63,7 +63,7 @@ Outcome run_wrapper(const Formula& f, Options& opts) {
 }
 
 // Every solved level prints its optimum, and the model reaches all of them.
-void expect_optimal(const Formula& f, Options& opts, const std::string& what) {
+void expect_optimal(const Formula& f, EngineOptions& opts, const std::string& what) {
   std::vector<LINT> best;
   bool feasible = engine_test::brute_optimum(f, best);
   Outcome o = run_wrapper(f, opts);
@@ -104,10 +104,10 @@ TEST(BMOWrapperOptimum, RandomFormulasMatchBruteForce) {
       for (int rep = 0; rep < 25; ++rep) {
         Formula f = engine_test::random_formula(rng, r.nvars, r.nhard, r.nlevels, r.nsoft,
                                                 r.weighted, r.max_weight);
-        Options opts;
-        opts.determ_count = determ;
+        EngineOptions opts;
+        opts.deterministic = determ != 0;
         opts.rel_polar = rep % 3 == 0;
-        opts.verb_count = rep % 4 == 0 ? 1 : 0;
+        opts.verbosity = rep % 4 == 0 ? 1 : 0;
         expect_optimal(f, opts, "row nvars=" + std::to_string(r.nvars) +
                                     " rep=" + std::to_string(rep) +
                                     " determ=" + std::to_string(determ));
@@ -122,7 +122,7 @@ TEST(BMOWrapperOptimum, HandMadeLevelsFixEarlierOptima) {
   f.nvars = 3;
   f.hard = {{-1, -2}, {1, 2, 3}};
   f.levels = {{{1, {1}}, {1, {2}}}, {{5, {-1}}, {1, {-3}}}};
-  Options opts;
+  EngineOptions opts;
   expect_optimal(f, opts, "two levels");
   // Weighted: a heavy clause split by a core, then a later core over its rest.
   Formula g;
@@ -142,7 +142,7 @@ TEST(BMOWrapperOptimum, NoLevelsGiveOneSatCallAndNoStatusLine) {
   Formula f;
   f.nvars = 3;
   f.hard = {{1, 2}, {-1}, {-2, 3}};
-  Options opts;
+  EngineOptions opts;
   Outcome o = run_wrapper(f, opts);
   ASSERT_TRUE(o.solved);
   EXPECT_EQ(o.out, "");
@@ -158,7 +158,7 @@ TEST(BMOWrapperOptimum, LevelsLeftWithoutTheEnumeratorStillGiveAModel) {
   std::vector<LINT> best;
   ASSERT_TRUE(engine_test::brute_optimum(f, best));
   for (int approx : {1, 2, -1}) {
-    Options opts;
+    EngineOptions opts;
     opts.use_pellix_lib = true;
     opts.approx_levels = approx;
     Outcome o = run_wrapper(f, opts);
@@ -178,9 +178,9 @@ TEST(BMOWrapperOptimum, UnknownModeEndsWithAMessage) {
   Formula f;
   f.nvars = 1;
   f.levels = {{{1, {1}}}};
-  Options opts;
-  opts.mode_name = "nonesuch";
-  EXPECT_EXIT(run_wrapper(f, opts), testing::ExitedWithCode(1), "Mode 'nonesuch'");
+  EngineOptions opts;
+  opts.mode = EngineMode::rodozo;  // a mode of its own back end, not of this driver
+  EXPECT_EXIT(run_wrapper(f, opts), testing::ExitedWithCode(1), "Mode 'rodozo' has no core-guided");
 }
 
 // ---- The wrapper's clause handling ----
@@ -199,7 +199,7 @@ std::vector<std::vector<int>> codes(const MSClauses& clauses) {
 TEST(BMOWrapperClauses, HardClausesSharedSoftClausesAsSent) {
   IDManager ids;
   ids.top_id = 4;
-  Options opts;
+  EngineOptions opts;
   BMOWrapper w(ids, opts);
   w.set_level_count(1);
   LitVector a{3, -1}, b{-1, 3, 3};
@@ -242,8 +242,8 @@ TEST(BMOWrapperClauses, DetermOrdersHardClausesByCreation) {
   for (int i = 1; i <= 40; ++i) sent.push_back({i + 1000, -(i + 2000)});
   IDManager ids;
   ids.top_id = 3000;
-  Options opts;
-  opts.determ_count = 1;
+  EngineOptions opts;
+  opts.deterministic = true;
   BMOWrapper w(ids, opts);
   w.set_level_count(0);
   for (LitVector c : sent) w.output_clause(c);
@@ -257,8 +257,8 @@ TEST(BMOWrapperClauses, DetermOrdersHardClausesByCreation) {
 TEST(BMOWrapperClauses, ModelAndVerbosity) {
   IDManager ids;
   ids.top_id = 5;
-  Options opts;
-  opts.verb_count = 2;
+  EngineOptions opts;
+  opts.verbosity = 2;
   BMOWrapper w(ids, opts);
   EXPECT_EQ(w.get_verbosity(), 2);
   EXPECT_FALSE(w.has_solution());
@@ -291,7 +291,7 @@ TEST(BMOWrapperClauses, ModelAndVerbosity) {
 TEST(BMOWrapperClauses, OversizedVariableIdsEndTheRun) {
   auto soft = [] {
     IDManager ids;
-    Options opts;
+    EngineOptions opts;
     BMOWrapper w(ids, opts);
     w.set_level_count(1);
     w.output_unary_weighted_clause(LINT(1) << 31, 0, 1);
@@ -299,7 +299,7 @@ TEST(BMOWrapperClauses, OversizedVariableIdsEndTheRun) {
   EXPECT_EXIT(soft(), testing::ExitedWithCode(1), "too large for MiniSat");
   auto hard = [] {
     IDManager ids;
-    Options opts;
+    EngineOptions opts;
     BMOWrapper w(ids, opts);
     w.set_level_count(0);
     w.output_unary_clause(-(LINT(1) << 32) - 1);  // would wrap to -1 in 32 bits

@@ -93,12 +93,6 @@ TEST(Options, UnknownOptionsMissingArgumentsAndBadValuesFail) {
   }
 }
 
-TEST(Options, KnownModes) {
-  for (const char* m : {"binc", "bincb", "rodozo", "msu1", "msu3", "pm2", "pm2l", "sat4j"})
-    EXPECT_TRUE(is_known_mode(m)) << m;
-  for (const char* m : {"", "MSU1", "msu", "wpm2", "sat4j "}) EXPECT_FALSE(is_known_mode(m)) << m;
-}
-
 // Every description starts in column 37; second lines are indented by 36 blanks.
 TEST(Options, UsageTextLayout) {
   Options o;

@@ -45,7 +45,7 @@ TEST(PbOpbSolve, FilesOfModeSat4jSolveToTheCostSat4jFinds) {
         p.levels.back().push_back({clause(1 + rng() % 3), LINT(1 + rng() % 9)});
     }
     Inputs in(p);
-    in.options.mode_name = "sat4j";
+    in.options.mode = EngineMode::sat4j;
     BMOSat4j driver(in.ids, in.hard, in.soft, in.weights, in.options);
     for (unsigned long level = 0; level < p.levels.size(); ++level) {
       std::string path = dir.path() + "/level" + std::to_string(level) + ".opb";

@@ -2,7 +2,9 @@
 // over a table of settings; its clause database and elimination on small worked formulas;
 // model extension and its failures; the temporary files; the BCNF bytes.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -513,6 +515,40 @@ TEST(SimpModelExtensionDeathTest, ALostRecordEndsTheRun) {
         s.solve();
       },
       testing::ExitedWithCode(1), "Could not write the eliminated-clause file");
+}
+
+TEST(SimpModelExtensionDeathTest, AnInternalErrorLeavesNoTemporaryFileBehind) {
+  // A child with two solvers reports both file names, then a failed extension aborts it.
+  int names[2];
+  ASSERT_EQ(pipe(names), 0);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    close(names[0]);
+    FILE* to_parent = fdopen(names[1], "w");
+    Simp::Solver* s = new Simp::Solver(Simp::occ_ProblemOnly, nullptr);
+    Simp::Solver* other = new Simp::Solver(Simp::occ_ProblemOnly, nullptr);
+    fprintf(to_parent, "%s\n%s\n", s->elim_file_name, other->elim_file_name);
+    fclose(to_parent);
+    s->newVar();
+    int words[] = {1, P(0), 1, N(0)};
+    fwrite(words, sizeof(int), 4, s->elim_file);
+    freopen("/dev/null", "w", stderr);
+    s->extendModel();
+    _exit(0);
+  }
+  close(names[1]);
+  FILE* from_child = fdopen(names[0], "r");
+  std::vector<std::string> files;
+  char line[256];
+  while (fgets(line, sizeof line, from_child) != nullptr) files.push_back(std::string(line, strcspn(line, "\n")));
+  fclose(from_child);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGABRT);
+  ASSERT_EQ(files.size(), 2u);
+  for (const std::string& f : files) EXPECT_EQ(access(f.c_str(), F_OK), -1) << f << " is left behind";
 }
 
 //=================================================================================================

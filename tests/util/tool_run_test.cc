@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/tool_run.hh"
+#include "util/tool_run.hh"
 #include "support/run.hh"
 
 namespace {
