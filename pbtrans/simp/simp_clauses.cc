@@ -49,12 +49,26 @@ Clause Solver::allocClause(const vec<Lit>& ps, bool learnt, Clause overwrite) {
     // Rewritten in its own block: handles held elsewhere stay valid.
     assert(Clause_t::bytesFor(ps.size(), learnt) <= Clause_t::bytesFor(overwrite->size(), overwrite->learnt()));
     id = overwrite->id();
-    mem = overwrite;
-  } else {
-    id = learnt ? allocClauseId(learnt_clauses, free_learnt_ids) : allocClauseId(problem_clauses, free_problem_ids);
-    mem = xmalloc(Clause_t::bytesFor(ps.size(), learnt));
+    bool from_malloc = overwrite->fromMalloc();
+    Clause c = Clause_t::construct(overwrite, id, ps, learnt);
+    c->setFromMalloc(from_malloc);
+    return c;
   }
-  return Clause_t::construct(mem, id, ps, learnt);
+  if (ps.size() > Clause_t::max_size) out_of_memory();
+  id = learnt ? allocClauseId(learnt_clauses, free_learnt_ids) : allocClauseId(problem_clauses, free_problem_ids);
+  size_t bytes = Clause_t::bytesFor(ps.size(), learnt);
+  bool from_malloc = !ClausePool::pooled(bytes);
+  mem = from_malloc ? xmalloc(bytes) : clause_pool.alloc(bytes);
+  Clause c = Clause_t::construct(mem, id, ps, learnt);
+  c->setFromMalloc(from_malloc);
+  return c;
+}
+
+void Solver::freeBlock(Clause c) {
+  if (c->fromMalloc())
+    xfree(c);
+  else
+    clause_pool.release(c, Clause_t::bytesFor(c->size(), c->learnt()));
 }
 
 void Solver::releaseMemory(Clause c) {
@@ -62,7 +76,7 @@ void Solver::releaseMemory(Clause c) {
     garbage.push(c);
     garbage_literals += c->size();
   } else {
-    xfree(c);
+    freeBlock(c);
   }
 }
 
@@ -102,7 +116,7 @@ void Solver::collectGarbage() {
     ws.shrink(ws.size() - j);
   }
   dirty_lits.clear();
-  for (int k = 0; k < garbage.size(); k++) xfree(garbage[k]);
+  for (int k = 0; k < garbage.size(); k++) freeBlock(garbage[k]);
   garbage.clear();
   garbage_literals = 0;
 }

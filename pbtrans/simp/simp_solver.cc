@@ -298,12 +298,15 @@ Solver::Solver(OccurMode mode, const char* elim_name)
 }
 
 Solver::~Solver() {
+  // Pooled blocks go with the pool.
   for (int i = 0; i < problem_clauses.size(); i++)
-    if (problem_clauses[i] != Clause_NULL) xfree(problem_clauses[i]);
+    if (problem_clauses[i] != Clause_NULL && problem_clauses[i]->fromMalloc()) xfree(problem_clauses[i]);
   for (int i = 0; i < learnt_clauses.size(); i++)
-    if (learnt_clauses[i] != Clause_NULL) xfree(learnt_clauses[i]);
-  for (int i = 0; i < garbage.size(); i++) xfree(garbage[i]);
-  if (subsume1_clause != Clause_NULL) Clause_t::deleteTemporary(subsume1_clause);
+    if (learnt_clauses[i] != Clause_NULL && learnt_clauses[i]->fromMalloc()) xfree(learnt_clauses[i]);
+  for (int i = 0; i < garbage.size(); i++)
+    if (garbage[i]->fromMalloc()) xfree(garbage[i]);
+  for (Clause t : {subsume1_clause, def_clause, findDef_clause})
+    if (t != Clause_NULL) Clause_t::deleteTemporary(t);
   if (elim_file_name != nullptr)
     deleteTmpFile(elim_file_name, true);
   else if (elim_file != nullptr)

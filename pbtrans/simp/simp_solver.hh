@@ -25,7 +25,11 @@ class Clause_t {
   uint32_t header_;
   uint64_t signature_;
   alignas(8) char body_[sizeof(vec<Lit>)];
-  static const uint32_t dead_bit = 0x80000000u;  // in header_, above every size
+  // Flags in header_, above every size: a dead clause (see below), and a block that came
+  // from malloc rather than from the solver's pool.
+  static const uint32_t dead_bit = 0x80000000u;
+  static const uint32_t malloc_bit = 0x40000000u;
+  static const uint32_t flag_bits = dead_bit | malloc_bit;
 
   vec<Lit>& tmp() { return *reinterpret_cast<vec<Lit>*>(body_); }
   const vec<Lit>& tmp() const { return *reinterpret_cast<const vec<Lit>*>(body_); }
@@ -41,11 +45,14 @@ public:
 
   int id() const { return id_; }
   bool temporary() const { return id_ < 0; }
-  int size() const { return temporary() ? tmp().size() : (int)((header_ & ~dead_bit) >> 1); }
+  static const int max_size = (int)(malloc_bit >> 1) - 1;
+  int size() const { return temporary() ? tmp().size() : (int)((header_ & ~flag_bits) >> 1); }
   // A removed clause whose entries may still stand in occurrence and watch lists; its
   // memory stays valid until those lists are cleaned (Solver::collectGarbage).
   bool dead() const { return (header_ & dead_bit) != 0; }
   void setDead() { header_ |= dead_bit; }
+  bool fromMalloc() const { return (header_ & malloc_bit) != 0; }
+  void setFromMalloc(bool yes) { header_ = yes ? header_ | malloc_bit : header_ & ~malloc_bit; }
   bool learnt() const { return !temporary() && (header_ & 1); }
   Lit* lits() { return temporary() ? tmp().begin() : stored(); }
   const Lit* lits() const { return temporary() ? tmp().begin() : stored(); }
@@ -79,6 +86,56 @@ inline uint64_t litBit(Lit p) { return (uint64_t)1 << ((unsigned)toInt(p) & 63);
 
 //=================================================================================================
 // Small containers.
+
+// Clause memory: blocks of up to max_bytes come from free lists by size class, carved out
+// of large chunks that go back only with the pool; longer ones from malloc. A block may be
+// released under a smaller size than it was taken with (a clause rewritten shorter in its
+// own memory): it then serves the smaller class.
+class ClausePool {
+public:
+  static const size_t granule = 8;
+  static const size_t max_bytes = 512;
+
+  ClausePool() {
+    for (size_t i = 0; i <= max_bytes / granule; i++) free_heads[i] = nullptr;
+  }
+  ~ClausePool() {
+    for (int i = 0; i < chunks.size(); i++) xfree(chunks[i]);
+  }
+  ClausePool(const ClausePool&) = delete;
+  ClausePool& operator=(const ClausePool&) = delete;
+
+  static bool pooled(size_t bytes) { return bytes <= max_bytes; }
+  void* alloc(size_t bytes) {
+    size_t k = (bytes + granule - 1) / granule;
+    if (free_heads[k] != nullptr) {
+      void* p = free_heads[k];
+      free_heads[k] = *static_cast<void**>(p);
+      return p;
+    }
+    size_t need = k * granule;
+    if ((size_t)(chunk_end - chunk_next) < need) {
+      chunks.push((char*)xmalloc(chunk_bytes));
+      chunk_next = chunks.last();
+      chunk_end = chunk_next + chunk_bytes;
+    }
+    void* p = chunk_next;
+    chunk_next += need;
+    return p;
+  }
+  void release(void* p, size_t bytes) {
+    size_t k = (bytes + granule - 1) / granule;
+    *static_cast<void**>(p) = free_heads[k];
+    free_heads[k] = p;
+  }
+
+private:
+  static const size_t chunk_bytes = 1 << 16;
+  void* free_heads[max_bytes / granule + 1];
+  vec<char*> chunks;
+  char* chunk_next = nullptr;
+  char* chunk_end = nullptr;
+};
 
 // A set of stored clauses with constant-time add and exclude; excluded members leave null
 // entries that later adds reuse.
@@ -276,6 +333,13 @@ public:
   vec<Lit> strengthen_buffer;  // strengthenClause's kept literals
   vec<Lit> resolvent_buffer;   // countResolvents' and eliminateByResolution's resolvent
   Clause subsume1_clause = Clause_NULL;  // subsume1's flipped copy, kept between calls
+  // Scratch kept between calls (none of their users is re-entered while it works):
+  Clause def_clause = Clause_NULL;      // maybeEliminate's definition
+  Clause findDef_clause = Clause_NULL;  // findDef's implied literals
+  vec<Lit> unit_def_buffer;             // findUnitDef's partners of x
+  vec<Lit> substitute_buffer;           // substitute's new clause
+  vec<Clause> subsumed_buffer;          // subsume0's subsumed clauses
+  ClausePool clause_pool;
   SolverStats stats;
   vec<lbool> model;
   int verbosity = 0;
@@ -403,6 +467,12 @@ private:
   void unlink(Clause c, Var eliminated_var, bool in_place);
   void unlinkForRewrite(Clause c) { unlink(c, var_Undef, true); }
   void releaseMemory(Clause c);
+  void freeBlock(Clause c);
+  Clause scratchClause(Clause& slot) {
+    if (slot == Clause_NULL) slot = Clause_t::newTemporary();
+    slot->clear();
+    return slot;
+  }
   void createTmpFiles(const char* name);
   void writeRecord(Clause c);
   // Moves x's occurrence lists out into the two vectors and unlinks every clause in them,
