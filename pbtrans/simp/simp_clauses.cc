@@ -175,9 +175,7 @@ Clause Solver::addClause(const vec<Lit>& ps_in, bool learnt, Clause overwrite) {
     if (as_problem && decisionLevel() == 0) subsume0(c);
     if (covered(c)) {
       for (int i = 0; i < c->size(); i++) {
-        vec<Clause>& occ = occurrence_lists[toInt((*c)[i])];
-        if (occ.capacity() == 0) occ.grow(4);
-        occ.push(c);
+        pushGrowing(occurrence_lists[toInt((*c)[i])], c);
         touch(var((*c)[i]));
       }
       if (overwrite != Clause_NULL)
@@ -198,11 +196,8 @@ Clause Solver::addClause(const vec<Lit>& ps_in, bool learnt, Clause overwrite) {
     if (c->learnt()) claBumpActivity(c);
   }
   if (watches_ready) {
-    for (int k = 0; k < 2; k++) {
-      vec<Clause>& ws = watch_lists[toInt(~(*c)[k])];
-      if (ws.capacity() == 0) ws.grow(4);
-      ws.push(c);
-    }
+    pushGrowing(watch_lists[toInt(~(*c)[0])], c);
+    pushGrowing(watch_lists[toInt(~(*c)[1])], c);
   }
   if (c->learnt()) {
     learnt_clauses[c->id()] = c;
@@ -219,14 +214,20 @@ void Solver::addUnit(Lit p) {
   addClause(unit_buffer);
 }
 
+// Records are gathered in record_buffer and written in large pieces: the reader flushes
+// them first (flushRecords).
 void Solver::writeRecord(Clause c) {
-  record_buffer.clear();
-  record_buffer.push(c->size());
-  for (int i = 0; i < c->size(); i++) record_buffer.push(toInt((*c)[i]));
-  // A lost record would make extended models wrong: a short write ends the run.
-  if (fwrite(record_buffer.begin(), sizeof(int), (size_t)record_buffer.size(), elim_file) !=
-      (size_t)record_buffer.size())
+  int n = c->size();
+  record_buffer.push(n);
+  for (int i = 0; i < n; i++) record_buffer.push(toInt((*c)[i]));
+  if (record_buffer.size() >= 1 << 15) flushRecords();
+}
+
+void Solver::flushRecords() {
+  size_t n = (size_t)record_buffer.size();
+  if ((n > 0 && fwrite(record_buffer.begin(), sizeof(int), n, elim_file) != n) || fflush(elim_file) != 0)
     file_error("Could not write the eliminated-clause file", elim_file_name ? elim_file_name : "(named file)");
+  record_buffer.clear();
 }
 
 void Solver::unlinkClause(Clause c, Var eliminated_var) { unlink(c, eliminated_var, false); }

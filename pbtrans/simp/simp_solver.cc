@@ -88,8 +88,7 @@ void Clause_t::deleteTemporary(Clause_t* c) {
   xfree(c);
 }
 
-uint64_t Clause_t::signature() const {
-  if (!temporary()) return signature_;
+uint64_t Clause_t::tmpSignature() const {
   uint64_t sig = 0;
   for (int i = 0; i < size(); i++) sig |= litBit((*this)[i]);
   return sig;
@@ -307,10 +306,13 @@ Solver::~Solver() {
     if (garbage[i]->fromMalloc()) xfree(garbage[i]);
   for (Clause t : {subsume1_clause, def_clause, findDef_clause})
     if (t != Clause_NULL) Clause_t::deleteTemporary(t);
-  if (elim_file_name != nullptr)
+  if (elim_file_name != nullptr) {
     deleteTmpFile(elim_file_name, true);
-  else if (elim_file != nullptr)
+  } else if (elim_file != nullptr) {
+    // A named file is kept: it gets every record.
+    flushRecords();
     fclose(elim_file);
+  }
 }
 
 Var Solver::newVar(bool decision_var) {

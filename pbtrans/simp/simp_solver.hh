@@ -33,6 +33,7 @@ class Clause_t {
 
   vec<Lit>& tmp() { return *reinterpret_cast<vec<Lit>*>(body_); }
   const vec<Lit>& tmp() const { return *reinterpret_cast<const vec<Lit>*>(body_); }
+  uint64_t tmpSignature() const;
   Lit* stored() { return reinterpret_cast<Lit*>(body_); }
   const Lit* stored() const { return reinterpret_cast<const Lit*>(body_); }
 
@@ -58,7 +59,7 @@ public:
   const Lit* lits() const { return temporary() ? tmp().begin() : stored(); }
   Lit& operator[](int i) { return lits()[i]; }
   Lit operator[](int i) const { return lits()[i]; }
-  uint64_t signature() const;
+  uint64_t signature() const { return temporary() ? tmpSignature() : signature_; }
   float& activity() {
     assert(learnt());
     return *reinterpret_cast<float*>(stored() + size());
@@ -80,6 +81,12 @@ void swapVecs(vec<T>& a, vec<T>& b) {
   memcpy(tmp, (void*)&a, sizeof tmp);
   memcpy((void*)&a, (void*)&b, sizeof tmp);
   memcpy((void*)&b, tmp, sizeof tmp);
+}
+
+// Appends to a clause list, doubling its room when full: the lists grow often and long.
+inline void pushGrowing(vec<Clause_t*>& v, Clause_t* c) {
+  if (v.size() == v.capacity()) v.grow(v.capacity() < 4 ? 4 : 2 * v.capacity());
+  v.push(c);
 }
 
 inline uint64_t litBit(Lit p) { return (uint64_t)1 << ((unsigned)toInt(p) & 63); }
@@ -328,7 +335,7 @@ public:
   int64_t last_cleanup_inspects = 0;
   vec<char> lit_marks;
   vec<Lit> unit_buffer;
-  vec<int> record_buffer;
+  vec<int> record_buffer;  // eliminated-clause records not yet written to elim_file
   vec<Lit> add_buffer;         // addClause's working copy
   vec<Lit> strengthen_buffer;  // strengthenClause's kept literals
   vec<Lit> resolvent_buffer;   // countResolvents' and eliminateByResolution's resolvent
@@ -440,6 +447,9 @@ public:
 
   // Model extension.
   void extendModel();
+  // Writes the buffered records to elim_file (and flushes the stream); a failed write
+  // ends the run, since a lost record would make extended models wrong.
+  void flushRecords();
 
   // Formula output.
   void writeSimplified();
