@@ -33,7 +33,7 @@ int64_t negated_size(int64_t s) {
 }  // namespace
 
 int64_t Encoder::size_of(const InstallableUnit* u, int64_t size) const {
-  if (!u->sizes || size < 0 || static_cast<size_t>(size) >= of_names.size()) return 0;
+  if (!u->sizes || size < 0 || static_cast<size_t>(size) >= size_count_) return 0;
   return u->sizes[size];
 }
 
@@ -165,7 +165,7 @@ void Encoder::encode_solution_aligned(XLINT level, int64_t attr1, int64_t attr2)
   };
   std::vector<std::string> firsts;  // in order of first use, for a fixed emission order
   std::unordered_map<std::string, SourceGroups> by_first;
-  const size_t attr_count = attr_names.size();
+  const size_t attr_count = attr_count_;
   for (auto& entry : needed_units_by_name)
     for (const InstallableUnit* u : entry.second) {
       // A unit without one of the two values cannot be grouped: it is reported and left

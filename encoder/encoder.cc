@@ -119,8 +119,10 @@ void Encoder::add_upgrade(const std::vector<PackageVersions>& list) {
   upgrade_requests.insert(upgrade_requests.end(), list.begin(), list.end());
 }
 
-void Encoder::set_lexicographic(const std::vector<Objective>& criteria) {
+void Encoder::set_lexicographic(const std::vector<Objective>& criteria, const PropertyNames& properties) {
   objectives.insert(objectives.end(), criteria.begin(), criteria.end());
+  size_count_ = properties.sizes.size();
+  attr_count_ = properties.attrs.size();
   recommends_enabled = false;
   latest_needed = false;
   for (const Objective& o : objectives) {

@@ -39,7 +39,9 @@ public:
   void add_install(const std::vector<PackageVersions>& list) override;
   void add_remove(const std::vector<PackageVersions>& list) override;
   void add_upgrade(const std::vector<PackageVersions>& list) override;
-  void set_lexicographic(const std::vector<Objective>& criteria);
+  // `properties` are the names the criteria registered, the same the reader gets: the
+  // length of every unit's size and attribute arrays.
+  void set_lexicographic(const std::vector<Objective>& criteria, const PropertyNames& properties);
   const std::vector<Objective>& get_lexicographic() const { return objectives; }
 
   // --- driver ---
@@ -140,6 +142,7 @@ public:
   uint32_t needed_count = 0;
   int32_t needed_limit = 2147483647;
   std::vector<Objective> objectives;
+  size_t size_count_ = 0, attr_count_ = 0;  // entries of every unit's sizes and attrs
   std::ostream* output_stream = nullptr;  // null: standard output
   bool solving_enabled = true;
   SolverWrapper<void*>& solver;

@@ -60,6 +60,14 @@ WMSAlgo::~WMSAlgo() {
   delete sat_oracle;
 }
 
+void WMSAlgo::level_model(uint64_t nvars, std::vector<bool>& bits) const {
+  const Minisat::vec<Minisat::lbool>& values = sat_oracle->model;
+  const uint64_t last = std::min<uint64_t>(orig_top_id, nvars);
+  bits.assign(nvars + 1, false);
+  for (uint64_t v = 1; v <= last && v < static_cast<uint64_t>(values.size()); ++v)
+    bits[v] = Minisat::toInt(values[static_cast<int>(v)]) == MS_TRUE;
+}
+
 void WMSAlgo::set_guard(uint64_t c, Minisat::Var g) {
   assert(g >= 0);
   if (static_cast<std::size_t>(g) >= guard_owner.size()) guard_owner.resize(g + 1, -1);

@@ -169,10 +169,10 @@ struct InstallableUnit {
   PackageFormula depends;
   PackageFormula recommends;
   KeepValue keep = KEEP_NONE;
-  // One entry per registered size name (of_names), 0 where the stanza has no value;
+  // One entry per registered size name (PropertyNames::sizes), 0 where the stanza has no value;
   // null when the stanza has no size property at all.
   int64_t* sizes = nullptr;
-  // One entry per registered attribute name (attr_names), null where the stanza has no
+  // One entry per registered attribute name (PropertyNames::attrs), null where the stanza has no
   // value; null when the stanza has no attribute at all.
   char** attrs = nullptr;
   // Set by the encoder: the unit belongs to the sliced problem, and its variable id.

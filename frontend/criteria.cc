@@ -3,9 +3,6 @@
 #include <cstring>
 #include <iostream>
 
-std::vector<std::string> of_names;
-std::vector<std::string> attr_names;
-
 namespace {
 
 int64_t register_name(std::vector<std::string>& names, const std::string& name) {
@@ -23,16 +20,16 @@ Objective term(AGGREGATE_FUNCTION f, PACKAGE_SET s) {
   return o;
 }
 
-Objective installed_size(PACKAGE_SET s) {
+Objective installed_size(PACKAGE_SET s, PropertyNames& names) {
   Objective o = term(SUM, s);
-  o.size_index = register_name(of_names, "installedsize");
+  o.size_index = register_name(names.sizes, "installedsize");
   return o;
 }
 
-Objective aligned_source() {
+Objective aligned_source(PropertyNames& names) {
   Objective o = term(ALIGNED, SOLUTION);
-  o.attr_index1 = register_name(attr_names, "source");
-  o.attr_index2 = register_name(attr_names, "sourceversion");
+  o.attr_index1 = register_name(names.attrs, "source");
+  o.attr_index2 = register_name(names.attrs, "sourceversion");
   return o;
 }
 
@@ -43,41 +40,41 @@ bool report_error(const std::string& text, size_t pos) {
 
 }  // namespace
 
-bool build_criteria(const std::string& text, std::vector<Objective>& out) {
+bool build_criteria(const std::string& text, std::vector<Objective>& out, PropertyNames& names) {
   if (text == "paranoid") {
     out.push_back(term(COUNT, REMOVED));
     out.push_back(term(COUNT, CHANGED));
   } else if (text == "paranoid-size") {
     out.push_back(term(COUNT, REMOVED));
-    out.push_back(installed_size(SOLUTION));
+    out.push_back(installed_size(SOLUTION, names));
     out.push_back(term(COUNT, CHANGED));
   } else if (text == "embedded") {
-    out.push_back(installed_size(SOLUTION));
+    out.push_back(installed_size(SOLUTION, names));
     out.push_back(term(COUNT, REMOVED));
   } else if (text == "trendy-size") {
     out.push_back(term(COUNT, REMOVED));
-    out.push_back(installed_size(SOLUTION));
+    out.push_back(installed_size(SOLUTION, names));
     out.push_back(term(NOT_UP_TO_DATE, SOLUTION));
     out.push_back(term(UNSAT_RECOMMENDS, SOLUTION));
     out.push_back(term(COUNT, NEW));
   } else if (text == "dist-upgrade") {
     out.push_back(term(NOT_UP_TO_DATE, SOLUTION));
-    out.push_back(aligned_source());
+    out.push_back(aligned_source(names));
     out.push_back(term(UNSAT_RECOMMENDS, SOLUTION));
     out.push_back(term(COUNT, NEW));
   } else if (text == "upgrade") {
     out.push_back(term(COUNT, DOWN));
     out.push_back(term(NOT_UP_TO_DATE, SOLUTION));
-    out.push_back(aligned_source());
+    out.push_back(aligned_source(names));
     out.push_back(term(UNSAT_RECOMMENDS, SOLUTION));
     out.push_back(term(COUNT, NEW));
   } else if (text == "slowlink") {
-    out.push_back(installed_size(CHANGED));
+    out.push_back(installed_size(CHANGED, names));
     out.push_back(term(COUNT, REMOVED));
     out.push_back(term(NOT_UP_TO_DATE, SOLUTION));
     out.push_back(term(COUNT, CHANGED));
   } else if (!text.empty()) {
-    return parse_lexicographic_specification(text.c_str(), out);
+    return parse_lexicographic_specification(text.c_str(), out, names);
   }
   return true;
 }
@@ -97,12 +94,12 @@ std::string read_to(char delimiter, const std::string& text, size_t& pos) {
   return name;
 }
 
-int64_t get_field_index(const std::string& text, size_t& pos) {
-  return register_name(of_names, read_to(')', text, pos));
+int64_t get_field_index(const std::string& text, size_t& pos, PropertyNames& names) {
+  return register_name(names.sizes, read_to(')', text, pos));
 }
 
-int64_t get_attrb_index(const std::string& text, size_t& pos, bool comma) {
-  return register_name(attr_names, read_to(comma ? ',' : ')', text, pos));
+int64_t get_attrb_index(const std::string& text, size_t& pos, bool comma, PropertyNames& names) {
+  return register_name(names.attrs, read_to(comma ? ',' : ')', text, pos));
 }
 
 bool parse_aggregate_function(AGGREGATE_FUNCTION& f, const std::string& text, size_t& pos) {
@@ -130,7 +127,8 @@ bool parse_package_set(PACKAGE_SET& s, const std::string& text, size_t& pos) {
   return false;
 }
 
-bool parse_lexicographic_specification(const char* text_c, std::vector<Objective>& out) {
+bool parse_lexicographic_specification(const char* text_c, std::vector<Objective>& out,
+                                       PropertyNames& names) {
   const std::string text(text_c);
   size_t pos = 0;
   if (text.empty()) return true;
@@ -146,13 +144,13 @@ bool parse_lexicographic_specification(const char* text_c, std::vector<Objective
     if (!parse_package_set(o.set, text, pos)) return report_error(text, pos);
     if (o.function == SUM) {
       bool comma = match(",", text, pos);
-      o.size_index = get_field_index(text, pos);
+      o.size_index = get_field_index(text, pos, names);
       if (!comma) return report_error(text, pos);
     } else if (o.function == ALIGNED) {
       bool comma1 = match(",", text, pos);
-      o.attr_index1 = get_attrb_index(text, pos, true);
+      o.attr_index1 = get_attrb_index(text, pos, true, names);
       bool comma2 = comma1 && match(",", text, pos);
-      o.attr_index2 = get_attrb_index(text, pos, false);
+      o.attr_index2 = get_attrb_index(text, pos, false, names);
       if (!comma1 || !comma2) return report_error(text, pos);
     }
     if (!match(")", text, pos)) return report_error(text, pos);
@@ -193,28 +191,28 @@ const std::string& name_at(const std::vector<std::string>& names, int64_t index)
 }
 }  // namespace
 
-std::string to_string(const Objective& o) {
+std::string to_string(const Objective& o, const PropertyNames& names) {
   std::string s(o.sign ? "+" : "-");
   s += to_string_af(o.function);
   s += "(";
   s += to_string_ps(o.set);
   if (o.function == SUM) {
     s += ", ";
-    s += name_at(of_names, o.size_index);
+    s += name_at(names.sizes, o.size_index);
   } else if (o.function == ALIGNED) {
     s += ", ";
-    s += name_at(attr_names, o.attr_index1);
+    s += name_at(names.attrs, o.attr_index1);
     s += ", ";
-    s += name_at(attr_names, o.attr_index2);
+    s += name_at(names.attrs, o.attr_index2);
   }
   s += ")";
   return s;
 }
 
-std::ostream& print(const std::vector<Objective>& list, std::ostream& out) {
+std::ostream& print(const std::vector<Objective>& list, const PropertyNames& names, std::ostream& out) {
   for (size_t i = 0; i < list.size(); ++i) {
     if (i) out << ",";
-    out << to_string(list[i]);
+    out << to_string(list[i], names);
   }
   return out;
 }

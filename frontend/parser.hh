@@ -14,19 +14,12 @@
 #include <vector>
 
 #include "frontend/common_types.hh"
+#include "frontend/criteria.hh"
 
 // A token's text: a view into the scanner's buffer, valid until the next token is read.
 struct TokenText {
   const char* text;
   uint32_t length;
-};
-
-// The extra properties the criteria read: size properties (SUM) and attribute
-// properties (ALIGNED). A name's position is its index in the scanner's tokens, in every
-// unit's size and attribute arrays and in the criteria.
-struct PropertyNames {
-  std::vector<std::string> sizes;
-  std::vector<std::string> attrs;
 };
 
 class Parser {

@@ -259,19 +259,19 @@ int main(int argc, char** argv) {
   encoder.not_removed_enabled = true;
 
   std::vector<Objective> criteria;
-  if (!build_criteria(options.criterion_text, criteria)) {
+  PropertyNames properties;
+  if (!build_criteria(options.criterion_text, criteria, properties)) {
     std::cerr << "Failed to parse the user defined criteria '" << options.criterion_text
               << "'. Exiting." << std::endl;
     end_run(1);
   }
-  encoder.set_lexicographic(criteria);
+  encoder.set_lexicographic(criteria, properties);
   std::cout << "# crit: ";
-  print(encoder.get_lexicographic(), std::cout) << std::endl;
+  print(encoder.get_lexicographic(), properties, std::cout) << std::endl;
   encoder.output_stream = &std::cout;
 
   // The stanzas reach the encoder as they are read; a malformed document has been
   // reported (standard output) when read_document returns false, and nothing is solved.
-  const PropertyNames properties{of_names, attr_names};
   ConverterMem& builder = *new ConverterMem(encoder, properties);
   if (!read_document(*input, properties, builder)) end_run(1);
 

@@ -108,7 +108,10 @@ protected:
 NullBuffer null_buffer;
 std::ostream null_stream(&null_buffer);
 
-// Every criterion kind, so each part of the criteria encoding is reached.
+// Every criterion kind, so each part of the criteria encoding is reached; the names
+// they register.
+PropertyNames criteria_properties;
+
 const std::vector<Objective>& all_criteria() {
   static std::vector<Objective> list;
   if (list.empty() &&
@@ -116,7 +119,7 @@ const std::vector<Objective>& all_criteria() {
           "-count(removed),-sum(solution,installedsize),-notuptodate(solution),"
           "-unsat_recommends(solution),-aligned(solution,source,sourceversion),+count(new),"
           "-count(changed),-count(up),-sum(down,installedsize),-count(down)",
-          list))
+          list, criteria_properties))
     abort();
   return list;
 }
@@ -133,9 +136,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   encoder->edges_enabled = 1;
   encoder->interval_threshold = 3;
   encoder->not_removed_enabled = true;
-  encoder->set_lexicographic(criteria);
+  encoder->set_lexicographic(criteria, criteria_properties);
   encoder->output_stream = &null_stream;
-  const PropertyNames properties{of_names, attr_names};
+  const PropertyNames& properties = criteria_properties;
   ConverterMem* builder = new ConverterMem(*encoder, properties);
   try {
     if (read_document(in, properties, *builder, 5)) {

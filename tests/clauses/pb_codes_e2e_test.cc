@@ -31,12 +31,11 @@ constexpr uint64_t kDocuments = 8, kSolved = 12;
 std::vector<std::string> level_costs(const std::string& cudf, const std::string& mode,
                                      const std::string& criteria_text, int32_t code) {
   pb_encoding = code;
-  of_names.clear();
-  attr_names.clear();
   EngineOptions options;
   EXPECT_TRUE(parse_engine_mode(mode, options.mode)) << mode;
   std::vector<Objective> criteria;
-  EXPECT_TRUE(build_criteria(criteria_text, criteria));
+  PropertyNames properties;
+  EXPECT_TRUE(build_criteria(criteria_text, criteria, properties));
   IDManager ids;
   std::ostringstream solution;
   testing::internal::CaptureStdout();
@@ -46,9 +45,8 @@ std::vector<std::string> level_costs(const std::string& cudf, const std::string&
     enc.edges_enabled = 1;
     enc.interval_threshold = 3;
     enc.not_removed_enabled = true;
-    enc.set_lexicographic(criteria);
+    enc.set_lexicographic(criteria, properties);
     enc.output_stream = &solution;
-    const PropertyNames properties{of_names, attr_names};
     ConverterMem converter(enc, properties);
     std::istringstream in(cudf);
     EXPECT_TRUE(read_document(in, properties, converter));

@@ -18,16 +18,14 @@ LINT DocumentRun::feature(const std::string& n, unsigned v) const {
 
 int parse_document(Encoder& enc, const std::string& cudf, const RunSettings& settings, std::ostream& out,
                    const Prepare& prepare, std::unique_ptr<ConverterMem>* keep) {
-  of_names.clear();
-  attr_names.clear();
   std::vector<Objective> criteria;
-  build_criteria(settings.criteria, criteria);
+  PropertyNames properties;
+  build_criteria(settings.criteria, criteria, properties);
   enc.edges_enabled = settings.edges;
   enc.interval_threshold = settings.interval_threshold;
   enc.not_removed_enabled = settings.not_removed;
-  enc.set_lexicographic(criteria);
+  enc.set_lexicographic(criteria, properties);
   enc.output_stream = &out;
-  const PropertyNames properties{of_names, attr_names};
   // The builder owns the units the encoder points to: it outlives the encoder's use.
   auto converter = std::make_unique<ConverterMem>(enc, properties);
   if (prepare) prepare(*converter, enc);

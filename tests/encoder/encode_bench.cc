@@ -55,7 +55,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::vector<Objective> criteria;
-  if (!build_criteria(argv[1], criteria)) return 2;
+  PropertyNames properties;
+  if (!build_criteria(argv[1], criteria, properties)) return 2;
   std::ifstream in(argv[2]);
   if (!in) {
     std::cerr << "cannot read " << argv[2] << std::endl;
@@ -67,8 +68,7 @@ int main(int argc, char** argv) {
   e.edges_enabled = 1;
   e.interval_threshold = 3;
   e.not_removed_enabled = true;
-  e.set_lexicographic(criteria);
-  const PropertyNames properties{of_names, attr_names};
+  e.set_lexicographic(criteria, properties);
   ConverterMem builder(e, properties);
   const double start = cpu();
   const bool read = read_document(in, properties, builder);

@@ -40,7 +40,7 @@ LexResult solve_with_old_encodings(DocumentRun& run) {
     else if (o.set == REMOVED) enc.encode_removed_old(i, o.sign);
     else if (o.set == CHANGED) enc.encode_changed_old(i, o.sign);
     else
-      ADD_FAILURE() << "no name-counting encoding of " << to_string(o);
+      ADD_FAILURE() << "no name-counting encoding of " << to_string(o, PropertyNames{});
   }
   enc.process_interval_variables();
   return lex_optimise(run.wrapper.formula());

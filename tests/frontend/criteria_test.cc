@@ -11,15 +11,13 @@ namespace {
 
 class Criteria : public testing::Test {
 protected:
-  void SetUp() override {
-    of_names.clear();
-    attr_names.clear();
-  }
+  void SetUp() override { names = PropertyNames{}; }
   std::string printed(const std::vector<Objective>& list) {
     std::ostringstream out;
-    print(list, out);
+    print(list, names, out);
     return out.str();
   }
+  PropertyNames names;
 };
 
 TEST_F(Criteria, BuiltInLists) {
@@ -52,10 +50,10 @@ TEST_F(Criteria, BuiltInLists) {
   for (const auto& c : cases) {
     SetUp();
     std::vector<Objective> list;
-    ASSERT_TRUE(build_criteria(c.name, list)) << c.name;
+    ASSERT_TRUE(build_criteria(c.name, list, names)) << c.name;
     EXPECT_EQ(printed(list), c.printed) << c.name;
-    EXPECT_EQ(of_names, c.sizes) << c.name;
-    EXPECT_EQ(attr_names, c.attrs) << c.name;
+    EXPECT_EQ(names.sizes, c.sizes) << c.name;
+    EXPECT_EQ(names.attrs, c.attrs) << c.name;
     for (const Objective& o : list) {
       EXPECT_FALSE(o.sign);
       EXPECT_EQ(o.size_index, o.function == SUM ? 0 : -1);
@@ -84,7 +82,7 @@ TEST_F(Criteria, UserDefinedTexts) {
   for (const auto& c : cases) {
     SetUp();
     std::vector<Objective> list;
-    EXPECT_TRUE(build_criteria(c.text, list)) << c.text;
+    EXPECT_TRUE(build_criteria(c.text, list, names)) << c.text;
     EXPECT_EQ(printed(list), c.printed) << c.text;
   }
 }
@@ -93,10 +91,9 @@ TEST_F(Criteria, PropertyNamesAreRegisteredOnce) {
   std::vector<Objective> list;
   ASSERT_TRUE(parse_lexicographic_specification(
       "-sum(solution,installedsize),-aligned(new,s,v),+sum(changed,installedsize),"
-      "-aligned(up,v,s),-sum(new,other)",
-      list));
-  EXPECT_EQ(of_names, (std::vector<std::string>{"installedsize", "other"}));
-  EXPECT_EQ(attr_names, (std::vector<std::string>{"s", "v"}));
+      "-aligned(up,v,s),-sum(new,other)", list, names));
+  EXPECT_EQ(names.sizes, (std::vector<std::string>{"installedsize", "other"}));
+  EXPECT_EQ(names.attrs, (std::vector<std::string>{"s", "v"}));
   ASSERT_EQ(list.size(), 5u);
   EXPECT_EQ(list[0].size_index, 0);
   EXPECT_EQ(list[2].size_index, 0);
@@ -133,7 +130,7 @@ TEST_F(Criteria, ErrorsPointAtTheirPosition) {
     SetUp();
     std::vector<Objective> list;
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(parse_lexicographic_specification(c.text, list)) << c.text;
+    EXPECT_FALSE(parse_lexicographic_specification(c.text, list, names)) << c.text;
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err, "parsing problem on:\n" + std::string(c.text) + "\n" + std::string(c.caret, ' ') +
                        "^\n")
@@ -144,9 +141,25 @@ TEST_F(Criteria, ErrorsPointAtTheirPosition) {
 TEST_F(Criteria, TermsBeforeAnErrorStay) {
   std::vector<Objective> list;
   testing::internal::CaptureStderr();
-  EXPECT_FALSE(parse_lexicographic_specification("-count(new),-count(x)", list));
+  EXPECT_FALSE(parse_lexicographic_specification("-count(new),-count(x)", list, names));
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(printed(list), "-COUNT(NEW)");
+}
+
+// Each criteria list registers into its own names: nothing carries over from one list
+// (or one document) to the next.
+TEST_F(Criteria, EveryListHasItsOwnNames) {
+  std::vector<Objective> first, second;
+  PropertyNames other;
+  ASSERT_TRUE(build_criteria("-sum(solution,a),-sum(new,b)", first, names));
+  ASSERT_TRUE(build_criteria("-sum(solution,b),-aligned(solution,s,v)", second, other));
+  EXPECT_EQ(names.sizes, (std::vector<std::string>{"a", "b"}));
+  EXPECT_TRUE(names.attrs.empty());
+  EXPECT_EQ(other.sizes, (std::vector<std::string>{"b"}));
+  EXPECT_EQ(second[0].size_index, 0);
+  std::ostringstream out;
+  print(second, other, out);
+  EXPECT_EQ(out.str(), "-SUM(SOLUTION, b),-ALIGNED(SOLUTION, s, v)");
 }
 
 TEST_F(Criteria, ValuesOutsideTheEnumerationsPrintAsError) {

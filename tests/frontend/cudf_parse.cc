@@ -79,7 +79,8 @@ int main(int argc, char** argv) {
     else files.push_back(argv[i]);
   }
   std::vector<Objective> criteria;
-  if (files.size() != 1 || !build_criteria(criterion, criteria)) {
+  PropertyNames properties;
+  if (files.size() != 1 || !build_criteria(criterion, criteria, properties)) {
     std::cerr << "usage: cudf_parse [--model] [-c criterion] file" << std::endl;
     return 2;
   }
@@ -92,11 +93,10 @@ int main(int argc, char** argv) {
   const double start = cpu_seconds();
   IDManager ids;
   PlaceholderWrapper wrapper(0);
-  const PropertyNames properties{of_names, attr_names};
   CountingParser counting;
   Encoder* encoder = model ? new Encoder(wrapper, ids) : nullptr;
   ConverterMem* converter = model ? new ConverterMem(*encoder, properties) : nullptr;
-  if (encoder) encoder->set_lexicographic(criteria);
+  if (encoder) encoder->set_lexicographic(criteria, properties);
   const bool read = read_document(in, properties, converter ? static_cast<Parser&>(*converter) : counting);
   fflush(stdout);
   const double cpu = cpu_seconds() - start;

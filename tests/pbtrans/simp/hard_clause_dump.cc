@@ -67,7 +67,8 @@ int main(int argc, char** argv) {
       files.push_back(argv[i]);
   }
   std::vector<Objective> criteria;
-  if (files.size() != 2 || !build_criteria(criterion, criteria)) {
+  PropertyNames properties;
+  if (files.size() != 2 || !build_criteria(criterion, criteria, properties)) {
     std::cerr << "usage: hard_clause_dump [-c criterion] input.cudf output.cnf" << std::endl;
     return 2;
   }
@@ -82,10 +83,9 @@ int main(int argc, char** argv) {
   encoder.edges_enabled = 1;
   encoder.interval_threshold = 3;
   encoder.not_removed_enabled = true;
-  encoder.set_lexicographic(criteria);
+  encoder.set_lexicographic(criteria, properties);
   std::ostream* sink = new std::ofstream("/dev/null");
   encoder.output_stream = sink;
-  const PropertyNames properties{of_names, attr_names};
   ConverterMem& builder = *new ConverterMem(encoder, properties);
   int result = read_document(in, properties, builder) ? 0 : 1;
   if (result == 0) {
