@@ -1,6 +1,7 @@
 // Every weighted encoding inside the engines: msu3 and binc, run in-process on generated
 // documents, reach under each other pseudo-Boolean code (their bound then translated by
-// encode_atmost_pb) the same optimum as on their default path with the incremental bound. The weighted levels come from the size criteria.
+// encode_atmost_pb) the same optimum as on their default path with the incremental bound.
+// The weighted levels come from the size criteria.
 #include <gtest/gtest.h>
 
 #include <sstream>
