@@ -14,18 +14,13 @@
 
 BMOSolv::BMOSolv(IDManager& ids, MSClauses& hard, std::vector<MSClauses>& soft,
                  std::vector<MSWeights>& weights, const EngineOptions& options)
-    : id_manager(ids),
+    : LexDriver(ids.top_id, true),
+      id_manager(ids),
       orig_top_id(ids.top_id),
       hard_clauses(&hard),
       level_soft_clauses(&soft),
       level_weights(&weights),
       options(options) {}
-
-void BMOSolv::publish_model() {
-  // Built whole before it becomes visible: the signal thread never sees a partial model.
-  published_store.emplace_back(new std::vector<bool>(model_bits));
-  published_bits.store(published_store.back().get());
-}
 
 BMOExt::BMOExt(IDManager& ids, MSClauses& hard, std::vector<MSClauses>& soft,
                std::vector<MSWeights>& weights, const EngineOptions& options)
@@ -98,9 +93,7 @@ bool BMOExt::solve() {
 }
 
 void BMOExt::solve_exact() {
-  std::vector<MSClauses>& soft = *level_soft_clauses;
-  std::vector<MSWeights>& weights = *level_weights;
-  uint64_t n = soft.size();
+  const uint64_t n = level_soft_clauses->size();
   // A negative count is taken as unsigned: larger than any number of levels.
   uint64_t a = static_cast<uint64_t>(static_cast<uint32_t>(options.approx_levels));
   if (n == 0) {
@@ -116,23 +109,20 @@ void BMOExt::solve_exact() {
     current_level = 0;
     return;
   }
-  for (uint64_t k = 0; k < n - a; ++k) {
-    current_level = k;
-    init_oracle(soft[k], weights[k]);
-    status.store(oracle->solve());
-    if (status.load() != MS_TRUE) return;
-    // Published at once: a signal from here on prints this level's model (a model of the
-    // hard clauses) instead of nothing.
-    extract_model();
-    std::cout << "s OPTIMUM FOUND" << std::endl;
-    std::cout << "o " << oracle->cost << std::endl;
-    // The algorithm object holds the same clause objects; the list is rebuilt below.
-    hard_clauses->clear();
-    copy_soft();
-    copy_hard();
-    if (oracle->id_manager.top_id > id_manager.top_id) id_manager.top_id = oracle->id_manager.top_id;
-  }
-  current_level = n - a;
+  status.store(solve_levels(0, n - a));
+}
+
+LevelAlgorithm& BMOExt::start_level(uint64_t level) {
+  init_oracle((*level_soft_clauses)[level], (*level_weights)[level]);
+  return *oracle;
+}
+
+void BMOExt::fix_level(uint64_t, LevelAlgorithm&) {
+  // The algorithm object holds the same clause objects; the list is rebuilt here.
+  hard_clauses->clear();
+  copy_soft();
+  copy_hard();
+  if (oracle->id_manager.top_id > id_manager.top_id) id_manager.top_id = oracle->id_manager.top_id;
 }
 
 void BMOExt::copy_soft() {
@@ -162,11 +152,7 @@ void BMOExt::copy_hard() {
 }
 
 void BMOExt::extract_model() {
-  const Minisat::vec<Minisat::lbool>& values = oracle->sat_oracle->model;
-  uint64_t last = std::min<uint64_t>(oracle->orig_top_id, orig_top_id);
-  model_bits.assign(orig_top_id + 1, false);
-  for (uint64_t v = 1; v <= last && v < static_cast<uint64_t>(values.size()); ++v)
-    model_bits[v] = Minisat::toInt(values[static_cast<int>(v)]) == MS_TRUE;
+  oracle->level_model(orig_top_id, model_bits);
   publish_model();
 }
 

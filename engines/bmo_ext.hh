@@ -1,6 +1,6 @@
-// Level drivers of the lexicographic formula: the levels are solved in order, and the
-// optimum of each level is fixed by hard clauses before the next one is optimised.
-// BMOSolv is the abstract driver; BMOExt runs one core-guided algorithm object per level.
+// The level drivers of the MiniSat-clause back end: the shared level loop (LexDriver)
+// over the formula that BMOWrapper collected. BMOSolv holds what both drivers read;
+// BMOExt runs one core-guided algorithm object per level, then the approximation phase.
 #pragma once
 
 #include <atomic>
@@ -13,10 +13,11 @@
 #include "clauses/clause_set.hh"
 #include "engines/wms_base.hh"
 #include "engines/engine_options.hh"
+#include "engines/lex_driver.hh"
 #include "wrapper/id_manager.hh"
 
-// Drivers are never destroyed (no virtual destructor): a signal may read them at any time.
-class BMOSolv {
+// Drivers are never destroyed: a signal may read them at any time.
+class BMOSolv : public LexDriver {
 public:
   BMOSolv(IDManager& ids, MSClauses& hard, std::vector<MSClauses>& soft,
           std::vector<MSWeights>& weights, const EngineOptions& options);
@@ -27,27 +28,15 @@ public:
   virtual void dump_clause(std::ostream& out, MSClause* clause, long top, long weight) = 0;
   virtual void dump_formula(unsigned long level, char* path) = 0;
 
-  // Makes a complete copy of model_bits visible to the signal path. Call it every time
-  // model_bits holds a model the wrapper may report; earlier copies stay alive.
-  void publish_model();
-  // The last published model, or null; safe from any thread.
-  const std::vector<bool>* published_model() const { return published_bits.load(); }
-
   IDManager id_manager;
   uint64_t orig_top_id;  // the encoded problem's variables are 1 .. orig_top_id
   MSClauses* hard_clauses;
   std::vector<MSClauses>* level_soft_clauses;
   std::vector<MSWeights>* level_weights;
   EngineOptions options;
-  uint64_t current_level = 0;
-  std::vector<bool> model_bits;
   std::vector<bool> approx_model_bits;
   std::atomic<uint8_t> status{MS_UNDEF};  // 0 solved, 1 failed, 2 undecided
   double start_time = 0.0;
-
-private:
-  std::atomic<const std::vector<bool>*> published_bits{nullptr};
-  std::vector<std::unique_ptr<std::vector<bool>>> published_store;
 };
 
 class BMOExt : public BMOSolv {
@@ -90,4 +79,8 @@ public:
   uint64_t construct_clause_set(BasicClauseSet& set, unsigned long level);
 
   WMSAlgo* oracle = nullptr;  // owned; the last one is never deleted
+
+protected:
+  LevelAlgorithm& start_level(uint64_t level) override;
+  void fix_level(uint64_t level, LevelAlgorithm& solved) override;
 };

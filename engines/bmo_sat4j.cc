@@ -249,10 +249,38 @@ int64_t BMOSat4j::run_sat4j(const std::string& out_path, const std::string& in_p
   return result;
 }
 
+uint8_t Sat4jLevel::solve() {
+  result = driver->run_sat4j(driver->out_file_->path(), driver->in_file_->path(), level);
+  driver->level_results[level] = result;
+  if (result == BMOSat4j::kUnsat) return MS_FALSE;
+  if (result == BMOSat4j::kNoAnswer) return MS_UNDEF;
+  return MS_TRUE;
+}
+
+// A model sat4j did not prove optimal (its time ran out) still fixes the level at its own
+// cost, which the equality of the next files keeps.
+bool Sat4jLevel::proven_optimal() const { return driver->last_answer_proved; }
+
+void Sat4jLevel::level_model(uint64_t, std::vector<bool>& bits) const {
+  // The driver's model_bits hold the model read from sat4j's answer.
+  if (&bits != &driver->model_bits) bits = driver->model_bits;
+}
+
+LevelAlgorithm& BMOSat4j::start_level(uint64_t level) {
+  level_run.reset(new Sat4jLevel(*this, level));
+  return *level_run;
+}
+
+void BMOSat4j::fix_level(uint64_t, LevelAlgorithm&) {
+  // The level's result is in level_results: the next files fix it by an equality.
+  status.store(MS_TRUE);
+}
+
 bool BMOSat4j::solve() {
   start_time = wall_clock_seconds();
   ToolTempFile out("sat4jpb_out_"), in("sat4jpb_in_");
   out_file_ = &out;
+  in_file_ = &in;
   const unsigned long n = level_soft_clauses->size();
   current_level = 0;
   if (!out.ok() || !in.ok())
@@ -265,43 +293,30 @@ bool BMOSat4j::solve() {
     if (r == kNoAnswer) sat4j_failure("sat4j found no solution within the time limit.");
     status.store(r == kUnsat ? MS_FALSE : MS_TRUE);
   }
-  bool reported = false;  // the levels after a failed one are already reported
-  while (current_level < n && !out_of_time) {
-    const unsigned long k = current_level;
-    int64_t r = run_sat4j(out.path(), in.path(), k);
-    level_results[k] = r;
-    if (r == kUnsat) {
-      if (status.load() != MS_TRUE) {
-        std::cout << "s UNSATISFIABLE" << std::endl;
-        status.store(MS_FALSE);
-      } else {
-        approximate_from(k + 1);
-      }
-      reported = true;
-      break;
+  const uint8_t stopped = solve_levels(0, n);
+  const unsigned long k = current_level;
+  if (stopped == MS_FALSE) {
+    if (status.load() != MS_TRUE) {
+      std::cout << "s UNSATISFIABLE" << std::endl;
+      status.store(MS_FALSE);
+    } else {
+      approximate_from(k + 1);
     }
-    if (r == kNoAnswer) {
-      if (status.load() != MS_TRUE) {
-        // Not knowing a solution is no proof that there is none.
-        std::cout << "s OPTIMUM NOT FOUND" << std::endl;
-        sat4j_failure("sat4j found no solution within the time limit.");
-      } else {
-        approximate_from(k);
-      }
-      reported = true;
-      break;
+  } else if (stopped == MS_UNDEF) {
+    if (status.load() != MS_TRUE) {
+      // Not knowing a solution is no proof that there is none.
+      std::cout << "s OPTIMUM NOT FOUND" << std::endl;
+      sat4j_failure("sat4j found no solution within the time limit.");
     }
-    // A model sat4j did not prove optimal (its time ran out) still fixes the level at
-    // its own cost, which the equality of the next files keeps.
-    std::cout << (last_answer_proved ? "s OPTIMUM FOUND" : "s APPROX CALCULATED") << std::endl
-              << "o " << r << std::endl;
-    status.store(MS_TRUE);
-    current_level = k + 1;
+    approximate_from(k);
+  } else if (status.load() == MS_TRUE) {
+    // The levels that the time limit left: their cost under the last model.
+    approximate_from(k);
   }
-  if (!reported && status.load() == MS_TRUE) approximate_from(current_level);
   out.remove();
   in.remove();
   out_file_ = nullptr;
+  in_file_ = nullptr;
   hard_clauses->resize(orig_hard_count);
   return status.load() == MS_TRUE;
 }

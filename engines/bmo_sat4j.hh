@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -13,6 +14,22 @@
 #include "engines/bmo_ext.hh"
 
 class ToolTempFile;
+class BMOSat4j;
+
+// One level solved by one sat4j run over the level's file.
+class Sat4jLevel : public LevelAlgorithm {
+public:
+  Sat4jLevel(BMOSat4j& driver, unsigned long level) : driver(&driver), level(level) {}
+  uint8_t solve() override;
+  LINT level_cost() const override { return result; }
+  bool proven_optimal() const override;
+  void level_model(uint64_t nvars, std::vector<bool>& bits) const override;
+
+private:
+  BMOSat4j* driver;
+  unsigned long level;
+  int64_t result = 0;
+};
 
 class BMOSat4j : public BMOSolv {
 public:
@@ -58,8 +75,16 @@ public:
   bool last_answer_seen = false;
   std::string last_first_line;  // the first line of sat4j's last output, for messages
 
+protected:
+  LevelAlgorithm& start_level(uint64_t level) override;
+  void fix_level(uint64_t level, LevelAlgorithm& solved) override;
+  bool level_time_left() override { return !out_of_time; }
+
 private:
+  friend class Sat4jLevel;
   ToolTempFile* out_file_ = nullptr;  // sat4j's answer file while solve runs
+  ToolTempFile* in_file_ = nullptr;   // the level's OPB file while solve runs
+  std::unique_ptr<Sat4jLevel> level_run;
   int64_t level_cost(unsigned long level) const;
   void approximate_from(unsigned long level);
 };

@@ -60,6 +60,14 @@ WMSAlgo::~WMSAlgo() {
   delete sat_oracle;
 }
 
+void WMSAlgo::level_model(uint64_t nvars, std::vector<bool>& bits) const {
+  const Minisat::vec<Minisat::lbool>& values = sat_oracle->model;
+  const uint64_t last = std::min<uint64_t>(orig_top_id, nvars);
+  bits.assign(nvars + 1, false);
+  for (uint64_t v = 1; v <= last && v < static_cast<uint64_t>(values.size()); ++v)
+    bits[v] = Minisat::toInt(values[static_cast<int>(v)]) == MS_TRUE;
+}
+
 void WMSAlgo::set_guard(uint64_t c, Minisat::Var g) {
   assert(g >= 0);
   if (static_cast<std::size_t>(g) >= guard_owner.size()) guard_owner.resize(g + 1, -1);
@@ -162,13 +170,17 @@ void WMSAlgo::collect_assumptions() {
 
 uint8_t WMSAlgo::ask_sat_oracle() {
   if (incremental) collect_assumptions();
+  return ask_sat_oracle(assumptions);
+}
+
+uint8_t WMSAlgo::ask_sat_oracle(const Minisat::vec<Minisat::Lit>& assumps) {
   sat_state.store(MS_UNDEF);
   Minisat::lbool r = Minisat::lbool(uint8_t(MS_UNDEF));
   if (time_limit == -1.0) {
-    r = sat_oracle->solve_assumptions(assumptions);
+    r = sat_oracle->solve_assumptions(assumps);
   } else if (time_limit - DBL_EPSILON > cpu_seconds() - start_time) {
     watchdog->arm(sat_oracle, start_time + time_limit - DBL_EPSILON);
-    r = sat_oracle->solve_assumptions(assumptions);
+    r = sat_oracle->solve_assumptions(assumps);
     watchdog->disarm();
   }
   // Without budgets MiniSat answers undefined only when the watchdog stopped it.

@@ -14,6 +14,7 @@
 #include <minisat/core/Solver.h>
 
 #include "clauses/basic_clause.hh"
+#include "engines/lex_driver.hh"
 #include "engines/watchdog.hh"
 #include "wrapper/id_manager.hh"
 #include "wrapper/solver_wrapper.hh"
@@ -56,10 +57,7 @@ inline Minisat::Lit to_ms_lit(LINT l) {
 // The positive literal of variable v (always below MS_MAX_VAR when it reaches an oracle).
 inline Minisat::Lit ms_pos(uint64_t v) { return Minisat::mkLit(static_cast<Minisat::Var>(v), false); }
 
-// MiniSat truth values as the engines store them.
-enum : uint8_t { MS_TRUE = 0, MS_FALSE = 1, MS_UNDEF = 2 };
-
-class WMSAlgo {
+class WMSAlgo : public LevelAlgorithm {
 public:
   // hard and soft are copied (not the clause objects), weights parallels soft, ids is
   // copied. Each soft clause object gets its blocking literal appended, and the first
@@ -68,11 +66,14 @@ public:
           double time_limit, bool disj_cores_first, bool deterministic, bool rel_polar,
           bool verbose);
   // Deletes the oracle; the clause objects belong to the level driver.
-  virtual ~WMSAlgo();
+  ~WMSAlgo() override;
 
   // MS_TRUE: the level is solved and cost is its optimum; MS_FALSE: the hard clauses are
   // unsatisfiable; MS_UNDEF: the time limit stopped a SAT call (cost is a lower bound).
-  virtual uint8_t solve();
+  uint8_t solve() override;
+  LINT level_cost() const override { return cost; }
+  // The last SAT call's model over variables 1 .. min(nvars, orig_top_id).
+  void level_model(uint64_t nvars, std::vector<bool>& bits) const override;
   // False when the core is empty (the hard clauses alone are unsatisfiable).
   virtual bool process_unsat_core(bool bound);
   virtual void relax_unsat_core() = 0;
@@ -91,6 +92,8 @@ public:
   void refresh_oracle();
   // One SAT call of the current oracle under assumptions, under the time limit.
   uint8_t ask_sat_oracle();
+  // The same call under the caller's own assumptions.
+  uint8_t ask_sat_oracle(const Minisat::vec<Minisat::Lit>& assumps);
   void calc_disj_cores();
   // The least subset sum of w above a (a + 1 on an unweighted level, or when the sums
   // are too large to enumerate in bounded memory and time).

@@ -34,45 +34,63 @@ void copy_to(const Clauses& source, Clauses& destination) {
   destination.insert(destination.end(), source.begin(), source.end());
 }
 
-RodozoLex::RodozoLex(int n, const Clauses& hard, const std::vector<WeightedClauses>& level_soft)
-    : nvars(n), top(n), hard_clauses(&hard), level_soft_clauses(&level_soft) {}
-
-void RodozoLex::store_model(const RodozoWeighted& solver) {
+void RodozoLevel::level_model(uint64_t nvars, std::vector<bool>& bits) const {
   Rodozo::Model values;
   solver.get_model_original(values);
+  bits.assign(nvars + 1, false);
+  for (uint64_t v = 1; v <= nvars && v < static_cast<uint64_t>(values.size()); ++v)
+    bits[v] = values[static_cast<int>(v)] == l_True;
+}
+
+RodozoLex::RodozoLex(int n, const Clauses& hard, const std::vector<WeightedClauses>& level_soft)
+    : LexDriver(static_cast<uint64_t>(n), false),
+      nvars(n),
+      top(n),
+      hard_clauses(&hard),
+      level_soft_clauses(&level_soft) {}
+
+void RodozoLex::publish_model() {
   auto signed_model = std::make_unique<std::vector<LINT>>(static_cast<size_t>(nvars) + 1, 0);
   for (int32_t v = 1; v <= nvars; ++v)
-    (*signed_model)[v] = v < values.size() && values[v] == l_True ? v : -LINT(v);
+    (*signed_model)[v] = static_cast<size_t>(v) < model_bits.size() && model_bits[v] ? v : -LINT(v);
   // Earlier models stay allocated: a signal handler may still be reading one.
   level_models.push_back(std::move(signed_model));
   published.store(level_models.back().get(), std::memory_order_release);
 }
 
+LevelAlgorithm& RodozoLex::start_level(uint64_t k) {
+  const WeightedClauses& given = (*level_soft_clauses)[k];
+  WeightedClauses soft;
+  soft.reserve(given.size());
+  for (const auto& c : given) soft.emplace_back(c.first, to_codes(c.second));
+  level.reset();  // the previous level's solver is done with: free it first
+  level.reset(new RodozoLevel(top, hard, soft));
+  return *level;
+}
+
+// Fix the level: each core's relaxation literals sit under an at-most-one, so a model of
+// the new hard clauses costs at most the sum of the core minima, the optimum.
+void RodozoLex::fix_level(uint64_t, LevelAlgorithm&) {
+  const RodozoWeighted& solver = level->solver;
+  hard.clear();
+  copy_soft(solver, hard);
+  copy_to(solver.hard_clauses, hard);
+  top = solver.top;
+}
+
 bool RodozoLex::solve() {
-  Clauses hard;
+  hard.clear();
   hard.reserve(hard_clauses->size());
   for (const LitVec& c : *hard_clauses) hard.push_back(to_codes(c));
 
   if (level_soft_clauses->empty()) {
-    RodozoWeighted solver(top, hard, WeightedClauses());
-    const bool ok = solver.solve();
-    if (ok) store_model(solver);
+    RodozoLevel only(top, hard, WeightedClauses());
+    const bool ok = only.solve() == MS_TRUE;
+    if (ok) {
+      only.level_model(model_vars, model_bits);
+      publish_model();
+    }
     return ok;
   }
-
-  for (const WeightedClauses& level : *level_soft_clauses) {
-    WeightedClauses soft;
-    soft.reserve(level.size());
-    for (const auto& c : level) soft.emplace_back(c.first, to_codes(c.second));
-    RodozoWeighted solver(top, hard, soft);
-    if (!solver.solve()) return false;
-    store_model(solver);
-    // Fix the level: each core's relaxation literals sit under an at-most-one, so a model
-    // of the new hard clauses costs at most the sum of the core minima, the optimum.
-    hard.clear();
-    copy_soft(solver, hard);
-    copy_to(solver.hard_clauses, hard);
-    top = solver.top;
-  }
-  return true;
+  return solve_levels(0, level_soft_clauses->size()) == MS_TRUE;
 }

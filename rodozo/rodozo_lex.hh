@@ -1,6 +1,7 @@
-// The level-by-level driver of the Rodozo solver: one RodozoWeighted per level, in order of
-// importance; after each level its soft clauses (with their relaxation literals) and the
-// at-most-one constraints become hard, so later levels keep the earlier optima.
+// The level-by-level driver of the Rodozo solver: the shared level loop with one
+// RodozoWeighted per level, in order of importance; after each level its soft clauses
+// (with their relaxation literals) and the at-most-one constraints become hard, so later
+// levels keep the earlier optima. It prints no status lines.
 #pragma once
 
 #include <atomic>
@@ -8,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "engines/lex_driver.hh"
 #include "rodozo/rodozo_weighted.hh"
 #include "wrapper/solver_wrapper.hh"
 
@@ -15,7 +17,19 @@
 void copy_soft(const Rodozo::RodozoWeighted& solver, Rodozo::Clauses& hard);
 void copy_to(const Rodozo::Clauses& source, Rodozo::Clauses& destination);
 
-class RodozoLex {
+// One level: RodozoWeighted behind the level-algorithm interface.
+class RodozoLevel : public LevelAlgorithm {
+public:
+  RodozoLevel(int n, const Rodozo::Clauses& hard, const Rodozo::WeightedClauses& soft)
+      : solver(n, hard, soft) {}
+  uint8_t solve() override { return solver.solve() ? MS_TRUE : MS_FALSE; }
+  LINT level_cost() const override { return solver.lower_bound; }
+  void level_model(uint64_t nvars, std::vector<bool>& bits) const override;
+
+  Rodozo::RodozoWeighted solver;
+};
+
+class RodozoLex : public LexDriver {
 public:
   // Clauses arrive as signed 32-bit literals (±variable) and are read, never changed.
   RodozoLex(int n, const Rodozo::Clauses& hard,
@@ -30,14 +44,21 @@ public:
   bool has_model() const { return published.load(std::memory_order_acquire) != nullptr; }
   std::vector<LINT>* model() const { return published.load(std::memory_order_acquire); }
 
+  // Publishes model_bits as a signed model, which a handler reads without allocating.
+  void publish_model() override;
+
   int32_t nvars;
   int32_t top;
 
-private:
-  void store_model(const Rodozo::RodozoWeighted& solver);
+protected:
+  LevelAlgorithm& start_level(uint64_t level) override;
+  void fix_level(uint64_t level, LevelAlgorithm& solved) override;
 
+private:
   const Rodozo::Clauses* hard_clauses;
   const std::vector<Rodozo::WeightedClauses>* level_soft_clauses;
+  Rodozo::Clauses hard;  // as MiniSat literal codes, with the earlier levels fixed
+  std::unique_ptr<RodozoLevel> level;
   std::vector<std::unique_ptr<std::vector<LINT>>> level_models;
   std::atomic<std::vector<LINT>*> published{nullptr};
 };
