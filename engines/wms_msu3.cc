@@ -32,11 +32,7 @@ void WMSU3::keep_bound() {
   add_hard_clause(unit);
 }
 
-// A soft clause is relaxed once its blocking literal is no longer its last literal.
-bool WMSU3::is_relaxed(uint64_t soft_index) const {
-  const MSClause& cl = *soft_clauses[soft_index];
-  return cl[cl.size() - 1] != ms_pos(static_cast<uint64_t>(blocking_vars[soft_index]));
-}
+bool WMSU3::is_relaxed(uint64_t soft_index) const { return !relax_lits[soft_index].empty(); }
 
 bool WMSU3::relax_new_core_clauses() {
   std::vector<LINT> vars, weights;
