@@ -185,13 +185,17 @@ void WMSAlgo::collect_assumptions() {
 
 uint8_t WMSAlgo::ask_sat_oracle() {
   if (incremental) collect_assumptions();
+  return ask_sat_oracle(assumptions);
+}
+
+uint8_t WMSAlgo::ask_sat_oracle(const Minisat::vec<Minisat::Lit>& assumps) {
   sat_state.store(MS_UNDEF);
   Minisat::lbool r = Minisat::lbool(uint8_t(MS_UNDEF));
   if (time_limit == -1.0) {
-    r = sat_oracle->solve_assumptions(assumptions);
+    r = sat_oracle->solve_assumptions(assumps);
   } else if (time_limit - DBL_EPSILON > cpu_seconds() - start_time) {
     watchdog->arm(sat_oracle, start_time + time_limit - DBL_EPSILON);
-    r = sat_oracle->solve_assumptions(assumptions);
+    r = sat_oracle->solve_assumptions(assumps);
     watchdog->disarm();
   }
   // Without budgets MiniSat answers undefined only when the watchdog stopped it.

@@ -92,6 +92,8 @@ public:
   void refresh_oracle();
   // One SAT call of the current oracle under assumptions, under the time limit.
   uint8_t ask_sat_oracle();
+  // The same call under the caller's own assumptions.
+  uint8_t ask_sat_oracle(const Minisat::vec<Minisat::Lit>& assumps);
   void calc_disj_cores();
   // The least subset sum of w above a (a + 1 on an unweighted level, or when the sums
   // are too large to enumerate in bounded memory and time).

@@ -17,10 +17,22 @@ WBinC::~WBinC() {}
 // The disjoint cores run the base's unweighted loop, also on a weighted level: each core
 // needs at least one falsified clause of its own, so their number is a cost below which
 // no model lies.
+// On a weighted level the first phase of WMSU3 gives the search both ends: its bound is a
+// cost below which no model lies, and its best model is saved as the first upper end.
 uint8_t WBinC::solve() {
   take_top_level_unit_cores();
   lb = std::max(lb, fixed_cost);
-  if (disj_cores_first) {
+  if (weighted) {
+    uint8_t r = exhaust_cores();
+    if (r != MS_TRUE || cost == best_cost) return r;
+    lb = cost;
+    ub = best_cost;
+    best_model.copyTo(saved_model);
+    saved_cost = ub;
+    has_saved_model = true;
+    start_bound();
+  }
+  if (disj_cores_first && !weighted) {
     WMSAlgo::solve_loop(false);
     if (sat_state.load() != MS_TRUE) return sat_state.load();
     lb = cost;
@@ -38,7 +50,7 @@ bool WBinC::process_unsat_core(bool) {
   if (!probing) return false;
   // Every clause of the core was relaxed: the probe proved that the relaxation variables
   // of any model weigh more than the probe cost, so at least the next subset sum.
-  lb = std::max(lb, fixed_cost + refine_lower_bound(relax_weights, cost - fixed_cost));
+  lb = std::max(lb, fixed_cost + sums.next_above(cost - fixed_cost));
   return true;
 }
 

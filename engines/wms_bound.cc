@@ -170,3 +170,35 @@ LINT IncrementalBound::at_most(LINT k) {
   comparators[k] = t;
   return t;
 }
+
+void SubsetSums::add(LINT weight) {
+  assert(weight > 0);
+  if (!exact) return;
+  const uint64_t x = static_cast<uint64_t>(weight);
+  if (__builtin_add_overflow(sum, x, &sum) || sum >= max_bits) {
+    exact = false;
+    bits = std::vector<uint64_t>();
+    return;
+  }
+  const uint64_t words = sum / 64 + 1;
+  bits.resize(words, 0);
+  const uint64_t q = x / 64, r = x % 64;
+  // bits |= bits << x, from the top word down so every read sees the old value.
+  for (uint64_t i = words; i-- > q;) {
+    uint64_t shifted = bits[i - q] << r;
+    if (r != 0 && i > q) shifted |= bits[i - q - 1] >> (64 - r);
+    bits[i] |= shifted;
+  }
+}
+
+LINT SubsetSums::next_above(LINT a) const {
+  if (!exact) return a + 1;
+  uint64_t k = a < 0 ? 0 : static_cast<uint64_t>(a) + 1;
+  if (k > sum) return static_cast<LINT>(std::max(sum + 1, k));
+  // Word by word: the first set bit at or after k.
+  uint64_t w = k / 64;
+  uint64_t word = bits[w] & (~uint64_t(0) << (k % 64));
+  while (word == 0 && ++w < bits.size()) word = bits[w];
+  if (word == 0) return static_cast<LINT>(sum + 1);
+  return static_cast<LINT>(w * 64 + static_cast<uint64_t>(__builtin_ctzll(word)));
+}

@@ -56,3 +56,20 @@ private:
   std::vector<LINT> sum_bits;
   std::map<LINT, LINT> comparators;
 };
+
+// The subset sums of a growing list of weights, as one bit per sum, for the least sum above
+// a bound. Beyond max_bits (a sum of size weights can reach billions) it stops tracking and
+// answers bound + 1, still a sum no larger than the least one above the bound.
+class SubsetSums {
+public:
+  explicit SubsetSums(uint64_t max_bits = uint64_t(1) << 27) : max_bits(max_bits) {}
+  void add(LINT weight);
+  // The least subset sum greater than a (the weights' sum + 1 when there is none).
+  LINT next_above(LINT a) const;
+
+private:
+  uint64_t max_bits;
+  uint64_t sum = 0;
+  bool exact = true;
+  std::vector<uint64_t> bits{1};  // bit s set when some subset sums to s
+};

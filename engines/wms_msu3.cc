@@ -1,6 +1,10 @@
 #include "engines/wms_msu3.hh"
 
 #include <algorithm>
+#include "clauses/clause_set.hh"
+#include "encodings/card_networks.hh"
+#include <cassert>
+#include <limits>
 #include <iostream>
 
 
@@ -20,9 +24,179 @@ WMSU3::WMSU3(MSClauses& hard, MSClauses& soft, MSWeights& weights, IDManager& id
 WMSU3::~WMSU3() {}
 
 uint8_t WMSU3::solve() {
+  if (weighted) {
+    take_top_level_unit_cores();
+    uint8_t r = exhaust_cores();
+    if (r != MS_TRUE || cost == best_cost) return r;
+    // The first phase took the disjoint cores already.
+    start_bound();
+    solve_loop_w(true);
+    if (sat_state.load() == MS_TRUE) keep_bound();
+    return sat_state.load();
+  }
   uint8_t r = WMSAlgo::solve();
   if (r == MS_TRUE) keep_bound();
   return r;
+}
+
+LINT WMSU3::model_cost() const {
+  LINT sum = 0;
+  for (std::size_t i = 0; i < soft_clauses.size(); ++i) {
+    const MSClause& clause = *soft_clauses[i];
+    bool satisfied = false;
+    for (uint32_t j = 0; j < own_size[i] && !satisfied; ++j)
+      satisfied = sat_oracle->modelValue(clause[j]) == Minisat::lbool(uint8_t(MS_TRUE));
+    if (!satisfied && __builtin_add_overflow(sum, soft_weights[i], &sum))
+      sum = std::numeric_limits<LINT>::max();
+  }
+  return sum;
+}
+
+namespace {
+
+LINT power_below(LINT w) {
+  assert(w > 0);
+  return LINT(1) << (63 - __builtin_clzll(static_cast<unsigned long long>(w)));
+}
+
+}  // namespace
+
+// Cores with weight splitting and no bound. Every soft clause starts with its whole weight
+// as residue; a core over clauses of positive residue raises the lower bound by the least
+// residue m in it and takes m from each of its clauses, and clauses whose residue is used
+// up are no longer assumed. The bound holds: think of each clause as parts, one per core
+// it took part in (weighing that core's m) and one for its residue; a core is a set of
+// parts of which every model falsifies one, and no part is in two cores, so a model pays
+// at least the sum of the m's. A clause whose whole weight is one core's is falsified by
+// every model: it joins the fixed cost as a unit core. The clauses are assumed heaviest
+// residue first (strata between powers of two), so the early cores take large m's; the
+// phase ends when every clause with residue left is satisfiable together, and that model
+// is the first upper bound. The clauses of the cores are relaxed at once: MSU3's first
+// bounded calls would find them again.
+uint8_t WMSU3::exhaust_cores() {
+  const std::size_t n = soft_clauses.size();
+  residue.assign(n, 0);
+  LINT top = 0;
+  for (std::size_t i = 0; i < n; ++i)
+    if (active_soft[i] && !hardened[i]) top = std::max(top, residue[i] = soft_weights[i]);
+  std::vector<bool> cored(n, false);
+  // With nothing to assume, one call still gives the model (or proves the hard clauses fail).
+  LINT stratum = top == 0 ? 1 : power_below(top);
+  Minisat::vec<Minisat::Lit> assumed;
+  for (;;) {
+    assumed.clear();
+    for (std::size_t i = 0; i < n; ++i)
+      if (residue[i] >= stratum) assumed.push(~ms_pos(static_cast<uint64_t>(guards[i])));
+    uint8_t r = ask_sat_oracle(assumed);
+    if (r == MS_UNDEF) return r;
+    if (r == MS_TRUE) {
+      LINT c = model_cost();
+      if (best_cost < 0 || c < best_cost) {
+        best_cost = c;
+        sat_oracle->model.copyTo(best_model);
+      }
+      LINT next = 0;
+      for (std::size_t i = 0; i < n; ++i)
+        if (residue[i] > 0 && residue[i] < stratum) next = std::max(next, power_below(residue[i]));
+      if (next == 0) break;
+      stratum = next;
+      continue;
+    }
+    calc_unsat_core();
+    if (unsat_core.empty()) return MS_FALSE;
+    LINT m = std::numeric_limits<LINT>::max();
+    for (uint64_t c : unsat_core) m = std::min(m, residue[c]);
+    assert(m > 0);
+    if (unsat_core.size() == 1 && !cored[unsat_core[0]]) {
+      residue[unsat_core[0]] = 0;
+      cost += m;
+      fixed_cost += m;
+      remove_unit_core();
+    } else {
+      cost += m;
+      for (uint64_t c : unsat_core) {
+        residue[c] -= m;
+        if (!cored[c]) core_clauses.push_back(c);
+        cored[c] = true;
+      }
+      cores.push_back(unsat_core);
+    }
+    if (verbose) print_progress();
+  }
+  unsat_core.clear();
+  if (cost == best_cost) return close_by_cores();
+  return MS_TRUE;
+}
+
+void WMSU3::start_bound() {
+  unsat_core.clear();
+  for (uint64_t c : core_clauses)
+    if (active_soft[c]) unsat_core.push_back(c);
+  relax_new_core_clauses();
+  unsat_core.clear();
+  refresh_oracle();
+  bound_unsat_cores(true);
+}
+
+// The first phase met its own lower bound: a model costs exactly the sum of the cores'
+// m's when it falsifies no clause with residue left and exactly one clause of each core
+// (at least one it must, and a clause's parts sum to its weight: see exhaust_cores). So
+// the level's optimal models are exactly those of the hard clauses, the clauses with
+// residue, and "at most one clause of each core falsified". These constraints stand for
+// the bound for the later levels; the relaxation variable of a core's clause stands for
+// "falsified", and a final call gives the oracle an optimal model.
+uint8_t WMSU3::close_by_cores() {
+  std::vector<LINT> rel(soft_clauses.size(), 0);
+  for (uint64_t c : core_clauses) {
+    if (!active_soft[c]) continue;
+    LINT r = static_cast<LINT>(++id_manager.top_id);
+    check_ms_var(static_cast<uint64_t>(r));
+    relax_clause(c, static_cast<uint64_t>(r));
+    relax_vars.push_back(r);
+    relax_weights.push_back(soft_weights[c]);
+    rel[c] = r;
+    if (residue[c] > 0) {
+      MSClause* unit = new MSClause();
+      unit->push(to_ms_lit(-r));
+      add_hard_clause(unit);
+    }
+  }
+  refresh_oracle();
+  for (const std::vector<uint64_t>& core : cores) {
+    std::vector<LINT> vars;
+    for (uint64_t c : core)
+      if (rel[c] != 0 && residue[c] == 0) vars.push_back(rel[c]);
+    at_most_one(vars);
+  }
+  uint8_t r = ask_sat_oracle();
+  // The best model of the first phase, its falsified clauses relaxed, satisfies all this.
+  assert(r != MS_FALSE);
+  if (r == MS_TRUE && verbose)
+    std::cout << "c solving loop finished; current cost: " << cost << std::endl;
+  return r;
+}
+
+void WMSU3::at_most_one(const std::vector<LINT>& vars) {
+  BasicClauseSet set;
+  std::size_t n = vars.size();
+  if (n == 2) {
+    set.create_binary_clause(-vars[0], -vars[1]);
+  } else if (n >= 3) {
+    std::vector<LINT> inputs(vars), outputs;
+    LINT pad = 0;
+    if (n % 2 == 1) {
+      pad = static_cast<LINT>(++id_manager.top_id);
+      inputs.push_back(pad);
+      set.create_unit_clause(-pad);
+    }
+    CardinalityNetworks::card_netwrk_recur(id_manager, set, inputs, outputs, pad, 2);
+    set.create_unit_clause(-outputs[1]);
+  }
+  if (deterministic) {
+    for (BasicClause* c : set.sorted_by_id()) add_hard_clause(*c);
+  } else {
+    for (BasicClause* c : set) add_hard_clause(*c);
+  }
 }
 
 void WMSU3::keep_bound() {
@@ -43,6 +217,7 @@ bool WMSU3::relax_new_core_clauses() {
     relax_clause(c, static_cast<uint64_t>(r));
     relax_vars.push_back(r);
     relax_weights.push_back(soft_weights[c]);
+    sums.add(soft_weights[c]);
     vars.push_back(r);
     weights.push_back(soft_weights[c]);
   }
@@ -80,17 +255,21 @@ void WMSU3::split_unsat_core(LINT) {}
 // The new cost is the least subset sum above the current one of the weights of every
 // relaxation variable, those this core is about to create included. Leaving the new
 // ones out could jump past the optimum: a core that adds a light clause next to a
-// relaxed heavy one only proves that one more clause is falsified.
+// relaxed heavy one only proves that one more clause is falsified. No cost goes past the
+// best model's: a call at that bound is satisfiable once that model's falsified clauses
+// are relaxed.
 void WMSU3::solve_loop_w(bool bound) {
   take_top_level_unit_cores();
   for (;;) {
     if (ask_sat_oracle() != MS_FALSE) break;
     calc_unsat_core_w();
-    std::vector<LINT> ws(relax_weights);
-    for (uint64_t c : unsat_core)
-      if (!is_relaxed(c)) ws.push_back(soft_weights[c]);
-    if (!unsat_core.empty()) cost = fixed_cost + refine_lower_bound(ws, cost - fixed_cost);
-    if (!process_unsat_core(bound)) return;
+    if (unsat_core.empty()) return;
+    ++core_count;
+    // Without a bound a core of relaxed clauses only means the hard clauses fail.
+    if (!relax_new_core_clauses() && !bound) return;
+    cost = fixed_cost + sums.next_above(cost - fixed_cost);
+    if (best_cost >= 0) cost = std::min(cost, best_cost);
+    if (bound) bound_unsat_cores(true);
     if (verbose) print_progress();
     refresh_oracle();
   }

@@ -27,6 +27,18 @@ class WMSU3 : public WMSAlgo {
   LINT calc_unsat_core_w() override;
   void split_unsat_core(LINT min_weight) override;  // nothing: MSU3 never splits
 
+  // The weighted levels' first phase, before any bound: see the .cc. MS_TRUE when it
+  // ended with a model (cost is then a lower bound, best_cost that model's cost).
+  uint8_t exhaust_cores();
+  // Relaxes the first phase's core clauses and sets the bound at the cost reached.
+  void start_bound();
+  // Ends a level whose first phase proved its optimum (see the .cc).
+  uint8_t close_by_cores();
+  // At most one of vars is true, as hard clauses.
+  void at_most_one(const std::vector<LINT>& vars);
+  // The weight of the soft clauses that the oracle's model falsifies.
+  LINT model_cost() const;
+
   // Fixes the current bound for the later levels by a unit hard clause.
   void keep_bound();
 
@@ -35,6 +47,13 @@ class WMSU3 : public WMSAlgo {
   bool relax_new_core_clauses();
 
   std::vector<LINT> relax_weights;  // parallel to relax_vars
+  SubsetSums sums;                  // of relax_weights
+  // The first phase: each clause's weight not yet taken by a core, the cores, their
+  // clauses in order of first appearance, and the model of best_cost.
+  std::vector<LINT> residue;
+  std::vector<std::vector<uint64_t>> cores;
+  std::vector<uint64_t> core_clauses;
+  Minisat::vec<Minisat::lbool> best_model;
   std::unique_ptr<IncrementalBound> bound;
   LINT bound_lit = 0;  // "the relaxation variables weigh at most cost - fixed_cost", or 0
 

@@ -49,12 +49,26 @@ Clause Solver::allocClause(const vec<Lit>& ps, bool learnt, Clause overwrite) {
     // Rewritten in its own block: handles held elsewhere stay valid.
     assert(Clause_t::bytesFor(ps.size(), learnt) <= Clause_t::bytesFor(overwrite->size(), overwrite->learnt()));
     id = overwrite->id();
-    mem = overwrite;
-  } else {
-    id = learnt ? allocClauseId(learnt_clauses, free_learnt_ids) : allocClauseId(problem_clauses, free_problem_ids);
-    mem = xmalloc(Clause_t::bytesFor(ps.size(), learnt));
+    bool from_malloc = overwrite->fromMalloc();
+    Clause c = Clause_t::construct(overwrite, id, ps, learnt);
+    c->setFromMalloc(from_malloc);
+    return c;
   }
-  return Clause_t::construct(mem, id, ps, learnt);
+  if (ps.size() > Clause_t::max_size) out_of_memory();
+  id = learnt ? allocClauseId(learnt_clauses, free_learnt_ids) : allocClauseId(problem_clauses, free_problem_ids);
+  size_t bytes = Clause_t::bytesFor(ps.size(), learnt);
+  bool from_malloc = !ClausePool::pooled(bytes);
+  mem = from_malloc ? xmalloc(bytes) : clause_pool.alloc(bytes);
+  Clause c = Clause_t::construct(mem, id, ps, learnt);
+  c->setFromMalloc(from_malloc);
+  return c;
+}
+
+void Solver::freeBlock(Clause c) {
+  if (c->fromMalloc())
+    xfree(c);
+  else
+    clause_pool.release(c, Clause_t::bytesFor(c->size(), c->learnt()));
 }
 
 void Solver::releaseMemory(Clause c) {
@@ -62,7 +76,7 @@ void Solver::releaseMemory(Clause c) {
     garbage.push(c);
     garbage_literals += c->size();
   } else {
-    xfree(c);
+    freeBlock(c);
   }
 }
 
@@ -102,7 +116,7 @@ void Solver::collectGarbage() {
     ws.shrink(ws.size() - j);
   }
   dirty_lits.clear();
-  for (int k = 0; k < garbage.size(); k++) xfree(garbage[k]);
+  for (int k = 0; k < garbage.size(); k++) freeBlock(garbage[k]);
   garbage.clear();
   garbage_literals = 0;
 }
@@ -161,9 +175,7 @@ Clause Solver::addClause(const vec<Lit>& ps_in, bool learnt, Clause overwrite) {
     if (as_problem && decisionLevel() == 0) subsume0(c);
     if (covered(c)) {
       for (int i = 0; i < c->size(); i++) {
-        vec<Clause>& occ = occurrence_lists[toInt((*c)[i])];
-        if (occ.capacity() == 0) occ.grow(4);
-        occ.push(c);
+        pushGrowing(occurrence_lists[toInt((*c)[i])], c);
         touch(var((*c)[i]));
       }
       if (overwrite != Clause_NULL)
@@ -184,11 +196,8 @@ Clause Solver::addClause(const vec<Lit>& ps_in, bool learnt, Clause overwrite) {
     if (c->learnt()) claBumpActivity(c);
   }
   if (watches_ready) {
-    for (int k = 0; k < 2; k++) {
-      vec<Clause>& ws = watch_lists[toInt(~(*c)[k])];
-      if (ws.capacity() == 0) ws.grow(4);
-      ws.push(c);
-    }
+    pushGrowing(watch_lists[toInt(~(*c)[0])], c);
+    pushGrowing(watch_lists[toInt(~(*c)[1])], c);
   }
   if (c->learnt()) {
     learnt_clauses[c->id()] = c;
@@ -205,14 +214,20 @@ void Solver::addUnit(Lit p) {
   addClause(unit_buffer);
 }
 
+// Records are gathered in record_buffer and written in large pieces: the reader flushes
+// them first (flushRecords).
 void Solver::writeRecord(Clause c) {
-  record_buffer.clear();
-  record_buffer.push(c->size());
-  for (int i = 0; i < c->size(); i++) record_buffer.push(toInt((*c)[i]));
-  // A lost record would make extended models wrong: a short write ends the run.
-  if (fwrite(record_buffer.begin(), sizeof(int), (size_t)record_buffer.size(), elim_file) !=
-      (size_t)record_buffer.size())
+  int n = c->size();
+  record_buffer.push(n);
+  for (int i = 0; i < n; i++) record_buffer.push(toInt((*c)[i]));
+  if (record_buffer.size() >= 1 << 15) flushRecords();
+}
+
+void Solver::flushRecords() {
+  size_t n = (size_t)record_buffer.size();
+  if ((n > 0 && fwrite(record_buffer.begin(), sizeof(int), n, elim_file) != n) || fflush(elim_file) != 0)
     file_error("Could not write the eliminated-clause file", elim_file_name ? elim_file_name : "(named file)");
+  record_buffer.clear();
 }
 
 void Solver::unlinkClause(Clause c, Var eliminated_var) { unlink(c, eliminated_var, false); }

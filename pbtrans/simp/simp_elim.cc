@@ -49,7 +49,8 @@ void Solver::orderVarsForElim(vec<int>& order) {
 
 Lit Solver::findUnitDef(Var x, vec<Clause>& pos, vec<Clause>& neg) {
   Lit px = Lit(x);
-  vec<Lit> others;
+  vec<Lit>& others = unit_def_buffer;
+  others.clear();
   for (int i = 0; i < pos.size(); i++) {
     Clause c = pos[i];
     if (c->size() == 2) others.push((*c)[0] == px ? (*c)[1] : (*c)[0]);
@@ -65,7 +66,7 @@ Lit Solver::findUnitDef(Var x, vec<Clause>& pos, vec<Clause>& neg) {
 }
 
 bool Solver::findDef(Lit x, vec<Clause>& pos, vec<Clause>& neg, Clause def) {
-  Clause d = Clause_t::newTemporary();
+  Clause d = scratchClause(findDef_clause);
   for (int i = 0; i < neg.size(); i++) {
     Clause c = neg[i];
     if (c->size() == 2) d->push(~((*c)[0] == ~x ? (*c)[1] : (*c)[0]));
@@ -89,12 +90,11 @@ bool Solver::findDef(Lit x, vec<Clause>& pos, vec<Clause>& neg, Clause def) {
     }
     found = def->size() > 0;
   }
-  Clause_t::deleteTemporary(d);
   return found;
 }
 
 int Solver::substitute(Lit x, Clause def, vec<Clause>& pos, vec<Clause>& neg, vec<Clause>* out) {
-  vec<Lit> work;
+  vec<Lit>& work = substitute_buffer;
   int count = 0;
   auto emit = [&]() {
     if (out != nullptr) {
@@ -214,10 +214,9 @@ bool Solver::maybeEliminate(Var x) {
     if (q == lit_Undef) propagateToplevel();
     if (!consistent) return true;
     if (q != lit_Undef) {
-      Clause def = Clause_t::newTemporary();
+      Clause def = scratchClause(def_clause);
       def->push(q);
       eliminateBySubstitution(x, Lit(x), def);
-      Clause_t::deleteTemporary(def);
       return true;
     }
   }
@@ -233,7 +232,7 @@ bool Solver::maybeEliminate(Var x) {
   int clauses_before = pos.size() + neg.size();
 
   if ((opt_def_elim || opt_hyper1_res) && !(pos.size() <= 2 && neg.size() <= 2)) {
-    Clause def = Clause_t::newTemporary();
+    Clause def = scratchClause(def_clause);
     bool rejected = false;
     int outcome = 0;  // 0: go on, 1: eliminated or assigned, 2: leave x alone
     if (findDef(Lit(x), pos, neg, def)) {
@@ -261,7 +260,6 @@ bool Solver::maybeEliminate(Var x) {
     } else if (outcome == 0 && rejected) {
       outcome = 2;
     }
-    Clause_t::deleteTemporary(def);
     if (outcome == 1) return true;
     if (outcome == 2) return false;
   }

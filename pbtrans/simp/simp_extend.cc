@@ -28,14 +28,13 @@ void Solver::extendModel() {
   }
 
   const char* file_name = elim_file_name ? elim_file_name : "(named file)";
-  if (fflush(elim_file) != 0) file_error("Could not write the eliminated-clause file", file_name);
+  flushRecords();
   // The whole file in one read; it holds whole records only.
   if (fseek(elim_file, 0, SEEK_END) != 0) file_error("Could not read the eliminated-clause file", file_name);
   long bytes = ftell(elim_file);
   if (bytes < 0) file_error("Could not read the eliminated-clause file", file_name);
   rewind(elim_file);
-  vec<int>& words = record_buffer;
-  words.clear();
+  vec<int> words;
   words.growTo((int)(bytes / (long)sizeof(int)));
   if (fread(words.begin(), sizeof(int), (size_t)words.size(), elim_file) != (size_t)words.size())
     file_error("Could not read the eliminated-clause file", file_name);
@@ -61,10 +60,10 @@ void Solver::extendModel() {
     }
   }
   if (bytes % (long)sizeof(int) != 0) internal_error("the eliminated-clause file holds a truncated record");
-  if (ferror(elim_file)) file_error("Could not read the eliminated-clause file", elim_file_name ? elim_file_name : "(named file)");
-  if (fflush(elim_file) != 0) file_error("Could not write the eliminated-clause file", elim_file_name ? elim_file_name : "(named file)");
+  if (ferror(elim_file)) file_error("Could not read the eliminated-clause file", file_name);
+  if (fflush(elim_file) != 0) file_error("Could not write the eliminated-clause file", file_name);
   // Later records go after the ones just read.
-  fseek(elim_file, 0, SEEK_END);
+  if (fseek(elim_file, 0, SEEK_END) != 0) file_error("Could not read the eliminated-clause file", file_name);
 
   // An extension that fails means the simplification lost information: no model at all is
   // better than a wrong one.

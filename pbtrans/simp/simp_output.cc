@@ -187,7 +187,7 @@ void Solver::writeSimplified() {
     fprintf(f, " 0\n");
     checkedClose(f, varmap_file);
   }
-  if (fflush(elim_file) != 0) file_error("Could not write the eliminated-clause file", elim_file_name ? elim_file_name : "(named file)");
+  flushRecords();
   end_run(0);
 }
 

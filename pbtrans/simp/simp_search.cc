@@ -100,7 +100,7 @@ Clause Solver::propagate() {
         if (value(lits[k]) != l_False) {
           lits[1] = lits[k];
           lits[k] = false_lit;
-          watch_lists[toInt(~lits[1])].push(c);
+          pushGrowing(watch_lists[toInt(~lits[1])], c);
           moved = true;
           break;
         }

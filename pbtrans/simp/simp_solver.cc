@@ -88,8 +88,7 @@ void Clause_t::deleteTemporary(Clause_t* c) {
   xfree(c);
 }
 
-uint64_t Clause_t::signature() const {
-  if (!temporary()) return signature_;
+uint64_t Clause_t::tmpSignature() const {
   uint64_t sig = 0;
   for (int i = 0; i < size(); i++) sig |= litBit((*this)[i]);
   return sig;
@@ -298,16 +297,22 @@ Solver::Solver(OccurMode mode, const char* elim_name)
 }
 
 Solver::~Solver() {
+  // Pooled blocks go with the pool.
   for (int i = 0; i < problem_clauses.size(); i++)
-    if (problem_clauses[i] != Clause_NULL) xfree(problem_clauses[i]);
+    if (problem_clauses[i] != Clause_NULL && problem_clauses[i]->fromMalloc()) xfree(problem_clauses[i]);
   for (int i = 0; i < learnt_clauses.size(); i++)
-    if (learnt_clauses[i] != Clause_NULL) xfree(learnt_clauses[i]);
-  for (int i = 0; i < garbage.size(); i++) xfree(garbage[i]);
-  if (subsume1_clause != Clause_NULL) Clause_t::deleteTemporary(subsume1_clause);
-  if (elim_file_name != nullptr)
+    if (learnt_clauses[i] != Clause_NULL && learnt_clauses[i]->fromMalloc()) xfree(learnt_clauses[i]);
+  for (int i = 0; i < garbage.size(); i++)
+    if (garbage[i]->fromMalloc()) xfree(garbage[i]);
+  for (Clause t : {subsume1_clause, def_clause, findDef_clause})
+    if (t != Clause_NULL) Clause_t::deleteTemporary(t);
+  if (elim_file_name != nullptr) {
     deleteTmpFile(elim_file_name, true);
-  else if (elim_file != nullptr)
+  } else if (elim_file != nullptr) {
+    // A named file is kept: it gets every record.
+    flushRecords();
     fclose(elim_file);
+  }
 }
 
 Var Solver::newVar(bool decision_var) {

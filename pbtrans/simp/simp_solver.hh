@@ -25,10 +25,15 @@ class Clause_t {
   uint32_t header_;
   uint64_t signature_;
   alignas(8) char body_[sizeof(vec<Lit>)];
-  static const uint32_t dead_bit = 0x80000000u;  // in header_, above every size
+  // Flags in header_, above every size: a dead clause (see below), and a block that came
+  // from malloc rather than from the solver's pool.
+  static const uint32_t dead_bit = 0x80000000u;
+  static const uint32_t malloc_bit = 0x40000000u;
+  static const uint32_t flag_bits = dead_bit | malloc_bit;
 
   vec<Lit>& tmp() { return *reinterpret_cast<vec<Lit>*>(body_); }
   const vec<Lit>& tmp() const { return *reinterpret_cast<const vec<Lit>*>(body_); }
+  uint64_t tmpSignature() const;
   Lit* stored() { return reinterpret_cast<Lit*>(body_); }
   const Lit* stored() const { return reinterpret_cast<const Lit*>(body_); }
 
@@ -41,17 +46,20 @@ public:
 
   int id() const { return id_; }
   bool temporary() const { return id_ < 0; }
-  int size() const { return temporary() ? tmp().size() : (int)((header_ & ~dead_bit) >> 1); }
+  static const int max_size = (int)(malloc_bit >> 1) - 1;
+  int size() const { return temporary() ? tmp().size() : (int)((header_ & ~flag_bits) >> 1); }
   // A removed clause whose entries may still stand in occurrence and watch lists; its
   // memory stays valid until those lists are cleaned (Solver::collectGarbage).
   bool dead() const { return (header_ & dead_bit) != 0; }
   void setDead() { header_ |= dead_bit; }
+  bool fromMalloc() const { return (header_ & malloc_bit) != 0; }
+  void setFromMalloc(bool yes) { header_ = yes ? header_ | malloc_bit : header_ & ~malloc_bit; }
   bool learnt() const { return !temporary() && (header_ & 1); }
   Lit* lits() { return temporary() ? tmp().begin() : stored(); }
   const Lit* lits() const { return temporary() ? tmp().begin() : stored(); }
   Lit& operator[](int i) { return lits()[i]; }
   Lit operator[](int i) const { return lits()[i]; }
-  uint64_t signature() const;
+  uint64_t signature() const { return temporary() ? tmpSignature() : signature_; }
   float& activity() {
     assert(learnt());
     return *reinterpret_cast<float*>(stored() + size());
@@ -75,10 +83,66 @@ void swapVecs(vec<T>& a, vec<T>& b) {
   memcpy((void*)&b, tmp, sizeof tmp);
 }
 
+// Appends to a clause list, doubling its room when full: the lists grow often and long.
+inline void pushGrowing(vec<Clause_t*>& v, Clause_t* c) {
+  if (v.size() == v.capacity()) v.grow(v.capacity() < 4 ? 4 : 2 * v.capacity());
+  v.push(c);
+}
+
 inline uint64_t litBit(Lit p) { return (uint64_t)1 << ((unsigned)toInt(p) & 63); }
 
 //=================================================================================================
 // Small containers.
+
+// Clause memory: blocks of up to max_bytes come from free lists by size class, carved out
+// of large chunks that go back only with the pool; longer ones from malloc. A block may be
+// released under a smaller size than it was taken with (a clause rewritten shorter in its
+// own memory): it then serves the smaller class.
+class ClausePool {
+public:
+  static const size_t granule = 8;
+  static const size_t max_bytes = 512;
+
+  ClausePool() {
+    for (size_t i = 0; i <= max_bytes / granule; i++) free_heads[i] = nullptr;
+  }
+  ~ClausePool() {
+    for (int i = 0; i < chunks.size(); i++) xfree(chunks[i]);
+  }
+  ClausePool(const ClausePool&) = delete;
+  ClausePool& operator=(const ClausePool&) = delete;
+
+  static bool pooled(size_t bytes) { return bytes <= max_bytes; }
+  void* alloc(size_t bytes) {
+    size_t k = (bytes + granule - 1) / granule;
+    if (free_heads[k] != nullptr) {
+      void* p = free_heads[k];
+      free_heads[k] = *static_cast<void**>(p);
+      return p;
+    }
+    size_t need = k * granule;
+    if ((size_t)(chunk_end - chunk_next) < need) {
+      chunks.push((char*)xmalloc(chunk_bytes));
+      chunk_next = chunks.last();
+      chunk_end = chunk_next + chunk_bytes;
+    }
+    void* p = chunk_next;
+    chunk_next += need;
+    return p;
+  }
+  void release(void* p, size_t bytes) {
+    size_t k = (bytes + granule - 1) / granule;
+    *static_cast<void**>(p) = free_heads[k];
+    free_heads[k] = p;
+  }
+
+private:
+  static const size_t chunk_bytes = 1 << 16;
+  void* free_heads[max_bytes / granule + 1];
+  vec<char*> chunks;
+  char* chunk_next = nullptr;
+  char* chunk_end = nullptr;
+};
 
 // A set of stored clauses with constant-time add and exclude; excluded members leave null
 // entries that later adds reuse.
@@ -271,11 +335,18 @@ public:
   int64_t last_cleanup_inspects = 0;
   vec<char> lit_marks;
   vec<Lit> unit_buffer;
-  vec<int> record_buffer;
+  vec<int> record_buffer;  // eliminated-clause records not yet written to elim_file
   vec<Lit> add_buffer;         // addClause's working copy
   vec<Lit> strengthen_buffer;  // strengthenClause's kept literals
   vec<Lit> resolvent_buffer;   // countResolvents' and eliminateByResolution's resolvent
   Clause subsume1_clause = Clause_NULL;  // subsume1's flipped copy, kept between calls
+  // Scratch kept between calls (none of their users is re-entered while it works):
+  Clause def_clause = Clause_NULL;      // maybeEliminate's definition
+  Clause findDef_clause = Clause_NULL;  // findDef's implied literals
+  vec<Lit> unit_def_buffer;             // findUnitDef's partners of x
+  vec<Lit> substitute_buffer;           // substitute's new clause
+  vec<Clause> subsumed_buffer;          // subsume0's subsumed clauses
+  ClausePool clause_pool;
   SolverStats stats;
   vec<lbool> model;
   int verbosity = 0;
@@ -376,6 +447,9 @@ public:
 
   // Model extension.
   void extendModel();
+  // Writes the buffered records to elim_file (and flushes the stream); a failed write
+  // ends the run, since a lost record would make extended models wrong.
+  void flushRecords();
 
   // Formula output.
   void writeSimplified();
@@ -403,6 +477,12 @@ private:
   void unlink(Clause c, Var eliminated_var, bool in_place);
   void unlinkForRewrite(Clause c) { unlink(c, var_Undef, true); }
   void releaseMemory(Clause c);
+  void freeBlock(Clause c);
+  Clause scratchClause(Clause& slot) {
+    if (slot == Clause_NULL) slot = Clause_t::newTemporary();
+    slot->clear();
+    return slot;
+  }
   void createTmpFiles(const char* name);
   void writeRecord(Clause c);
   // Moves x's occurrence lists out into the two vectors and unlinks every clause in them,

@@ -56,7 +56,8 @@ bool Solver::isSubsumed(Clause c) {
 
 void Solver::subsume0(Clause c, int* counter) {
   if (!opt_0sub) return;
-  vec<Clause> found;
+  vec<Clause>& found = subsumed_buffer;
+  found.clear();
   findSubsumed(c, found);
   for (int i = 0; i < found.size(); i++) {
     if (counter != nullptr) (*counter)++;

@@ -89,4 +89,42 @@ TEST(IncrementalBound, AllowsExactlyTheAssignmentsWithinTheBound) {
   }
 }
 
+// The least subset sum above every bound, against the sums enumerated, as the weights
+// arrive one by one; past its bit budget the answer is the bound + 1.
+TEST(SubsetSums, LeastSumAboveTheBound) {
+  const std::vector<std::vector<LINT>> rows = {
+      {3, 5}, {1, 1, 1}, {64, 1, 130}, {7, 7, 7, 200}, {63, 64, 65, 127, 128, 129}, {1000}};
+  for (const std::vector<LINT>& ws : rows) {
+    SubsetSums sums;
+    std::vector<LINT> sofar;
+    for (LINT w : ws) {
+      sums.add(w);
+      sofar.push_back(w);
+      LINT total = 0;
+      for (LINT x : sofar) total += x;
+      std::vector<bool> reach(static_cast<std::size_t>(total) + 1, false);
+      for (uint32_t m = 0; m < (1u << sofar.size()); ++m) {
+        LINT s = 0;
+        for (std::size_t i = 0; i < sofar.size(); ++i)
+          if ((m >> i) & 1) s += sofar[i];
+        reach[static_cast<std::size_t>(s)] = true;
+      }
+      for (LINT a = -1; a <= total + 2; ++a) {
+        LINT want = a >= total ? a + 1 : total + 1;
+        for (LINT k = std::max<LINT>(a + 1, 0); k <= total; ++k)
+          if (reach[static_cast<std::size_t>(k)]) {
+            want = k;
+            break;
+          }
+        EXPECT_EQ(want, sums.next_above(a)) << "bound " << a << " after " << sofar.size() << " weights";
+      }
+    }
+  }
+  SubsetSums small(100);
+  small.add(60);
+  EXPECT_EQ(60, small.next_above(3));
+  small.add(60);  // 120 sums need more bits than 100
+  EXPECT_EQ(4, small.next_above(3));
+}
+
 }  // namespace

@@ -155,7 +155,10 @@ void check(const Formula& f, Mode m, bool calc_lb, const std::string& what) {
   EXPECT_TRUE(next.solve(found)) << "the model found is not among those handed on";
 }
 
-Formula random_formula(std::mt19937& rng, bool weighted) {
+// How the weights of a random formula are drawn.
+enum Weights { UNIT, SMALL, DISTINCT, EQUAL, ONE_HUGE };
+
+Formula random_formula(std::mt19937& rng, Weights profile) {
   Formula f;
   f.nvars = 3 + rng() % 5;
   auto rlit = [&] {
@@ -173,7 +176,15 @@ Formula random_formula(std::mt19937& rng, bool weighted) {
     std::vector<int> c;
     for (int k = 1 + rng() % 2; k > 0; --k) c.push_back(rlit());
     f.soft.push_back(c);
-    f.weights.push_back(weighted ? ws[rng() % 7] : 1);
+    LINT w = 1;
+    switch (profile) {
+      case UNIT: break;
+      case SMALL: w = ws[rng() % 7]; break;
+      case DISTINCT: w = 1 + static_cast<LINT>(rng() % 5000); break;
+      case EQUAL: w = 6; break;  // weighted, all the same
+      case ONE_HUGE: w = i == 0 ? (LINT(1) << 40) : 1 + static_cast<LINT>(rng() % 4); break;
+    }
+    f.weights.push_back(w);
   }
   return f;
 }
@@ -182,9 +193,9 @@ const Mode kModes[] = {MSU3, BINC, BINCB};
 
 TEST(Msu3BinC, RandomFormulasReachTheBruteForceOptimum) {
   std::mt19937 rng(20261215);
-  for (int i = 0; i < 150; ++i) {
-    bool weighted = i % 2;
-    Formula f = random_formula(rng, weighted);
+  const Weights profiles[] = {UNIT, SMALL, DISTINCT, EQUAL, ONE_HUGE};
+  for (int i = 0; i < 300; ++i) {
+    Formula f = random_formula(rng, profiles[i % 5]);
     for (Mode m : kModes)
       for (bool lb : {false, true}) check(f, m, lb, "random formula " + std::to_string(i));
   }

@@ -339,7 +339,7 @@ std::vector<std::vector<int>> liveClauses(const Simp::Solver& s) {
 }
 
 std::vector<std::vector<int>> records(Simp::Solver& s) {
-  fflush(s.elim_file);
+  s.flushRecords();
   std::vector<std::vector<int>> out;
   FILE* f = fopen(s.elim_file_name, "rb");
   int n;
