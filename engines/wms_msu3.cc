@@ -44,7 +44,7 @@ LINT WMSU3::model_cost() const {
   for (std::size_t i = 0; i < soft_clauses.size(); ++i) {
     const MSClause& clause = *soft_clauses[i];
     bool satisfied = false;
-    for (uint32_t j = 0; j < own_size[i] && !satisfied; ++j)
+    for (int j = 0; j < clause.size() && !satisfied; ++j)
       satisfied = sat_oracle->modelValue(clause[j]) == Minisat::lbool(uint8_t(MS_TRUE));
     if (!satisfied && __builtin_add_overflow(sum, soft_weights[i], &sum))
       sum = std::numeric_limits<LINT>::max();
