@@ -229,6 +229,7 @@ void Encoder::need(InstallableUnit* unit) {
   if (needed_count > static_cast<uint32_t>(needed_limit)) return;
   ++needed_count;
   unit->needed = true;
+  unit->complete();
   unit->var = package_version_variables.add_variable(PackageVersion(unit->name, unit->version));
   needed_units_by_name[unit->name].push_back(unit);
   need(unit->depends);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include "clauses/clause_set.hh"
 #include "encodings/card_networks.hh"
+#include "encodings/pbenc.hh"
+#include "encodings/wms_pbenc.hh"
 #include <cassert>
 #include <limits>
 #include <iostream>
@@ -27,7 +29,7 @@ uint8_t WMSU3::solve() {
   if (weighted) {
     take_top_level_unit_cores();
     uint8_t r = exhaust_cores();
-    if (r != MS_TRUE || cost == best_cost) return r;
+    if (r != MS_TRUE || (cost == best_cost && !translated_bound())) return r;
     // The first phase took the disjoint cores already.
     start_bound();
     solve_loop_w(true);
@@ -124,7 +126,8 @@ uint8_t WMSU3::exhaust_cores() {
     if (verbose) print_progress();
   }
   unsat_core.clear();
-  if (cost == best_cost) return close_by_cores();
+  // The translated bound (a test path for the other pseudo-Boolean codes) always runs.
+  if (cost == best_cost && !translated_bound()) return close_by_cores();
   return MS_TRUE;
 }
 
@@ -239,8 +242,40 @@ bool WMSU3::process_unsat_core(bool bound) {
   return true;
 }
 
+bool WMSU3::translated_bound() const { return weighted && pb_encoding != PB_ENC_BDD; }
+
+uint64_t WMSU3::translations = 0;
+
+// The whole constraint is translated again for each bound, through the weighted at-most
+// dispatcher, under a fresh selector: the incremental oracle keeps every clause it got,
+// so the constraint it replaces is switched off for good by the unit on its selector.
+LINT WMSU3::translate_bound(LINT k) {
+  if (bound_lit != 0) {
+    MSClause* off = new MSClause();
+    off->push(to_ms_lit(-bound_lit));
+    add_hard_clause(off);
+  }
+  if (k >= bound->total()) return 0;
+  BasicClauseSet set;
+  LitVector lits(relax_vars), weights(relax_weights);
+  encode_atmost_pb(id_manager, set, lits, weights, k);
+  ++translations;
+  const LINT selector = static_cast<LINT>(++id_manager.top_id);
+  check_ms_var(static_cast<uint64_t>(selector));
+  std::vector<BasicClause*> clauses;
+  if (deterministic) clauses = set.sorted_by_id();
+  else clauses.assign(set.begin(), set.end());
+  for (BasicClause* c : clauses) {
+    MSClause* clause = new MSClause();
+    for (LINT l : c->lits) clause->push(to_ms_lit(l));
+    clause->push(to_ms_lit(-selector));
+    add_hard_clause(clause);
+  }
+  return selector;
+}
+
 void WMSU3::bound_unsat_cores(bool) {
-  bound_lit = bound->at_most(cost - fixed_cost);
+  bound_lit = translated_bound() ? translate_bound(cost - fixed_cost) : bound->at_most(cost - fixed_cost);
   extra_assumptions.clear();
   if (bound_lit != 0) extra_assumptions.push_back(to_ms_lit(bound_lit));
 }

@@ -30,6 +30,12 @@ class WMSU3 : public WMSAlgo {
   // The weighted levels' first phase, before any bound: see the .cc. MS_TRUE when it
   // ended with a model (cost is then a lower bound, best_cost that model's cost).
   uint8_t exhaust_cores();
+  // Under a pseudo-Boolean code other than the default decision diagrams the weighted
+  // bound is translated whole for each new bound by encode_atmost_pb (see the .cc), and
+  // translations counts those calls; otherwise the incremental bound serves.
+  bool translated_bound() const;
+  LINT translate_bound(LINT k);
+  static uint64_t translations;
   // Relaxes the first phase's core clauses and sets the bound at the cost reached.
   void start_bound();
   // Ends a level whose first phase proved its optimum (see the .cc).

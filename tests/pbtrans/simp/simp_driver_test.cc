@@ -261,7 +261,7 @@ TEST(SimpDriver, OneTemporaryFileWhileTheSolverLivesNoneAfterAlsoOnASignal) {
   }
 }
 
-TEST(SimpDriver, FailuresToOpenTheOutputsEndTheRunWithTheirCodes) {
+TEST(SimpDriver, FailuresToOpenOrWriteTheOutputsEndTheRunWithTheirCodes) {
   TempDir dir;
   std::string in = dir.write("in.cnf", "p cnf 3 2\n1 2 0\n-1 3 0\n");
   struct Row {
@@ -270,7 +270,14 @@ TEST(SimpDriver, FailuresToOpenTheOutputsEndTheRunWithTheirCodes) {
     const char* message;
   };
   const std::string missing = dir.path() + "/no/such/dir/";
+  // A device that takes no byte: every open succeeds and every write fails.
+  const std::string full_bcnf = dir.path() + "/full.bcnf";
+  ASSERT_EQ(symlink("/dev/full", full_bcnf.c_str()), 0);
   const Row rows[] = {
+      {{"--pre-sat", "/dev/full"}, 1, "ERROR! Could not write output file: /dev/full"},
+      {{"--pre-sat", full_bcnf}, 2, "ERROR! Could not write file: "},
+      {{"--pre-sat", dir.path() + "/ok2.cnf", "--varmap", "/dev/full"}, 1, "ERROR! Could not write output file: /dev/full"},
+      {{"--elim-file", "/dev/full"}, 1, "Could not write the eliminated-clause file"},
       {{"--pre-sat", missing + "x.cnf"}, 1, "ERROR! Could not open output file: "},
       {{"--pre-sat", missing + "x.bcnf"}, 2, "ERROR! Could not open file for writing: "},
       {{"--pre-sat", dir.path() + "/ok.cnf", "--varmap", missing + "map"}, 1, "ERROR! Could not open output file: "},
