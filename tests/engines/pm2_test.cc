@@ -8,7 +8,7 @@
 #include <set>
 #include <vector>
 
-#include "driver_fixture.hh"
+#include "support/driver_fixture.hh"
 #include "engines/wms_pm2.hh"
 
 namespace {
