@@ -46,7 +46,7 @@ LINT WMSU3::model_cost() const {
   for (std::size_t i = 0; i < soft_clauses.size(); ++i) {
     const MSClause& clause = *soft_clauses[i];
     bool satisfied = false;
-    for (uint32_t j = 0; j < own_size[i] && !satisfied; ++j)
+    for (int j = 0; j < clause.size() && !satisfied; ++j)
       satisfied = sat_oracle->modelValue(clause[j]) == Minisat::lbool(uint8_t(MS_TRUE));
     if (!satisfied && __builtin_add_overflow(sum, soft_weights[i], &sum))
       sum = std::numeric_limits<LINT>::max();
@@ -209,11 +209,7 @@ void WMSU3::keep_bound() {
   add_hard_clause(unit);
 }
 
-// A soft clause is relaxed once its blocking literal is no longer its last literal.
-bool WMSU3::is_relaxed(uint64_t soft_index) const {
-  const MSClause& cl = *soft_clauses[soft_index];
-  return cl[cl.size() - 1] != ms_pos(static_cast<uint64_t>(blocking_vars[soft_index]));
-}
+bool WMSU3::is_relaxed(uint64_t soft_index) const { return !relax_lits[soft_index].empty(); }
 
 bool WMSU3::relax_new_core_clauses() {
   std::vector<LINT> vars, weights;
