@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cassert>
 #include <exception>
 #include <functional>
 #include <iostream>
@@ -242,7 +243,9 @@ void Encoder::need(InstallableUnit* unit) {
   ++needed_count;
   unit->needed = true;
   unit->complete();
+  assert(unit->lists_source == nullptr);
   unit->var = package_version_variables.add_variable(PackageVersion(unit->name, unit->version));
+  assert(unit->var != 0);
   needed_units_by_name[unit->name].push_back(unit);
   need(unit->depends);
   if (recommends_enabled) need(unit->recommends);
