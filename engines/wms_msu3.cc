@@ -274,8 +274,10 @@ LINT WMSU3::translate_bound(LINT k) {
   return selector;
 }
 
-void WMSU3::bound_unsat_cores(bool) {
-  bound_lit = translated_bound() ? translate_bound(cost - fixed_cost) : bound->at_most(cost - fixed_cost);
+void WMSU3::bound_unsat_cores(bool) { set_bound(cost); }
+
+void WMSU3::set_bound(LINT k) {
+  bound_lit = translated_bound() ? translate_bound(k - fixed_cost) : bound->at_most(k - fixed_cost);
   extra_assumptions.clear();
   if (bound_lit != 0) extra_assumptions.push_back(to_ms_lit(bound_lit));
 }
@@ -290,21 +292,53 @@ void WMSU3::split_unsat_core(LINT) {}
 // The new cost is the least subset sum above the current one of the weights of every
 // relaxation variable, those this core is about to create included. Leaving the new
 // ones out could jump past the optimum: a core that adds a light clause next to a
-// relaxed heavy one only proves that one more clause is falsified. No cost goes past the
-// best model's: a call at that bound is satisfiable once that model's falsified clauses
-// are relaxed.
+// relaxed heavy one only proves that one more clause is falsified.
+// Lower-bound jumps: once a call at the cost fails on the bound alone, the next calls
+// bound the relaxation variables at cost + delta - 1, delta doubling while they keep
+// failing on the bound alone. Such a failure proves every model dearer than the probe:
+// a model m of the level with cost(m) <= p would satisfy every clause of the core (the
+// hard clauses, and the relaxed clauses with r = "m falsifies the clause", whose weight
+// is at most cost(m) <= p). So the cost becomes the least subset sum above p, still a
+// lower bound. A satisfiable probe is an upper bound (best_cost) and starts delta at 1
+// again; a core with new clauses relaxes them, and moves the cost only at delta 1. No
+// probe and no cost goes past the best model's cost: a call at that bound is
+// satisfiable once that model's falsified clauses are relaxed. The loop ends only on a
+// satisfiable call at the cost itself, which is then the optimum.
 void WMSU3::solve_loop_w(bool bound) {
   take_top_level_unit_cores();
+  LINT delta = 1;
   for (;;) {
-    if (ask_sat_oracle() != MS_FALSE) break;
+    LINT probe = cost;
+    if (bound && delta > 1) {
+      if (__builtin_add_overflow(cost, delta - 1, &probe)) probe = std::numeric_limits<LINT>::max();
+      if (best_cost >= 0) probe = std::min(probe, best_cost - 1);
+      probe = std::max(probe, cost);
+    }
+    if (bound && probe != cost) set_bound(probe);
+    uint8_t r = ask_sat_oracle();
+    if (r == MS_UNDEF) break;
+    if (r == MS_TRUE) {
+      if (probe == cost) break;
+      LINT c = model_cost();
+      if (best_cost < 0 || c < best_cost) best_cost = c;
+      delta = 1;
+      set_bound(cost);
+      continue;
+    }
     calc_unsat_core_w();
     if (unsat_core.empty()) return;
     ++core_count;
+    const bool relaxed = relax_new_core_clauses();
     // Without a bound a core of relaxed clauses only means the hard clauses fail.
-    if (!relax_new_core_clauses() && !bound) return;
-    cost = fixed_cost + sums.next_above(cost - fixed_cost);
+    if (!relaxed && !bound) return;
+    if (!relaxed) {
+      cost = fixed_cost + sums.next_above(probe - fixed_cost);
+      if (delta <= std::numeric_limits<LINT>::max() / 2) delta *= 2;
+    } else if (probe == cost) {
+      cost = fixed_cost + sums.next_above(cost - fixed_cost);
+    }
     if (best_cost >= 0) cost = std::min(cost, best_cost);
-    if (bound) bound_unsat_cores(true);
+    if (bound) set_bound(cost);
     if (verbose) print_progress();
     refresh_oracle();
   }

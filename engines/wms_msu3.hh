@@ -22,7 +22,9 @@ class WMSU3 : public WMSAlgo {
   uint8_t solve() override;
   bool process_unsat_core(bool bound) override;
   void relax_unsat_core() override;
-  void bound_unsat_cores(bool last_only) override;
+  void bound_unsat_cores(bool last_only) override;  // the bound at cost
+  // "The relaxation variables weigh at most k - fixed_cost" becomes the assumed bound.
+  void set_bound(LINT k);
   void solve_loop_w(bool bound) override;
   LINT calc_unsat_core_w() override;
   void split_unsat_core(LINT min_weight) override;  // nothing: MSU3 never splits
