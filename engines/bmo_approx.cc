@@ -195,17 +195,6 @@ int64_t BMOExt::run_pellix_ext(const std::string& out_path, const std::string& i
   return get_pellix_result(out_path, mcs, level);
 }
 
-void BMOExt::recover_soft() {
-  const uint64_t top = oracle->orig_top_id;
-  for (MSClause*& clause : (*level_soft_clauses)[current_level]) {
-    MSClause* own = new MSClause();
-    for (int i = 0; i < clause->size(); ++i)
-      if (static_cast<uint64_t>(Minisat::var((*clause)[i])) <= top) own->push((*clause)[i]);
-    delete clause;
-    clause = own;
-  }
-}
-
 void BMOExt::show_approx_solution(unsigned long level) {
   const MSClauses& soft = (*level_soft_clauses)[level];
   const MSWeights& weights = (*level_weights)[level];
@@ -240,7 +229,6 @@ void BMOExt::solve_approx_ext() {
   if (options.approx_levels == 0 && current_level == n) return;
 
   ToolTempFile out("pellix_out_"), in("pellix_in_");
-  if (current_level < n - a) recover_soft();
   start_time = wall_clock_seconds();
   if (current_level < n) {
     std::vector<uint64_t> mcs;

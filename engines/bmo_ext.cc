@@ -130,20 +130,23 @@ void BMOExt::copy_soft() {
   std::size_t kept = 0;
   for (std::size_t i = 0; i < algo.soft_clauses.size(); ++i) {
     if (!algo.active_soft[i]) continue;
-    MSClause* clause = algo.soft_clauses[i];
-    LINT blocking = algo.blocking_vars[i];
-    algo.soft_clauses[kept] = clause;
-    algo.blocking_vars[kept] = blocking;
-    ++kept;
+    const MSClause& own = *algo.soft_clauses[i];
+    const std::vector<Minisat::Lit>& relax = algo.relax_lits[i];
     // The relaxation literals stay: they tie the clause to the constraints that hold
     // this level at its optimum.
     MSClause* hard = new MSClause();
-    for (int j = 0; j < clause->size(); ++j)
-      if (Minisat::var((*clause)[j]) != blocking) hard->push((*clause)[j]);
+    hard->capacity(own.size() + static_cast<int>(relax.size()));
+    for (int j = 0; j < own.size(); ++j) hard->push_(own[j]);
+    for (Minisat::Lit r : relax) hard->push_(r);
     hard_clauses->push_back(hard);
+    algo.soft_clauses[kept] = algo.soft_clauses[i];
+    algo.blocking_vars[kept] = algo.blocking_vars[i];
+    algo.relax_lits[kept].swap(algo.relax_lits[i]);
+    ++kept;
   }
   algo.soft_clauses.resize(kept);
   algo.blocking_vars.resize(kept);
+  algo.relax_lits.resize(kept);
 }
 
 void BMOExt::copy_hard() {

@@ -68,7 +68,6 @@ public:
   // clauses restored) when the time limit stopped the SAT call.
   bool calc_approx_model(const std::vector<uint64_t>& mcs, unsigned long level);
   void copy_soft(const std::vector<bool>& in_mcs, MSClauses& soft);
-  void recover_soft();
   void show_approx_solution(unsigned long level);
   // One SAT call over the hard clauses, under the exact time limit or without a limit.
   void final_sat_call(bool with_limit);

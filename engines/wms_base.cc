@@ -46,9 +46,7 @@ WMSAlgo::WMSAlgo(MSClauses& hard, MSClauses& soft, MSWeights& weights, IDManager
   for (std::size_t i = 0; i < soft.size(); ++i) {
     uint64_t b = ++id_manager.top_id;
     check_ms_var(b);
-    uint32_t own = static_cast<uint32_t>(soft[i]->size());
-    soft[i]->push(ms_pos(b));
-    add_soft_clause(soft[i], weights[i], b, own);
+    add_soft_clause(soft[i], weights[i], b);
   }
   initialize_oracle();
   if (verbose) cost_width = 1 + static_cast<int32_t>(std::to_string(top_weight).size());
@@ -75,14 +73,28 @@ void WMSAlgo::set_guard(uint64_t c, Minisat::Var g) {
   guard_owner[g] = static_cast<int64_t>(c);
 }
 
-void WMSAlgo::add_soft_clause(MSClause* c, LINT weight, uint64_t blocking, uint32_t own) {
-  assert(own < static_cast<uint32_t>(c->size()) && Minisat::var((*c)[own]) == Minisat::Var(blocking));
+void WMSAlgo::oracle_clause(uint64_t c, Minisat::Var guard, Minisat::vec<Minisat::Lit>& out) const {
+  const MSClause& own = *soft_clauses[c];
+  const std::vector<Minisat::Lit>& relax = relax_lits[c];
+  out.clear();
+  out.capacity(own.size() + 1 + static_cast<int>(relax.size()));
+  for (int i = 0; i < own.size(); ++i) out.push_(own[i]);
+  out.push_(Minisat::mkLit(guard, false));
+  for (Minisat::Lit r : relax) out.push_(r);
+}
+
+void WMSAlgo::full_clause(uint64_t c, Minisat::vec<Minisat::Lit>& out) const {
+  oracle_clause(c, static_cast<Minisat::Var>(blocking_vars[c]), out);
+}
+
+void WMSAlgo::add_soft_clause(MSClause* c, LINT weight, uint64_t blocking,
+                              const std::vector<Minisat::Lit>& relax) {
   std::size_t index = soft_clauses.size();
   soft_clauses.push_back(c);
+  relax_lits.push_back(relax);
   soft_weights.push_back(weight);
   active_soft.push_back(true);
   hardened.push_back(false);
-  own_size.push_back(own);
   blocking_vars.push_back(static_cast<LINT>(blocking));
   blocking_index[blocking] = index;
   assumptions.push(~ms_pos(blocking));
@@ -90,7 +102,9 @@ void WMSAlgo::add_soft_clause(MSClause* c, LINT weight, uint64_t blocking, uint3
   set_guard(index, static_cast<Minisat::Var>(blocking));
   if (incremental && sat_oracle != nullptr) {
     oracle_vars();
-    sat_oracle->addClause(*c);
+    Minisat::vec<Minisat::Lit> clause;
+    full_clause(index, clause);
+    sat_oracle->addClause(clause);
   }
 }
 
@@ -116,12 +130,15 @@ void WMSAlgo::initialize_oracle() {
     sat_oracle->addClause(*hard_clauses[i]);
   }
   const std::size_t m = soft_clauses.size();
+  Minisat::vec<Minisat::Lit> clause;
   for (std::size_t i = 0; i < m; ++i) {
     if (i + 16 < m) __builtin_prefetch(soft_clauses[i + 16]);
     if (i + 8 < m) __builtin_prefetch(static_cast<Minisat::Lit*>(*soft_clauses[i + 8]));
     set_guard(i, static_cast<Minisat::Var>(blocking_vars[i]));
     hardened[i] = false;
-    if (active_soft[i]) sat_oracle->addClause(*soft_clauses[i]);
+    if (!active_soft[i]) continue;
+    full_clause(i, clause);
+    sat_oracle->addClause(clause);
   }
   dirty.clear();
 }
@@ -134,7 +151,7 @@ void WMSAlgo::reinitialize_oracle() {
 
 // A clause in the oracle cannot gain a literal. The relaxed clause enters as a new copy
 // under a fresh guard, and the old copy is satisfied for good by its old guard, which is
-// no longer assumed; the clause object itself keeps its blocking literal.
+// no longer assumed; the level's own view of the clause keeps its blocking variable.
 void WMSAlgo::refresh_oracle() {
   if (!incremental) {
     reinitialize_oracle();
@@ -146,9 +163,7 @@ void WMSAlgo::refresh_oracle() {
     uint64_t g = ++id_manager.top_id;
     oracle_vars();
     sat_oracle->addClause(ms_pos(static_cast<uint64_t>(guards[c])));
-    soft_clauses[c]->copyTo(copy);
-    assert(Minisat::var(copy[own_size[c]]) == Minisat::Var(blocking_vars[c]));
-    copy[own_size[c]] = ms_pos(g);
+    oracle_clause(c, static_cast<Minisat::Var>(g), copy);
     sat_oracle->addClause(copy);
     set_guard(c, static_cast<Minisat::Var>(g));
   }
@@ -156,7 +171,7 @@ void WMSAlgo::refresh_oracle() {
 }
 
 void WMSAlgo::relax_clause(uint64_t c, uint64_t r) {
-  soft_clauses[c]->push(ms_pos(r));
+  relax_lits[c].push_back(ms_pos(r));
   if (incremental) dirty.push_back(c);
 }
 
@@ -228,7 +243,8 @@ bool WMSAlgo::process_unsat_core(bool bound) {
 void WMSAlgo::remove_unit_core() {
   uint64_t c = unsat_core[0];
   active_soft[c] = false;
-  const MSClause& clause = *soft_clauses[c];
+  MSClause clause;
+  full_clause(c, clause);
   Minisat::Var blocking = static_cast<Minisat::Var>(blocking_vars[c]);
   for (int i = 0; i < clause.size(); ++i) {
     MSClause* unit = new MSClause();
@@ -248,11 +264,12 @@ void WMSAlgo::take_top_level_unit_cores() {
   for (std::size_t i = 0; i < n; ++i) {
     if (!active_soft[i] || hardened[i]) continue;
     const MSClause& clause = *soft_clauses[i];
-    Minisat::Var blocking = static_cast<Minisat::Var>(blocking_vars[i]);
+    const Minisat::lbool f = Minisat::lbool(uint8_t(MS_FALSE));
     bool falsified = true;
     for (int j = 0; j < clause.size() && falsified; ++j)
-      falsified = Minisat::var(clause[j]) == blocking ||
-                  sat_oracle->value(clause[j]) == Minisat::lbool(uint8_t(MS_FALSE));
+      falsified = sat_oracle->value(clause[j]) == f;
+    for (std::size_t j = 0; j < relax_lits[i].size() && falsified; ++j)
+      falsified = sat_oracle->value(relax_lits[i][j]) == f;
     if (!falsified) continue;
     unsat_core.assign(1, i);
     LINT w = weighted ? soft_weights[i] : 1;
@@ -294,7 +311,7 @@ void WMSAlgo::harden_by_model() {
   for (std::size_t i = 0; i < soft_clauses.size(); ++i) {
     const MSClause& clause = *soft_clauses[i];
     bool satisfied = false;
-    for (uint32_t j = 0; j < own_size[i] && !satisfied; ++j)
+    for (int j = 0; j < clause.size() && !satisfied; ++j)
       satisfied = sat_oracle->modelValue(clause[j]) == Minisat::lbool(uint8_t(MS_TRUE));
     if (!satisfied && __builtin_add_overflow(model_cost, soft_weights[i], &model_cost))
       model_cost = std::numeric_limits<LINT>::max();
@@ -430,8 +447,11 @@ void WMSAlgo::dump_formula(std::ostream& out) {
   if (!plain) out << " " << top_weight;
   out << "\n";
   for (MSClause* c : hard_clauses) dump_clause(out, c, INT32_MAX, top_weight);
-  for (std::size_t i = 0; i < soft_clauses.size(); ++i)
-    dump_clause(out, soft_clauses[i], static_cast<int32_t>(blocking_vars[i]), soft_weights[i]);
+  MSClause clause;
+  for (std::size_t i = 0; i < soft_clauses.size(); ++i) {
+    full_clause(i, clause);
+    dump_clause(out, &clause, static_cast<int32_t>(blocking_vars[i]), soft_weights[i]);
+  }
 }
 
 void WMSAlgo::dump_clause(std::ostream& out, const MSClause* c, int32_t skipped_var,

@@ -59,9 +59,9 @@ inline Minisat::Lit ms_pos(uint64_t v) { return Minisat::mkLit(static_cast<Minis
 
 class WMSAlgo : public LevelAlgorithm {
 public:
-  // hard and soft are copied (not the clause objects), weights parallels soft, ids is
-  // copied. Each soft clause object gets its blocking literal appended, and the first
-  // oracle is built. time_limit is CPU seconds from construction; -1.0 is no limit.
+  // hard and soft are copied (not the clause objects, which are only read), weights
+  // parallels soft, ids is copied. Each soft clause gets a fresh blocking variable, and
+  // the first oracle is built. time_limit is CPU seconds from construction; -1.0 is no limit.
   WMSAlgo(MSClauses& hard, MSClauses& soft, MSWeights& weights, IDManager& ids,
           double time_limit, bool disj_cores_first, bool deterministic, bool rel_polar,
           bool verbose);
@@ -102,10 +102,17 @@ public:
   MSClause* add_hard_clause(const BasicClause& c);
   MSClause* add_hard_clause(MSClause* c);
   void remove_unit_core();
-  // Appends the relaxation literal of r to soft clause c.
+  // Gives soft clause c the relaxation variable r (after those it has).
   void relax_clause(uint64_t c, uint64_t r);
-  // Appends a soft clause (its blocking literal at position own_size) to every list.
-  void add_soft_clause(MSClause* c, LINT weight, uint64_t blocking, uint32_t own_size);
+  // Appends a soft clause to every list: its own literals c (read, never changed), its
+  // blocking variable and the relaxation literals it starts with.
+  void add_soft_clause(MSClause* c, LINT weight, uint64_t blocking,
+                       const std::vector<Minisat::Lit>& relax = {});
+  // The clause the oracle holds for soft clause c: its own literals, the guard, then
+  // its relaxation literals (this order fixes the oracle's clause, keep it).
+  void oracle_clause(uint64_t c, Minisat::Var guard, Minisat::vec<Minisat::Lit>& out) const;
+  // The same with the blocking variable as guard: the clause as the level sees it.
+  void full_clause(uint64_t c, Minisat::vec<Minisat::Lit>& out) const;
   // Soft clauses whose own and relaxation literals are all false at the top level are
   // unit cores: counted and dropped before the first SAT call.
   void take_top_level_unit_cores();
@@ -125,7 +132,10 @@ public:
   std::unordered_map<uint64_t, uint64_t> blocking_index;  // blocking variable -> soft index
   std::vector<LINT> relax_vars;
   MSClauses hard_clauses;
+  // The soft clauses' own literals, never changed here: the driver's objects, shared by
+  // the copies a split makes. Their state is in the parallel vectors below.
   MSClauses soft_clauses;
+  std::vector<std::vector<Minisat::Lit>> relax_lits;  // of soft clause i, in order
   MSWeights soft_weights;
   std::vector<bool> active_soft;
   LINT top_weight = 1;
@@ -151,7 +161,6 @@ public:
   // the incremental oracle takes a relaxed copy of the clause.
   std::vector<Minisat::Var> guards;
   std::vector<int64_t> guard_owner;  // variable -> soft clause index, -1 for none
-  std::vector<uint32_t> own_size;    // literals of soft clause i before its blocking literal
   std::vector<bool> hardened;        // soft clause i is fixed true in the oracle
   LINT threshold = 0;                // only soft clauses this heavy are assumed
   // Assumed after those of the soft clauses (the bound literal of MSU3).

@@ -24,7 +24,7 @@ uint8_t WBinC::solve() {
   lb = std::max(lb, fixed_cost);
   if (weighted) {
     uint8_t r = exhaust_cores();
-    if (r != MS_TRUE || cost == best_cost) return r;
+    if (r != MS_TRUE || (cost == best_cost && !translated_bound())) return r;
     lb = cost;
     ub = best_cost;
     best_model.copyTo(saved_model);

@@ -65,13 +65,9 @@ void WMSU1::split_unsat_core(LINT min_weight) {
     if (soft_weights[c] <= min_weight) continue;
     uint64_t e = ++id_manager.top_id;
     check_ms_var(e);
-    const MSClause& orig = *soft_clauses[c];
-    Minisat::Var blocking = static_cast<Minisat::Var>(blocking_vars[c]);
-    MSClause* copy = new MSClause();
-    for (int i = 0; i < orig.size(); ++i)
-      copy->push(Minisat::var(orig[i]) == blocking && !Minisat::sign(orig[i]) ? ms_pos(e) : orig[i]);
     LINT rest = soft_weights[c] - min_weight;
     soft_weights[c] = min_weight;
-    add_soft_clause(copy, rest, e, own_size[c]);
+    // The copy: the same literals and relaxation literals under the blocking variable e.
+    add_soft_clause(soft_clauses[c], rest, e, relax_lits[c]);
   }
 }

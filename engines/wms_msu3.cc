@@ -3,6 +3,8 @@
 #include <algorithm>
 #include "clauses/clause_set.hh"
 #include "encodings/card_networks.hh"
+#include "encodings/pbenc.hh"
+#include "encodings/wms_pbenc.hh"
 #include <cassert>
 #include <limits>
 #include <iostream>
@@ -27,7 +29,7 @@ uint8_t WMSU3::solve() {
   if (weighted) {
     take_top_level_unit_cores();
     uint8_t r = exhaust_cores();
-    if (r != MS_TRUE || cost == best_cost) return r;
+    if (r != MS_TRUE || (cost == best_cost && !translated_bound())) return r;
     // The first phase took the disjoint cores already.
     start_bound();
     solve_loop_w(true);
@@ -44,7 +46,7 @@ LINT WMSU3::model_cost() const {
   for (std::size_t i = 0; i < soft_clauses.size(); ++i) {
     const MSClause& clause = *soft_clauses[i];
     bool satisfied = false;
-    for (uint32_t j = 0; j < own_size[i] && !satisfied; ++j)
+    for (int j = 0; j < clause.size() && !satisfied; ++j)
       satisfied = sat_oracle->modelValue(clause[j]) == Minisat::lbool(uint8_t(MS_TRUE));
     if (!satisfied && __builtin_add_overflow(sum, soft_weights[i], &sum))
       sum = std::numeric_limits<LINT>::max();
@@ -124,7 +126,8 @@ uint8_t WMSU3::exhaust_cores() {
     if (verbose) print_progress();
   }
   unsat_core.clear();
-  if (cost == best_cost) return close_by_cores();
+  // The translated bound (a test path for the other pseudo-Boolean codes) always runs.
+  if (cost == best_cost && !translated_bound()) return close_by_cores();
   return MS_TRUE;
 }
 
@@ -206,11 +209,7 @@ void WMSU3::keep_bound() {
   add_hard_clause(unit);
 }
 
-// A soft clause is relaxed once its blocking literal is no longer its last literal.
-bool WMSU3::is_relaxed(uint64_t soft_index) const {
-  const MSClause& cl = *soft_clauses[soft_index];
-  return cl[cl.size() - 1] != ms_pos(static_cast<uint64_t>(blocking_vars[soft_index]));
-}
+bool WMSU3::is_relaxed(uint64_t soft_index) const { return !relax_lits[soft_index].empty(); }
 
 bool WMSU3::relax_new_core_clauses() {
   std::vector<LINT> vars, weights;
@@ -243,8 +242,42 @@ bool WMSU3::process_unsat_core(bool bound) {
   return true;
 }
 
-void WMSU3::bound_unsat_cores(bool) {
-  bound_lit = bound->at_most(cost - fixed_cost);
+bool WMSU3::translated_bound() const { return weighted && pb_encoding != PB_ENC_BDD; }
+
+uint64_t WMSU3::translations = 0;
+
+// The whole constraint is translated again for each bound, through the weighted at-most
+// dispatcher, under a fresh selector: the incremental oracle keeps every clause it got,
+// so the constraint it replaces is switched off for good by the unit on its selector.
+LINT WMSU3::translate_bound(LINT k) {
+  if (bound_lit != 0) {
+    MSClause* off = new MSClause();
+    off->push(to_ms_lit(-bound_lit));
+    add_hard_clause(off);
+  }
+  if (k >= bound->total()) return 0;
+  BasicClauseSet set;
+  LitVector lits(relax_vars), weights(relax_weights);
+  encode_atmost_pb(id_manager, set, lits, weights, k);
+  ++translations;
+  const LINT selector = static_cast<LINT>(++id_manager.top_id);
+  check_ms_var(static_cast<uint64_t>(selector));
+  std::vector<BasicClause*> clauses;
+  if (deterministic) clauses = set.sorted_by_id();
+  else clauses.assign(set.begin(), set.end());
+  for (BasicClause* c : clauses) {
+    MSClause* clause = new MSClause();
+    for (LINT l : c->lits) clause->push(to_ms_lit(l));
+    clause->push(to_ms_lit(-selector));
+    add_hard_clause(clause);
+  }
+  return selector;
+}
+
+void WMSU3::bound_unsat_cores(bool) { set_bound(cost); }
+
+void WMSU3::set_bound(LINT k) {
+  bound_lit = translated_bound() ? translate_bound(k - fixed_cost) : bound->at_most(k - fixed_cost);
   extra_assumptions.clear();
   if (bound_lit != 0) extra_assumptions.push_back(to_ms_lit(bound_lit));
 }
@@ -259,21 +292,53 @@ void WMSU3::split_unsat_core(LINT) {}
 // The new cost is the least subset sum above the current one of the weights of every
 // relaxation variable, those this core is about to create included. Leaving the new
 // ones out could jump past the optimum: a core that adds a light clause next to a
-// relaxed heavy one only proves that one more clause is falsified. No cost goes past the
-// best model's: a call at that bound is satisfiable once that model's falsified clauses
-// are relaxed.
+// relaxed heavy one only proves that one more clause is falsified.
+// Lower-bound jumps: once a call at the cost fails on the bound alone, the next calls
+// bound the relaxation variables at cost + delta - 1, delta doubling while they keep
+// failing on the bound alone. Such a failure proves every model dearer than the probe:
+// a model m of the level with cost(m) <= p would satisfy every clause of the core (the
+// hard clauses, and the relaxed clauses with r = "m falsifies the clause", whose weight
+// is at most cost(m) <= p). So the cost becomes the least subset sum above p, still a
+// lower bound. A satisfiable probe is an upper bound (best_cost) and starts delta at 1
+// again; a core with new clauses relaxes them, and moves the cost only at delta 1. No
+// probe and no cost goes past the best model's cost: a call at that bound is
+// satisfiable once that model's falsified clauses are relaxed. The loop ends only on a
+// satisfiable call at the cost itself, which is then the optimum.
 void WMSU3::solve_loop_w(bool bound) {
   take_top_level_unit_cores();
+  LINT delta = 1;
   for (;;) {
-    if (ask_sat_oracle() != MS_FALSE) break;
+    LINT probe = cost;
+    if (bound && delta > 1) {
+      if (__builtin_add_overflow(cost, delta - 1, &probe)) probe = std::numeric_limits<LINT>::max();
+      if (best_cost >= 0) probe = std::min(probe, best_cost - 1);
+      probe = std::max(probe, cost);
+    }
+    if (bound && probe != cost) set_bound(probe);
+    uint8_t r = ask_sat_oracle();
+    if (r == MS_UNDEF) break;
+    if (r == MS_TRUE) {
+      if (probe == cost) break;
+      LINT c = model_cost();
+      if (best_cost < 0 || c < best_cost) best_cost = c;
+      delta = 1;
+      set_bound(cost);
+      continue;
+    }
     calc_unsat_core_w();
     if (unsat_core.empty()) return;
     ++core_count;
+    const bool relaxed = relax_new_core_clauses();
     // Without a bound a core of relaxed clauses only means the hard clauses fail.
-    if (!relax_new_core_clauses() && !bound) return;
-    cost = fixed_cost + sums.next_above(cost - fixed_cost);
+    if (!relaxed && !bound) return;
+    if (!relaxed) {
+      cost = fixed_cost + sums.next_above(probe - fixed_cost);
+      if (delta <= std::numeric_limits<LINT>::max() / 2) delta *= 2;
+    } else if (probe == cost) {
+      cost = fixed_cost + sums.next_above(cost - fixed_cost);
+    }
     if (best_cost >= 0) cost = std::min(cost, best_cost);
-    if (bound) bound_unsat_cores(true);
+    if (bound) set_bound(cost);
     if (verbose) print_progress();
     refresh_oracle();
   }

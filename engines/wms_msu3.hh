@@ -22,7 +22,9 @@ class WMSU3 : public WMSAlgo {
   uint8_t solve() override;
   bool process_unsat_core(bool bound) override;
   void relax_unsat_core() override;
-  void bound_unsat_cores(bool last_only) override;
+  void bound_unsat_cores(bool last_only) override;  // the bound at cost
+  // "The relaxation variables weigh at most k - fixed_cost" becomes the assumed bound.
+  void set_bound(LINT k);
   void solve_loop_w(bool bound) override;
   LINT calc_unsat_core_w() override;
   void split_unsat_core(LINT min_weight) override;  // nothing: MSU3 never splits
@@ -30,6 +32,12 @@ class WMSU3 : public WMSAlgo {
   // The weighted levels' first phase, before any bound: see the .cc. MS_TRUE when it
   // ended with a model (cost is then a lower bound, best_cost that model's cost).
   uint8_t exhaust_cores();
+  // Under a pseudo-Boolean code other than the default decision diagrams the weighted
+  // bound is translated whole for each new bound by encode_atmost_pb (see the .cc), and
+  // translations counts those calls; otherwise the incremental bound serves.
+  bool translated_bound() const;
+  LINT translate_bound(LINT k);
+  static uint64_t translations;
   // Relaxes the first phase's core clauses and sets the bound at the cost reached.
   void start_bound();
   // Ends a level whose first phase proved its optimum (see the .cc).

@@ -52,16 +52,14 @@ void WPM2::relax_unsat_core() {
   if (core_relax && (cores.empty() || cores.back() != core_relax)) delete core_relax;
   core_relax = new std::vector<LINT>();
   for (uint64_t c : unsat_core) {
-    MSClause& clause = *soft_clauses[c];
-    const Minisat::Lit last = clause[clause.size() - 1];
-    if (last == ms_pos(static_cast<uint64_t>(blocking_vars[c]))) {
+    if (relax_lits[c].empty()) {
       uint64_t r = ++id_manager.top_id;
       check_ms_var(r);
-      clause.push(ms_pos(r));
+      relax_clause(c, r);
       relax_vars.push_back(static_cast<LINT>(r));
       core_relax->push_back(static_cast<LINT>(r));
     } else {
-      core_relax->push_back(static_cast<LINT>(Minisat::var(last)));
+      core_relax->push_back(static_cast<LINT>(Minisat::var(relax_lits[c].back())));
     }
   }
   std::sort(core_relax->begin(), core_relax->end());
@@ -147,14 +145,8 @@ void WPM2::split_unsat_core(LINT min_weight) {
     if (soft_weights[c] <= min_weight) continue;
     uint64_t e = ++id_manager.top_id;
     check_ms_var(e);
-    const MSClause& orig = *soft_clauses[c];
-    const Minisat::Lit blocking = ms_pos(static_cast<uint64_t>(blocking_vars[c]));
-    const bool relaxed = orig[orig.size() - 1] != blocking;
-    MSClause* copy = new MSClause();
-    for (int i = 0; i < orig.size() - (relaxed ? 1 : 0); ++i)
-      copy->push(orig[i] == blocking ? ms_pos(e) : orig[i]);
     LINT rest = soft_weights[c] - min_weight;
     soft_weights[c] = min_weight;
-    add_soft_clause(copy, rest, e, own_size[c]);
+    add_soft_clause(soft_clauses[c], rest, e);
   }
 }

@@ -157,6 +157,16 @@ struct PackageVersions {
 typedef std::vector<PackageVersions> PackageVersionsList;  // one list of alternatives
 typedef std::vector<PackageVersionsList*> PackageFormula;   // a conjunction of alternative lists
 
+struct InstallableUnit;
+
+// Where a unit's depends, conflicts and recommends wait until someone needs them.
+class ListSource {
+public:
+  virtual ~ListSource() {}
+  // Appends the kept lists to the unit's vectors and clears its lists_source.
+  virtual void build_lists(InstallableUnit& unit) = 0;
+};
+
 // One package version of the universe. Created zero-filled by the model builder, which
 // owns it; the encoder keeps pointers to it.
 struct InstallableUnit {
@@ -178,6 +188,15 @@ struct InstallableUnit {
   // Set by the encoder: the unit belongs to the sliced problem, and its variable id.
   bool needed = false;
   uint32_t var = 0;
+  // Non-null while the reader keeps the depends, conflicts and recommends back (items
+  // [lists_begin, lists_end) of the source): they are empty until complete() runs.
+  ListSource* lists_source = nullptr;
+  size_t lists_begin = 0, lists_end = 0;
+
+  // Makes depends, conflicts and recommends whole; cheap once they are.
+  void complete() {
+    if (lists_source) lists_source->build_lists(*this);
+  }
 };
 
 struct hash_package_version {

@@ -6,7 +6,10 @@ ConverterMem::ConverterMem(DocumentSink& sink, const PropertyNames& properties)
     : solution_reader(&name_table),
       sink_(sink),
       size_count_(properties.sizes.size()),
-      attr_count_(properties.attrs.size()) {}
+      attr_count_(properties.attrs.size()),
+      kept_(name_table) {
+  kept_lists = &kept_;
+}
 
 // A file that does not read ends the run: checking an empty solution instead would
 // report a verdict on something nobody wrote.
@@ -19,9 +22,15 @@ void ConverterMem::start_package() {
   units_.emplace_back();
   current_unit = &units_.back();
   current_unit->name = name;
+  current_unit->lists_source = &kept_;
+  current_unit->lists_begin = kept_.size();
 }
 
-void ConverterMem::close_package() { sink_.add_unit(current_unit); }
+void ConverterMem::close_package() {
+  current_unit->lists_end = kept_.size();
+  if (current_unit->lists_end == current_unit->lists_begin) current_unit->lists_source = nullptr;
+  sink_.add_unit(current_unit);
+}
 
 void ConverterMem::end_processed_package_version() { current_unit->version = version; }
 

@@ -1,5 +1,7 @@
 // The model builder: the grammar's callbacks turn every stanza into one InstallableUnit
 // and hand it to the sink when the stanza ends (the builder owns the units); request lines go to the sink at once.
+// A unit's depends, conflicts and recommends are kept back as texts and built by the
+// unit's complete() (the encoder calls it for the units its slice reaches).
 // Reading builds the document; encoding and solving are the caller's next steps.
 #pragma once
 
@@ -46,4 +48,6 @@ private:
   std::deque<InstallableUnit> units_;
   const size_t size_count_;
   const size_t attr_count_;
+  // Every stanza's depends, conflicts and recommends, built when a unit is completed.
+  KeptLists kept_;
 };

@@ -5,29 +5,65 @@
 #include <new>
 
 void Parser::action_package_name(TokenText text) {
-  name = name_table.intern(std::string_view(text.text, text.length));
+  if (keeping_)
+    kept_lists->add_name(std::string_view(text.text, text.length));
+  else
+    name = name_table.intern(std::string_view(text.text, text.length));
+}
+
+void Parser::action_package_versions() {
+  const uint32_t v = op != version_operators::NONE ? version : 0;
+  if (keeping_)
+    kept_lists->add(op, v);
+  else
+    current_versions = PackageVersions(name, op, v);
+}
+
+void Parser::begin_list_line(KeptLists::Kind kind) {
+  keeping_ = kept_lists != nullptr;
+  if (keeping_) kept_lists->begin_line(kind);
+}
+
+void Parser::action_first_constraint() {
+  versions_list.clear();
+  if (!keeping_) versions_list.push_back(current_versions);
+}
+
+void Parser::action_next_constraint() {
+  if (!keeping_) versions_list.push_back(current_versions);
 }
 
 void Parser::action_first_literal() {
+  if (keeping_) {
+    kept_lists->start_list_at_last();
+    return;
+  }
   disjunction = new PackageVersionsList();
   disjunction->push_back(current_versions);
 }
 
-void Parser::action_next_literal() { disjunction->push_back(current_versions); }
+void Parser::action_next_literal() {
+  if (!keeping_) disjunction->push_back(current_versions);
+}
 
 void Parser::action_first_disjunction() {
   // The earlier lists were handed to the callee with the previous formula.
   cnf.clear();
-  cnf.push_back(disjunction);
+  if (!keeping_) cnf.push_back(disjunction);
 }
 
-void Parser::action_next_disjunction() { cnf.push_back(disjunction); }
+void Parser::action_next_disjunction() {
+  if (!keeping_) cnf.push_back(disjunction);
+}
 
 void Parser::action_CNF_true() { cnf.clear(); }
 
 void Parser::action_CNF_false() {
   cnf.clear();
-  cnf.push_back(new PackageVersionsList());
+  if (keeping_)
+    kept_lists->add_empty_list();
+  else
+    cnf.push_back(new PackageVersionsList());
 }
 
 namespace {
@@ -84,6 +120,7 @@ bool Parser::action_size(unsigned long index, TokenText text) {
 
 void Parser::begin_stanza(int line) {
   stanza_line_ = line;
+  stanza_name_ = name;
   seen_.assign(seen_.size(), false);
 }
 
@@ -91,7 +128,7 @@ bool Parser::note_property(unsigned slot, const char* property) {
   if (slot >= seen_.size()) seen_.resize(slot + 1, false);
   if (seen_[slot]) {
     problem = std::string("syntax error, a second \"") + property + ":\" line in the stanza of " +
-              name.str();
+              stanza_name_.str();
     return false;
   }
   seen_[slot] = true;
@@ -100,7 +137,7 @@ bool Parser::note_property(unsigned slot, const char* property) {
 
 bool Parser::end_stanza() {
   if (seen_.size() > VERSION_LINE && seen_[VERSION_LINE]) return true;
-  problem = "syntax error, the stanza of " + name.str() + " has no \"version:\" line";
+  problem = "syntax error, the stanza of " + stanza_name_.str() + " has no \"version:\" line";
   problem_line = stanza_line_;
   return false;
 }

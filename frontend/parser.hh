@@ -15,6 +15,7 @@
 
 #include "frontend/common_types.hh"
 #include "frontend/criteria.hh"
+#include "frontend/kept_lists.hh"
 
 // A token's text: a view into the scanner's buffer, valid until the next token is read.
 struct TokenText {
@@ -49,7 +50,10 @@ public:
 
   // The grammar's actions. Those returning bool return false when the document breaks
   // a rule, with `problem` describing it; the grammar then reports it and stops.
-  void action_package_name(TokenText text);  // name = the interned name of text
+  void action_package_name(TokenText text);  // name = the interned name of text (or kept)
+  void action_package_versions();            // current_versions = (name, op, version) (or kept)
+  void action_first_constraint();            // versions_list = { current_versions }
+  void action_next_constraint();             // append current_versions to versions_list
   void action_first_literal();               // disjunction = new list of current_versions
   void action_next_literal();                // append current_versions to disjunction
   void action_first_disjunction();           // cnf = { disjunction }
@@ -58,6 +62,12 @@ public:
   void action_CNF_false();                   // cnf = { {} } (never true)
   bool action_version(TokenText text);       // version = the number: 1 to 2^32 - 1
   bool action_size(unsigned long index, TokenText text);  // a signed 64-bit size, then package_size
+
+  // A depends, conflicts or recommends line. With kept_lists set, its constraints go
+  // there as texts: the line's callback still runs, with cnf / versions_list empty and
+  // `name` left as it was.
+  void begin_list_line(KeptLists::Kind kind);
+  void end_list_line() { keeping_ = false; }
 
   // Per-stanza rules: every single-valued property at most once, and a version.
   enum PropertySlot : unsigned { VERSION_LINE, KEEP_LINE, INSTALLED_LINE, FIRST_SIZE_LINE };
@@ -80,11 +90,14 @@ public:
   PackageVersionsList* disjunction = nullptr;  // the alternative list being built
   std::vector<PackageVersions> versions_list;  // the current conflicts/request line
   NameTable name_table;                        // one stored string per distinct name
+  KeptLists* kept_lists = nullptr;             // set by a builder that builds lists lazily
   std::string problem;                         // what the last failed action found
   int problem_line = 0;                        // where, when not the scanner's line
 
 private:
+  bool keeping_ = false;  // in a list line whose constraints go to kept_lists
   int stanza_line_ = 0;
+  Name stanza_name_;      // the package of the current stanza, for the messages
   std::vector<bool> seen_;  // by PropertySlot (sizes, then attributes): given in this stanza
 };
 

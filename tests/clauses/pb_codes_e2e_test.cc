@@ -1,6 +1,7 @@
 // Every weighted encoding inside the engines: msu3 and binc, run in-process on generated
-// documents, reach the same optimum under each pseudo-Boolean code as under the default
-// decision diagrams. The weighted levels come from the size criteria.
+// documents, reach under each other pseudo-Boolean code (their bound then translated by
+// encode_atmost_pb) the same optimum as on their default path with the incremental bound.
+// The weighted levels come from the size criteria.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -10,6 +11,7 @@
 #include "encodings/pbenc.hh"
 #include "encodings/wms_pbenc.hh"
 #include "engines/bmo_wrap.hh"
+#include "engines/wms_msu3.hh"
 #include "frontend/converter_mem.hh"
 #include "frontend/criteria.hh"
 #include "encoder/encoder.hh"
@@ -65,12 +67,18 @@ TEST(PbCodesInEngines, SameOptimumAsTheDecisionDiagrams) {
   cudf_gen::Options gen;
   for (const char* mode : {"msu3", "binc"}) {
     uint64_t solved = 0;
+    // Translations of the bound per code: a code that never reached its encoding proves
+    // nothing by giving the same costs.
+    std::vector<uint64_t> translated(sizeof codes / sizeof codes[0], 0);
     cudf_oracle::check_generated(1, kDocuments, gen, criteria, [&](const std::string& cudf, const char* c, uint64_t) {
       // A document whose request cannot be met has no level to solve, under every code.
       std::vector<std::string> reference = level_costs(cudf, mode, c, PB_ENC_BDD);
       if (!reference.empty()) ++solved;
-      for (int32_t code : codes) {
+      for (std::size_t i = 0; i < translated.size(); ++i) {
+        const int32_t code = codes[i];
+        const uint64_t before = WMSU3::translations;
         std::vector<std::string> got = level_costs(cudf, mode, c, code);
+        translated[i] += WMSU3::translations - before;
         if (got != reference)
           return std::string(mode) + " under code " + std::to_string(code) + ": costs " +
                  cudf_oracle::describe(got) + "instead of " + cudf_oracle::describe(reference);
@@ -78,6 +86,8 @@ TEST(PbCodesInEngines, SameOptimumAsTheDecisionDiagrams) {
       return std::string();
     });
     EXPECT_GE(solved, kSolved) << mode;
+    for (std::size_t i = 0; i < translated.size(); ++i)
+      EXPECT_GT(translated[i], 0u) << mode << " never translated its bound under code " << codes[i];
   }
 }
 

@@ -228,12 +228,12 @@ TEST(BMOWrapperClauses, HardClausesSharedSoftClausesAsSent) {
   EXPECT_EQ(count_taut, 1);
   EXPECT_EQ(count_4, 1);
   ASSERT_EQ(w.get_level_weights()[0], (MSWeights{3, 4, 1}));
-  // Soft literals keep the order sent, then the blocking literal the engine added.
+  // Soft literals keep the order sent, also after the solve: the engines keep their
+  // blocking and relaxation literals apart.
   const MSClause& pair = *w.get_level_soft_clauses()[0][2];
-  ASSERT_GE(pair.size(), 3);
+  ASSERT_EQ(pair.size(), 2);
   EXPECT_EQ(Minisat::toInt(pair[0]), 9);
   EXPECT_EQ(Minisat::toInt(pair[1]), 2);
-  EXPECT_EQ(Minisat::var(pair[2]), 7);  // blocking variables follow top_id 4
 }
 
 TEST(BMOWrapperClauses, DetermOrdersHardClausesByCreation) {
@@ -364,8 +364,11 @@ TEST(WMSU1, CoresAreRelaxedAndBoundAtMostOne) {
     ASSERT_EQ(algo.hard_clauses.size(), 2u);
     EXPECT_EQ(lits_of(*algo.hard_clauses[1]), (std::vector<int>{11, 13}));
     // x1, its blocking literal, then one of the core's relaxation literals.
-    std::vector<int> first = lits_of(*lv.soft[0]);
+    MSClause full;
+    algo.full_clause(0, full);
+    std::vector<int> first = lits_of(full);
     ASSERT_EQ(first.size(), 3u);
+    EXPECT_EQ(lits_of(*lv.soft[0]), (std::vector<int>{2}));
     EXPECT_EQ(first[0], 2);
     EXPECT_EQ(first[1], 6);
     EXPECT_TRUE(first[2] == 10 || first[2] == 12);
@@ -387,7 +390,11 @@ TEST(WMSU1, CoresAreRelaxedAndBoundAtMostOne) {
     // The first core holds all three or two of the clauses; a clause in two cores
     // carries two relaxation literals after its blocking literal.
     std::size_t most = 0;
-    for (MSClause* c : algo.soft_clauses) most = std::max<std::size_t>(most, c->size());
+    MSClause full;
+    for (std::size_t i = 0; i < algo.soft_clauses.size(); ++i) {
+      algo.full_clause(i, full);
+      most = std::max<std::size_t>(most, full.size());
+    }
     EXPECT_GE(algo.core_count, 1u);
     if (algo.core_count == 2) {
       EXPECT_EQ(most, 4u);
@@ -413,12 +420,19 @@ TEST(WMSU1, WeightedCoreSplitsTheHeavierClause) {
   // literal of the core was added after the split, to the original only.
   ASSERT_EQ(algo.blocking_vars.size(), 3u);
   LINT e = algo.blocking_vars[2];
-  EXPECT_EQ(lits_of(*algo.soft_clauses[2]), (std::vector<int>{4, int(2 * e)}));
-  EXPECT_EQ(algo.soft_clauses[1]->size(), 3);
+  MSClause full;
+  algo.full_clause(2, full);
+  EXPECT_EQ(lits_of(full), (std::vector<int>{4, int(2 * e)}));
+  algo.full_clause(1, full);
+  EXPECT_EQ(full.size(), 3);
+  EXPECT_EQ(algo.relax_lits[1].size(), 1u);
+  EXPECT_TRUE(algo.relax_lits[2].empty());
   EXPECT_EQ(algo.blocking_index.at(uint64_t(e)), 2u);
   EXPECT_EQ(algo.assumptions.size(), 3);
-  for (MSClause* c : algo.soft_clauses)
-    if (c != lv.soft[0] && c != lv.soft[1]) delete c;
+  // The given clauses are read, never changed; the copy shares the original's literals.
+  EXPECT_EQ(lits_of(*lv.soft[0]), (std::vector<int>{2}));
+  EXPECT_EQ(lits_of(*lv.soft[1]), (std::vector<int>{4}));
+  EXPECT_EQ(algo.soft_clauses[2], lv.soft[1]);
 }
 
 // One level through each algorithm, stratified and not, against the brute-force optimum:
@@ -484,8 +498,6 @@ TEST(WMSAlgo, WeightProfilesReachTheOptimumOnOneOracle) {
           }
           for (std::size_t i = lv.hard.size(); i < algo->hard_clauses.size(); ++i)
             delete algo->hard_clauses[i];
-          for (std::size_t i = lv.soft.size(); i < algo->soft_clauses.size(); ++i)
-            delete algo->soft_clauses[i];
         }
 }
 

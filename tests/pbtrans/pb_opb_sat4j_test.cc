@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "approx/driver_fixture.hh"
+#include "support/driver_fixture.hh"
 #include "engines/bmo_sat4j.hh"
 #include "support/run.hh"
 

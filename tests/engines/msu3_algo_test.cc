@@ -99,10 +99,10 @@ void load_next_level(const WMSU3& a, Minisat::Solver& s) {
   while (s.nVars() <= static_cast<int>(a.id_manager.top_id)) s.newVar();
   for (size_t i = 0; i < a.soft_clauses.size(); ++i) {
     if (!a.active_soft[i]) continue;
-    Minisat::vec<Minisat::Lit> c;
-    for (int j = 0; j < a.soft_clauses[i]->size(); ++j)
-      if (Minisat::var((*a.soft_clauses[i])[j]) != a.blocking_vars[i])
-        c.push((*a.soft_clauses[i])[j]);
+    Minisat::vec<Minisat::Lit> full, c;
+    a.full_clause(i, full);
+    for (int j = 0; j < full.size(); ++j)
+      if (Minisat::var(full[j]) != a.blocking_vars[i]) c.push(full[j]);
     s.addClause(c);
   }
   for (Cl* c : a.hard_clauses) {

@@ -8,7 +8,7 @@
 #include <set>
 #include <vector>
 
-#include "driver_fixture.hh"
+#include "support/driver_fixture.hh"
 #include "engines/wms_pm2.hh"
 
 namespace {
@@ -142,7 +142,8 @@ TEST(PM2, OptimumAndHardenedLevelOnRandomInstances) {
       for (size_t i = 0; i < pm2.soft_clauses.size(); ++i) {
         if (!pm2.active_soft[i]) continue;
         MSClause* c = new MSClause();
-        const MSClause& s = *pm2.soft_clauses[i];
+        MSClause s;
+        pm2.full_clause(i, s);
         for (int j = 0; j < s.size(); ++j)
           if (Minisat::var(s[j]) != pm2.blocking_vars[i]) c->push(s[j]);
         fixed.push_back(c);
@@ -218,8 +219,8 @@ protected:
     pm2->bound_unsat_cores(true);
   }
   LINT relax_var(uint64_t clause) {
-    const MSClause& c = *pm2->soft_clauses[clause];
-    return Minisat::var(c[c.size() - 1]);
+    EXPECT_EQ(pm2->relax_lits[clause].size(), 1u);
+    return Minisat::var(pm2->relax_lits[clause].back());
   }
   void TearDown() override {
     if (!pm2) return;

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "driver_fixture.hh"
+#include "support/driver_fixture.hh"
 #include "engines/bmo_sat4j.hh"
 #include "support/run.hh"
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "driver_fixture.hh"
+#include "support/driver_fixture.hh"
 #include "engines/bmo_ext.hh"
 #include "support/run.hh"
 
