@@ -2,6 +2,7 @@
 // conflicts, recommends (stored for the criteria), install / remove / upgrade requests
 // and the not-removed assertions, over the candidate lists of Encoder::candidates_of.
 #include <algorithm>
+#include <cassert>
 #include <limits>
 
 #include "encoder/encoder.hh"
@@ -34,6 +35,9 @@ Encoder::Candidates Encoder::package_candidates(const Name& name) const {
 }
 
 LINT Encoder::candidate_var(const Candidates& c, size_t i) const {
+  assert(i < c.size());
+  // Only needed units are candidates, and each has its variable.
+  assert(!c.units || ((*c.units)[i]->needed && (*c.units)[i]->var != 0));
   if (c.units) return (*c.units)[i]->var;
   return get_feature_variable(PackageVersion(c.name, (*c.versions)[i]));
 }

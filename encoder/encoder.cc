@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cassert>
 #include <exception>
 #include <functional>
 #include <iostream>
@@ -69,13 +70,25 @@ Encoder::~Encoder() {}
 // ---------------------------------------------------------------- intake
 
 void Encoder::add_unit(InstallableUnit* unit) {
-  if (!unit_keys_.insert(PackageVersion(unit->name, unit->version), 0)) {
+  // Most names have a handful of versions: their list is the cheapest place to find a
+  // repeat. The versions of a name with many go into unit_keys_ as well, so a document
+  // of one name in many versions costs no quadratic search.
+  UnitList& same_name = units_by_name[unit->name];
+  bool repeated = false;
+  if (same_name.size() < kFewVersions) {
+    for (const InstallableUnit* u : same_name) repeated |= u->version == unit->version;
+  } else {
+    if (same_name.size() == kFewVersions)
+      for (const InstallableUnit* u : same_name) unit_keys_.insert(PackageVersion(u->name, u->version), 0);
+    repeated = !unit_keys_.insert(PackageVersion(unit->name, unit->version), 0);
+  }
+  if (repeated) {
     std::cerr << "Error in the input: package " << unit->name << " version " << unit->version
               << " is described by more than one stanza." << std::endl;
     end_run(1);
   }
   unit->needed = false;
-  record_unit(units_by_name, unit);
+  same_name.push_back(unit);
   handle_provides(unit);
   handle_keep(unit);
 }
@@ -230,7 +243,9 @@ void Encoder::need(InstallableUnit* unit) {
   ++needed_count;
   unit->needed = true;
   unit->complete();
+  assert(unit->lists_source == nullptr);
   unit->var = package_version_variables.add_variable(PackageVersion(unit->name, unit->version));
+  assert(unit->var != 0);
   needed_units_by_name[unit->name].push_back(unit);
   need(unit->depends);
   if (recommends_enabled) need(unit->recommends);

@@ -177,6 +177,9 @@ public:
   const VersionSet* solution_to_check = nullptr;
 
 private:
+  static constexpr size_t kFewVersions = 16;
+  PairIndex unit_keys_;  // (name, version) of the units of names with many versions
+
   // The candidate list of a name (see the header comment). `intervals` says whether an
   // interval variable may stand for a range of it: only when the list is the one the
   // chains of the name will use.
@@ -250,5 +253,4 @@ private:
   LINT some_unit_literal(const Name& name, const UnitList& units);
   LINT no_unit_literal(const Name& name, const UnitList& units);
 
-  PairIndex unit_keys_;  // every (name, version) given by a stanza
 };

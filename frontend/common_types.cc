@@ -1,6 +1,7 @@
 #include "frontend/common_types.hh"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 namespace version_operators {
@@ -89,6 +90,8 @@ const char* NameTable::store_text(std::string_view text) {
 
 Name NameTable::intern(std::string_view text) {
   if ((entries_.size() + 1) * 2 > slots_.size()) grow();
+  // At most half full: every probe ends on an empty slot.
+  assert(entries_.size() * 2 < slots_.size());
   const size_t h = view_hash(text);
   const size_t i = probe(text, h);
   if (slots_[i].entry != nullptr) return Name(slots_[i].entry);

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -32,40 +33,35 @@ public:
   void add(version_operators::Operator op, uint32_t version);
   // The constraint just added begins a new alternative list.
   void start_list_at_last() {
-    assert(count_ > 0);
-    at(count_ - 1).flags |= kStartsList;
+    assert(!blocks_.empty());
+    blocks_.back()[last_item_] |= kStartsList;
   }
   // A formula that can never hold ("false!"): one alternative list without alternatives.
   void add_empty_list();
 
-  size_t size() const { return count_; }
+  // The position after the last item: a unit's items lie between two positions.
+  size_t size() const { return (blocks_.empty() ? 0 : (blocks_.size() - 1) << kOffsetBits) | used_; }
 
   // Builds the unit's depends, conflicts and recommends from its items [lists_begin,
   // lists_end), appending to what it holds, and detaches the unit from this store.
   void build_lists(InstallableUnit& unit) override;
 
 private:
-  static constexpr uint8_t kStartsList = 1, kEmptyList = 2;
-  struct Item {
-    const char* text;
-    uint32_t length;
-    uint32_t version;
-    uint8_t op;
-    uint8_t kind;
-    uint8_t flags;
-  };
-  // Items live in chunks of a fixed size, so growing never copies them.
-  static constexpr size_t kChunkBits = 16;
-  Item& at(size_t i) { return chunks_[i >> kChunkBits][i & ((size_t{1} << kChunkBits) - 1)]; }
-  void push(const Item& item);
-  const char* store_text(std::string_view text);
+  // An item is a head byte (kind, flags, operator), the version (4 bytes, only with an
+  // operator), the name's length (7 bits a byte, low first) and the name's text. Items
+  // follow each other in blocks; a position is (block << kOffsetBits) | offset.
+  static constexpr uint8_t kStartsList = 1 << 2, kEmptyList = 1 << 3;
+  static constexpr unsigned kOpShift = 4;
+  static constexpr unsigned kOffsetBits = 32;
+  static constexpr size_t kBlockSize = size_t{1} << 20;
+  // Room for n more bytes at the end of the last block.
+  uint8_t* reserve(size_t n);
 
   NameTable& names_;
   Kind kind_ = DEPENDS;
-  const char* name_ = nullptr;
-  uint32_t name_length_ = 0;
-  std::vector<std::unique_ptr<Item[]>> chunks_;
-  size_t count_ = 0;
-  std::vector<std::unique_ptr<char[]>> blocks_;
-  size_t block_used_ = 0, block_size_ = 0;
+  std::string name_;       // the name given last (its token text is gone by add)
+  size_t last_item_ = 0;   // position of the last item's head byte in its block
+  std::vector<std::unique_ptr<uint8_t[]>> blocks_;
+  std::vector<size_t> block_ends_;  // bytes used in each full block
+  size_t used_ = 0, capacity_ = 0;  // of the last block
 };

@@ -220,7 +220,7 @@ void Solver::writeRecord(Clause c) {
   int n = c->size();
   record_buffer.push(n);
   for (int i = 0; i < n; i++) record_buffer.push(toInt((*c)[i]));
-  if (record_buffer.size() >= 1 << 15) flushRecords();
+  if (record_buffer.size() >= 1 << 12) flushRecords();
 }
 
 void Solver::flushRecords() {

@@ -29,37 +29,52 @@ void Solver::extendModel() {
 
   const char* file_name = elim_file_name ? elim_file_name : "(named file)";
   flushRecords();
-  // The whole file in one read; it holds whole records only.
   if (fseek(elim_file, 0, SEEK_END) != 0) file_error("Could not read the eliminated-clause file", file_name);
   long bytes = ftell(elim_file);
   if (bytes < 0) file_error("Could not read the eliminated-clause file", file_name);
+  // A record cut short is a lost clause: the model could not be trusted.
+  if (bytes % (long)sizeof(int) != 0) internal_error("the eliminated-clause file holds a truncated record");
   rewind(elim_file);
-  vec<int> words;
-  words.growTo((int)(bytes / (long)sizeof(int)));
-  if (fread(words.begin(), sizeof(int), (size_t)words.size(), elim_file) != (size_t)words.size())
-    file_error("Could not read the eliminated-clause file", file_name);
   bool failed = false;
   vec<Lit> ps;
-  for (int at = 0; at < words.size();) {
-    int n = words[at++];
-    // A record cut short is a lost clause: the model could not be trusted.
-    if (n < 0 || n > words.size() - at || bytes % (long)sizeof(int) != 0)
-      internal_error("the eliminated-clause file holds a truncated record");
-    ps.clear();
-    for (int i = 0; i < n; i++) ps.push(Lit::fromInt(words[at + i]));
-    at += n;
+  auto addRecord = [&]() {
     s->addClause(ps);
     if (!s->consistent) {
       reportf("PANIC! False clause read back: ");
       fputs("{", stdout);
-      for (int i = 0; i < n; i++)
+      for (int i = 0; i < ps.size(); i++)
         printf(" %sx%d:%c", sign(ps[i]) ? "~" : "", var(ps[i]), name(s->value(ps[i])));
       fputs(" }\n", stdout);
       fflush(stdout);
       failed = true;
     }
+  };
+  // Read in pieces of a fixed size; a record may span two pieces.
+  const long piece_words = 4096;
+  vec<int> piece;
+  piece.growTo((int)piece_words);
+  int remaining = -1;  // literals of the current record still to come; -1: a count is next
+  for (long left = bytes / (long)sizeof(int); left > 0;) {
+    size_t want = (size_t)(left < piece_words ? left : piece_words);
+    if (fread(piece.begin(), sizeof(int), want, elim_file) != want)
+      file_error("Could not read the eliminated-clause file", file_name);
+    left -= (long)want;
+    for (size_t k = 0; k < want; k++) {
+      if (remaining < 0) {
+        remaining = piece[(int)k];
+        if (remaining < 0) internal_error("the eliminated-clause file holds a truncated record");
+        ps.clear();
+      } else {
+        ps.push(Lit::fromInt(piece[(int)k]));
+        remaining--;
+      }
+      if (remaining == 0) {
+        addRecord();
+        remaining = -1;
+      }
+    }
   }
-  if (bytes % (long)sizeof(int) != 0) internal_error("the eliminated-clause file holds a truncated record");
+  if (remaining >= 0) internal_error("the eliminated-clause file holds a truncated record");
   if (ferror(elim_file)) file_error("Could not read the eliminated-clause file", file_name);
   if (fflush(elim_file) != 0) file_error("Could not write the eliminated-clause file", file_name);
   // Later records go after the ones just read.

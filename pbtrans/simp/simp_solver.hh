@@ -98,8 +98,20 @@ inline uint64_t litBit(Lit p) { return (uint64_t)1 << ((unsigned)toInt(p) & 63);
 // of large chunks that go back only with the pool; longer ones from malloc. A block may be
 // released under a smaller size than it was taken with (a clause rewritten shorter in its
 // own memory): it then serves the smaller class.
+#if defined(__SANITIZE_ADDRESS__)
+#define Z2_SIMP_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define Z2_SIMP_SANITIZED 1
+#endif
+#endif
+#ifndef Z2_SIMP_SANITIZED
+#define Z2_SIMP_SANITIZED 0
+#endif
+
 class ClausePool {
 public:
+  static const bool sanitized = Z2_SIMP_SANITIZED;
   static const size_t granule = 8;
   static const size_t max_bytes = 512;
 
@@ -112,7 +124,9 @@ public:
   ClausePool(const ClausePool&) = delete;
   ClausePool& operator=(const ClausePool&) = delete;
 
-  static bool pooled(size_t bytes) { return bytes <= max_bytes; }
+  // Under AddressSanitizer every clause is its own malloc block, so that a clause read
+  // after its release is caught.
+  static bool pooled(size_t bytes) { return !sanitized && bytes <= max_bytes; }
   void* alloc(size_t bytes) {
     size_t k = (bytes + granule - 1) / granule;
     if (free_heads[k] != nullptr) {

@@ -23,7 +23,7 @@ std::multiset<LitVector> as_set(const std::vector<LitVector>& clauses) {
   return s;
 }
 
-std::string versions_doc(const std::string& name, std::initializer_list<unsigned> versions,
+std::string versions_doc(const std::string& name, const std::vector<unsigned>& versions,
                          const std::string& extra = "") {
   std::string d;
   for (unsigned v : versions) d += "package: " + name + "\nversion: " + std::to_string(v) + "\n" + extra + "\n";
@@ -151,6 +151,17 @@ TEST(Intake, UpgradeRequestsAreRefinedToTheLatestInstalledVersion) {
 TEST(Intake, RepeatedStanzaIsAnInputError) {
   std::string doc = versions_doc("foo", {1, 2, 1}) + "request: \n";
   EXPECT_EXIT(run_document(doc), ::testing::ExitedWithCode(1), "package foo version 1 is described by more than one stanza");
+  // A name with many versions: the repeat of an early version found late, and the other way.
+  std::vector<unsigned> many;
+  for (unsigned v = 1; v <= 40; ++v) many.push_back(v);
+  for (unsigned repeat : {3u, 17u, 40u}) {
+    std::vector<unsigned> versions = many;
+    versions.push_back(repeat);
+    EXPECT_EXIT(run_document(versions_doc("foo", versions) + "request: \n"), ::testing::ExitedWithCode(1),
+                "package foo version " + std::to_string(repeat) + " is described by more than one stanza");
+  }
+  auto run = run_document(versions_doc("foo", many) + "request: \ninstall: foo = 40\n");
+  EXPECT_EQ(run->parse_result, 0);
 }
 
 TEST(Slicing, FollowsRequestsDependenciesAndCriteria) {

@@ -13,13 +13,13 @@
 #include <sstream>
 #include <string>
 
-#include "engine_support.hh"
+#include "support/small_formula.hh"
 #include "engines/bmo_wrap.hh"
 #include "engines/wms_binc.hh"
 #include "engines/wms_msu1.hh"
 #include "engines/wms_msu3.hh"
 
-using engine_test::Formula;
+using small_formula::Formula;
 
 namespace {
 
@@ -52,7 +52,7 @@ Outcome run_wrapper(const Formula& f, EngineOptions& opts) {
   IDManager ids;
   ids.top_id = f.nvars;
   BMOWrapper w(ids, opts);
-  engine_test::feed(w, f);
+  small_formula::feed(w, f);
   Outcome o;
   testing::internal::CaptureStdout();
   o.solved = w.solve();
@@ -65,7 +65,7 @@ Outcome run_wrapper(const Formula& f, EngineOptions& opts) {
 // Every solved level prints its optimum, and the model reaches all of them.
 void expect_optimal(const Formula& f, EngineOptions& opts, const std::string& what) {
   std::vector<LINT> best;
-  bool feasible = engine_test::brute_optimum(f, best);
+  bool feasible = small_formula::lex_optimum(f, best);
   Outcome o = run_wrapper(f, opts);
   ASSERT_EQ(o.solved, feasible) << what;
   ASSERT_EQ(o.has_solution, feasible) << what;
@@ -84,8 +84,8 @@ void expect_optimal(const Formula& f, EngineOptions& opts, const std::string& wh
   }
   EXPECT_EQ(status, want) << what;
   uint32_t a = assignment_of(o.model, f.nvars);
-  EXPECT_TRUE(engine_test::hard_ok(f, a)) << what;
-  EXPECT_EQ(engine_test::costs(f, a), best) << what;
+  EXPECT_TRUE(small_formula::hard_ok(f, a)) << what;
+  EXPECT_EQ(small_formula::costs(f, a), best) << what;
 }
 
 TEST(BMOWrapperOptimum, RandomFormulasMatchBruteForce) {
@@ -102,7 +102,7 @@ TEST(BMOWrapperOptimum, RandomFormulasMatchBruteForce) {
     std::mt19937 rng(12345 + determ);
     for (const Row& r : rows)
       for (int rep = 0; rep < 25; ++rep) {
-        Formula f = engine_test::random_formula(rng, r.nvars, r.nhard, r.nlevels, r.nsoft,
+        Formula f = small_formula::random_formula(rng, r.nvars, r.nhard, r.nlevels, r.nsoft,
                                                 r.weighted, r.max_weight);
         EngineOptions opts;
         opts.deterministic = determ != 0;
@@ -147,7 +147,7 @@ TEST(BMOWrapperOptimum, NoLevelsGiveOneSatCallAndNoStatusLine) {
   ASSERT_TRUE(o.solved);
   EXPECT_EQ(o.out, "");
   uint32_t a = assignment_of(o.model, 3);
-  EXPECT_TRUE(engine_test::hard_ok(f, a));
+  EXPECT_TRUE(small_formula::hard_ok(f, a));
 }
 
 TEST(BMOWrapperOptimum, LevelsLeftWithoutTheEnumeratorStillGiveAModel) {
@@ -156,7 +156,7 @@ TEST(BMOWrapperOptimum, LevelsLeftWithoutTheEnumeratorStillGiveAModel) {
   f.hard = {{-1, -2}, {1, 2, 3}};
   f.levels = {{{1, {1}}, {1, {2}}}, {{5, {-1}}, {1, {-3}}}};
   std::vector<LINT> best;
-  ASSERT_TRUE(engine_test::brute_optimum(f, best));
+  ASSERT_TRUE(small_formula::lex_optimum(f, best));
   for (int approx : {1, 2, -1}) {
     EngineOptions opts;
     opts.use_pellix_lib = true;
@@ -164,10 +164,10 @@ TEST(BMOWrapperOptimum, LevelsLeftWithoutTheEnumeratorStillGiveAModel) {
     Outcome o = run_wrapper(f, opts);
     ASSERT_TRUE(o.solved) << approx;
     uint32_t a = assignment_of(o.model, 3);
-    EXPECT_TRUE(engine_test::hard_ok(f, a)) << approx;
+    EXPECT_TRUE(small_formula::hard_ok(f, a)) << approx;
     if (approx == 1) {
       EXPECT_EQ(o.out, "s OPTIMUM FOUND\no " + std::to_string(best[0]) + "\n");
-      EXPECT_EQ(engine_test::costs(f, a)[0], best[0]);
+      EXPECT_EQ(small_formula::costs(f, a)[0], best[0]);
     } else {
       EXPECT_EQ(o.out, "") << approx;
     }
@@ -454,15 +454,15 @@ TEST(WMSAlgo, WeightProfilesReachTheOptimumOnOneOracle) {
     for (Algo a : {MSU1, MSU3, BINC, BINCB})
       for (bool stratify : {true, false})
         for (int rep = 0; rep < 30; ++rep) {
-          Formula f = engine_test::random_formula(rng, 6, 5, 1, 8, true);
+          Formula f = small_formula::random_formula(rng, 6, 5, 1, 8, true);
           for (std::size_t i = 0; i < f.levels[0].size(); ++i)
             f.levels[0][i].first = p.weight(rng, static_cast<int>(i));
           std::vector<LINT> best;
-          bool feasible = engine_test::brute_optimum(f, best);
+          bool feasible = small_formula::lex_optimum(f, best);
           Level lv(6);
-          for (const LitVector& c : f.hard) {
+          for (const small_formula::Clause& c : f.hard) {
             MSClause* m = new MSClause();
-            for (LINT l : c) m->push(to_ms_lit(l));
+            for (int l : c) m->push(to_ms_lit(l));
             lv.hard.push_back(m);
           }
           for (const auto& sc : f.levels[0]) {
@@ -493,8 +493,8 @@ TEST(WMSAlgo, WeightProfilesReachTheOptimumOnOneOracle) {
             uint32_t x = 0;
             for (int v = 1; v <= 6; ++v)
               if (Minisat::toInt(algo->sat_oracle->model[v]) == MS_TRUE) x |= 1u << (v - 1);
-            EXPECT_TRUE(engine_test::hard_ok(f, x)) << what;
-            EXPECT_EQ(engine_test::costs(f, x), best) << what;
+            EXPECT_TRUE(small_formula::hard_ok(f, x)) << what;
+            EXPECT_EQ(small_formula::costs(f, x), best) << what;
           }
           for (std::size_t i = lv.hard.size(); i < algo->hard_clauses.size(); ++i)
             delete algo->hard_clauses[i];

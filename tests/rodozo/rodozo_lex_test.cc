@@ -7,39 +7,14 @@
 #include <regex>
 #include <string>
 
-#include "brute_force.hh"
+#include "support/small_formula.hh"
 #include "rodozo/rodozo_wrap.hh"
 
-using rodozo_test::Instance;
+using Instance = small_formula::Formula;
 
 namespace {
 
-// Sends the instance through the public operations, as the encoder does: units and pairs
-// through their own calls, longer clauses as vectors.
-void feed(SolverWrapper<void*>& w, const Instance& in) {
-  w.init();
-  w.set_top(1);
-  w.set_level_count(in.levels.size());
-  for (const auto& c : in.hard) {
-    if (c.size() == 1) w.output_unary_clause(c[0]);
-    else if (c.size() == 2) w.output_binary_clause(c[0], c[1]);
-    else {
-      LitVector v(c.begin(), c.end());
-      w.output_clause(v);
-    }
-  }
-  for (size_t k = 0; k < in.levels.size(); ++k) {
-    for (const auto& sc : in.levels[k]) {
-      const auto& c = sc.second;
-      if (c.size() == 1) w.output_unary_weighted_clause(c[0], k, sc.first);
-      else if (c.size() == 2) w.output_binary_weighted_clause(c[0], c[1], k, sc.first);
-      else {
-        LitVector v(c.begin(), c.end());
-        w.output_weighted_clause(v, k, sc.first);
-      }
-    }
-  }
-}
+using small_formula::feed;
 
 // The assignment a model vector describes; checks its shape on the way.
 uint32_t assignment_of(const std::vector<LINT>& model, int nvars) {
@@ -73,10 +48,10 @@ TEST(RodozoWrapper, SolvesLevelsLexicographicallyLikeBruteForce) {
     const int nvars = 1 + round % 8;
     const int levels = 1 + round % 3;
     const int64_t max_weight = round % 4 == 0 ? 1 : round % 4 == 1 ? 5 : round % 4 == 2 ? 100 : 1LL << 40;
-    Instance in = rodozo_test::random_instance(rng, nvars, levels, max_weight);
+    Instance in = small_formula::random_instance(rng, nvars, levels, max_weight);
     SCOPED_TRACE("round " + std::to_string(round));
-    std::vector<int64_t> best;
-    const bool sat = rodozo_test::lex_optimum(in, best);
+    std::vector<LINT> best;
+    const bool sat = small_formula::lex_optimum(in, best);
     IDManager ids;
     ids.top_id = nvars;
     RodozoWrapper w(ids);
@@ -93,8 +68,8 @@ TEST(RodozoWrapper, SolvesLevelsLexicographicallyLikeBruteForce) {
     }
     multi += levels > 1 && best[0] > 0;
     const uint32_t a = assignment_of(w.get_model(), nvars);
-    EXPECT_TRUE(rodozo_test::satisfies_hard(in, a));
-    EXPECT_EQ(rodozo_test::costs(in, a), best);
+    EXPECT_TRUE(small_formula::hard_ok(in, a));
+    EXPECT_EQ(small_formula::costs(in, a), best);
   }
   EXPECT_GT(unsat, 10);
   EXPECT_GT(multi, 30);
@@ -215,7 +190,7 @@ TEST(RodozoWrapper, ASignalDuringSolveSeesOnlyCompleteModels) {
   Instance in;
   in.nvars = 60;
   for (int i = 0; i < 120; ++i) {  // random 3-SAT at ratio 2: satisfiable, not trivially
-    rodozo_test::Clause c;
+    small_formula::Clause c;
     for (int j = 0; j < 3; ++j) {
       const int v = int(1 + rng() % in.nvars);  // two statements: a fixed order of draws
       c.push_back(rng() & 1 ? v : -v);
@@ -223,10 +198,10 @@ TEST(RodozoWrapper, ASignalDuringSolveSeesOnlyCompleteModels) {
     in.hard.push_back(c);
   }
   for (int k = 0; k < 4; ++k) {
-    rodozo_test::Soft soft;
+    small_formula::Level soft;
     for (int i = 0; i < 60; ++i) {
       const int64_t weight = 1 + rng() % 7;
-      soft.emplace_back(weight, rodozo_test::random_clause(rng, in.nvars, 2));
+      soft.emplace_back(weight, small_formula::random_clause(rng, in.nvars, 2));
     }
     in.levels.push_back(soft);
   }

@@ -5,24 +5,24 @@
 #include <random>
 #include <string>
 
-#include "brute_force.hh"
+#include "support/small_formula.hh"
 #include "rodozo/Rodozo.hh"
 #include "rodozo/SeqCounter.hh"
 
 using namespace Rodozo;
-using rodozo_test::Instance;
+using Instance = small_formula::Formula;
 
 namespace {
 
 int32_t code(int lit) { return lit > 0 ? 2 * lit : 1 - 2 * lit; }
 
-LitVec codes(const rodozo_test::Clause& c) {
+LitVec codes(const small_formula::Clause& c) {
   LitVec out;
   for (int l : c) out.push_back(code(l));
   return out;
 }
 
-Clauses clauses_of(const std::vector<rodozo_test::Clause>& in) {
+Clauses clauses_of(const std::vector<small_formula::Clause>& in) {
   Clauses out;
   for (const auto& c : in) out.push_back(codes(c));
   return out;
@@ -54,12 +54,12 @@ TEST(RodozoUnweighted, OptimumEqualsBruteForceAndTheWeightedSolver) {
   int solved = 0, unsat = 0;
   for (int round = 0; round < 300; ++round) {
     const int nvars = std::uniform_int_distribution<int>(1, 8)(rng);
-    const Instance in = rodozo_test::random_instance(rng, nvars, 1, 1);
-    std::vector<rodozo_test::Clause> soft_lits;
+    const Instance in = small_formula::random_instance(rng, nvars, 1, 1);
+    std::vector<small_formula::Clause> soft_lits;
     for (const auto& c : in.levels[0]) soft_lits.push_back(c.second);
     const Clauses hard = clauses_of(in.hard), soft = clauses_of(soft_lits);
-    std::vector<int64_t> best;
-    const bool feasible = rodozo_test::lex_optimum(in, best);
+    std::vector<LINT> best;
+    const bool feasible = small_formula::lex_optimum(in, best);
 
     testing::internal::CaptureStderr();
     ::Rodozo::Rodozo solver(nvars, hard, soft);
@@ -84,8 +84,8 @@ TEST(RodozoUnweighted, OptimumEqualsBruteForceAndTheWeightedSolver) {
     solver.get_model_original(original);
     ASSERT_EQ(original.size(), nvars + 1);
     const uint32_t a = assignment_of(original, nvars);
-    EXPECT_TRUE(rodozo_test::satisfies_hard(in, a));
-    EXPECT_EQ(rodozo_test::cost(in.levels[0], a), best[0]);
+    EXPECT_TRUE(small_formula::hard_ok(in, a));
+    EXPECT_EQ(small_formula::cost(in.levels[0], a), best[0]);
   }
   EXPECT_GT(solved, 100);
   EXPECT_GT(unsat, 5);

@@ -4,17 +4,17 @@
 #include <sstream>
 #include <string>
 
-#include "brute_force.hh"
+#include "support/small_formula.hh"
 #include "rodozo/rodozo_weighted.hh"
 
 using namespace Rodozo;
-using rodozo_test::Instance;
+using Instance = small_formula::Formula;
 
 namespace {
 
 int32_t code(int lit) { return lit > 0 ? 2 * lit : 1 - 2 * lit; }
 
-LitVec codes(const rodozo_test::Clause& c) {
+LitVec codes(const small_formula::Clause& c) {
   LitVec out;
   for (int l : c) out.push_back(code(l));
   return out;
@@ -26,7 +26,7 @@ Clauses hard_of(const Instance& in) {
   return out;
 }
 
-WeightedClauses soft_of(const rodozo_test::Soft& soft) {
+WeightedClauses soft_of(const small_formula::Level& soft) {
   WeightedClauses out;
   for (const auto& c : soft) out.emplace_back(c.first, codes(c.second));
   return out;
@@ -106,10 +106,10 @@ TEST(RodozoWeighted, MatchesBruteForceOnRandomInstances) {
   for (int round = 0; round < 400; ++round) {
     const int nvars = 1 + round % 8;
     const int64_t max_weight = round % 3 == 0 ? 1 : round % 3 == 1 ? 9 : 1000000000000LL;
-    Instance in = rodozo_test::random_instance(rng, nvars, 1, max_weight);
+    Instance in = small_formula::random_instance(rng, nvars, 1, max_weight);
     SCOPED_TRACE("round " + std::to_string(round));
-    std::vector<int64_t> best;
-    const bool sat = rodozo_test::lex_optimum(in, best);
+    std::vector<LINT> best;
+    const bool sat = small_formula::lex_optimum(in, best);
     for (bool stratify : {true, false}) {
       SCOPED_TRACE(stratify ? "stratified" : "not stratified");
       testing::internal::CaptureStderr();
@@ -131,8 +131,8 @@ TEST(RodozoWeighted, MatchesBruteForceOnRandomInstances) {
       uint32_t a = 0;
       for (int v = 1; v <= nvars; ++v)
         if (m[v] == l_True) a |= 1u << (v - 1);
-      EXPECT_TRUE(rodozo_test::satisfies_hard(in, a));
-      EXPECT_EQ(rodozo_test::cost(in.levels[0], a), best[0]);
+      EXPECT_TRUE(small_formula::hard_ok(in, a));
+      EXPECT_EQ(small_formula::cost(in.levels[0], a), best[0]);
     }
   }
   EXPECT_GT(unsat, 10);  // the table exercises both outcomes

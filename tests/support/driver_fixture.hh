@@ -1,7 +1,7 @@
 // Small formulas for the tests of the approximation drivers and PM2: clauses as lists of
-// DIMACS literals, the driver's inputs built from them, brute force over every assignment
-// (bit v-1 of an assignment is variable v), and a scope that moves the working directory
-// and PATH for the drivers' helper programs.
+// DIMACS literals, the driver's inputs built from them, the brute-force optimum of the
+// shared small-formula fixture (bit v-1 of an assignment is variable v), and a scope that
+// moves the working directory and PATH for the drivers' helper programs.
 #pragma once
 
 #include <unistd.h>
@@ -20,6 +20,7 @@
 #include "engines/wms_base.hh"
 #include "engines/engine_options.hh"
 #include "support/run.hh"
+#include "support/small_formula.hh"
 #include "wrapper/id_manager.hh"
 
 typedef std::vector<int> Lits;
@@ -108,22 +109,23 @@ inline unsigned bits_to_assignment(const std::vector<bool>& bits, int nvars) {
   return a;
 }
 
+// The problem in the engines' shared small-formula form.
+inline small_formula::Formula as_formula(const Problem& p) {
+  small_formula::Formula f;
+  f.nvars = p.nvars;
+  f.hard = p.hard;
+  for (const auto& level : p.levels) {
+    f.levels.emplace_back();
+    for (const auto& c : level) f.levels.back().emplace_back(c.second, c.first);
+  }
+  return f;
+}
+
 // Lexicographic optima of the first `levels` levels by trying every assignment; empty
 // when the hard clauses fail.
 inline std::vector<LINT> brute_lex(const Problem& p, size_t levels = SIZE_MAX) {
-  std::vector<unsigned> alive;
-  for (unsigned a = 0; a < (1u << p.nvars); ++a)
-    if (std::all_of(p.hard.begin(), p.hard.end(), [&](const Lits& c) { return sat(c, a); }))
-      alive.push_back(a);
   std::vector<LINT> optima;
-  for (size_t l = 0; l < p.levels.size() && l < levels && !alive.empty(); ++l) {
-    LINT best = LLONG_MAX;
-    for (unsigned a : alive) best = std::min(best, level_cost(p, l, a));
-    std::vector<unsigned> next;
-    for (unsigned a : alive)
-      if (level_cost(p, l, a) == best) next.push_back(a);
-    alive.swap(next);
-    optima.push_back(best);
-  }
+  if (!small_formula::lex_optimum(as_formula(p), optima)) return {};
+  if (optima.size() > levels) optima.resize(levels);
   return optima;
 }

@@ -481,6 +481,23 @@ TEST(SimpModelExtension, EliminatedVariablesGetTheirValueFromTheRecords) {
   EXPECT_EQ(records(s).size(), 2u);
 }
 
+TEST(SimpModelExtension, ManyRecordsAreAllReadBack) {
+  // Far more records than one read takes, of three words each, so that records straddle
+  // the reads; the last one alone decides x.
+  const int x = 0, y = 1, z = 2;
+  Simp::Solver s(Simp::occ_ProblemOnly, nullptr);
+  for (int v = 0; v < 3; v++) s.newVar();
+  std::vector<int> words;
+  for (int i = 0; i < 5000; i++) words.insert(words.end(), {2, P(y), P(z)});
+  words.insert(words.end(), {2, N(x), N(z)});
+  words.insert(words.end(), {1, P(z)});
+  fwrite(words.data(), sizeof(int), words.size(), s.elim_file);
+  s.extendModel();
+  ASSERT_EQ(s.model.size(), 3);
+  EXPECT_EQ(s.model[z], l_True);
+  EXPECT_EQ(s.model[x], l_False);
+}
+
 TEST(SimpModelExtensionDeathTest, AFailedExtensionIsAnInternalError) {
   // Records that contradict each other, and one cut short: never a model.
   struct Row {
