@@ -4,6 +4,7 @@
 // The weighted levels come from the size criteria.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -70,7 +71,7 @@ TEST(PbCodesInEngines, SameOptimumAsTheDecisionDiagrams) {
     // Translations of the bound per code: a code that never reached its encoding proves
     // nothing by giving the same costs.
     std::vector<uint64_t> translated(sizeof codes / sizeof codes[0], 0);
-    cudf_oracle::check_generated(1, kDocuments, gen, criteria, [&](const std::string& cudf, const char* c, uint64_t) {
+    auto check = [&](const std::string& cudf, const char* c, uint64_t) {
       // A document whose request cannot be met has no level to solve, under every code.
       std::vector<std::string> reference = level_costs(cudf, mode, c, PB_ENC_BDD);
       if (!reference.empty()) ++solved;
@@ -84,7 +85,14 @@ TEST(PbCodesInEngines, SameOptimumAsTheDecisionDiagrams) {
                  cudf_oracle::describe(got) + "instead of " + cudf_oracle::describe(reference);
       }
       return std::string();
-    });
+    };
+    cudf_oracle::check_generated(1, kDocuments, gen, criteria, check);
+    // A level whose bound never binds (every relaxed clause falsified at the optimum)
+    // translates nothing: a few more documents while some code has not run yet.
+    for (uint64_t seed = kDocuments + 1; seed <= 4 * kDocuments; ++seed) {
+      if (std::find(translated.begin(), translated.end(), uint64_t(0)) == translated.end()) break;
+      cudf_oracle::check_generated(seed, 1, gen, criteria, check);
+    }
     EXPECT_GE(solved, kSolved) << mode;
     for (std::size_t i = 0; i < translated.size(); ++i)
       EXPECT_GT(translated[i], 0u) << mode << " never translated its bound under code " << codes[i];
