@@ -361,8 +361,10 @@ void WMSAlgo::solve_loop_w(bool bound) {
       // solved once a call that assumed every clause is satisfiable.
       harden_by_model();
       LINT next = next_threshold();
-      if (next == 0) break;
-      threshold = next;
+      // Clauses hardened after a call that left lighter ones out may be false in its
+      // model: the level ends on a call that assumed every clause still soft.
+      if (next == 0 && threshold <= 1) break;
+      threshold = next == 0 ? 1 : next;
       continue;
     }
     if (sat_state.load() != MS_FALSE) break;

@@ -27,7 +27,7 @@ uint8_t WBinC::solve() {
     if (r != MS_TRUE || (cost == best_cost && !translated_bound())) return r;
     lb = cost;
     ub = best_cost;
-    best_model.copyTo(saved_model);
+    first.best_model.copyTo(saved_model);
     saved_cost = ub;
     has_saved_model = true;
     start_bound();

@@ -1,9 +1,12 @@
 #include "engines/wms_msu1.hh"
 
 #include <algorithm>
+#include <cassert>
+#include <numeric>
 
 #include "clauses/clause_set.hh"
 #include "encodings/card_networks.hh"
+#include "engines/wms_exhaust.hh"
 
 WMSU1::WMSU1(MSClauses& hard, MSClauses& soft, MSWeights& weights, IDManager& ids,
              double time_limit, bool /*calc_lb*/, bool deterministic, bool rel_polar,
@@ -70,4 +73,42 @@ void WMSU1::split_unsat_core(LINT min_weight) {
     // The copy: the same literals and relaxation literals under the blocking variable e.
     add_soft_clause(soft_clauses[c], rest, e, relax_lits[c]);
   }
+}
+
+// A weighted level starts with the cores of the first phase, taken up as MSU1 cores in
+// their order: split at the weight the core took, relaxed, bounded at most one. Each is a
+// core of the MSU1 formula it meets: the phase found it with only the clauses whose
+// residue is left assumed (in MSU1 terms the split copies carrying that residue), and
+// MSU1's formula assumes those too, so every model of it falsifies one of them. The
+// phase already counted their weights in cost; its best model is an upper bound for
+// the hardening. Then the usual loop goes on from there.
+uint8_t WMSU1::solve() {
+  if (!weighted || !incremental || !stratify) return WMSAlgo::solve();
+  take_top_level_unit_cores();
+  CoreExhaustion first;
+  uint8_t r = first.run(*this, [this] {
+    if (verbose) print_progress();
+  });
+  if (r != MS_TRUE) return r;
+  // cur[c]: the soft clause that holds the residue of the phase's clause c.
+  std::vector<uint64_t> cur(soft_clauses.size());
+  std::iota(cur.begin(), cur.end(), uint64_t(0));
+  for (std::size_t j = 0; j < first.cores.size(); ++j) {
+    const LINT m = first.mins[j];
+    unsat_core.clear();
+    std::vector<bool> heavier;
+    for (uint64_t c : first.cores[j]) {
+      unsat_core.push_back(cur[c]);
+      heavier.push_back(soft_weights[cur[c]] > m);
+    }
+    uint64_t copy = soft_clauses.size();
+    split_unsat_core(m);
+    for (std::size_t i = 0; i < heavier.size(); ++i)
+      if (heavier[i]) cur[first.cores[j][i]] = copy++;
+    assert(copy == soft_clauses.size());
+    process_unsat_core(true);
+    refresh_oracle();
+  }
+  unsat_core.clear();
+  return WMSAlgo::solve();
 }

@@ -15,6 +15,8 @@ public:
         bool calc_lb, bool deterministic, bool rel_polar, bool verbose);
   ~WMSU1() override;
 
+  // Weighted levels first take the cores of the first phase (engines/wms_exhaust.hh).
+  uint8_t solve() override;
   void relax_unsat_core() override;
   void bound_unsat_cores(bool last_only) override;
   void split_unsat_core(LINT min_weight) override;

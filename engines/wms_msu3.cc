@@ -41,91 +41,15 @@ uint8_t WMSU3::solve() {
   return r;
 }
 
-LINT WMSU3::model_cost() const {
-  LINT sum = 0;
-  for (std::size_t i = 0; i < soft_clauses.size(); ++i) {
-    const MSClause& clause = *soft_clauses[i];
-    bool satisfied = false;
-    for (int j = 0; j < clause.size() && !satisfied; ++j)
-      satisfied = sat_oracle->modelValue(clause[j]) == Minisat::lbool(uint8_t(MS_TRUE));
-    if (!satisfied && __builtin_add_overflow(sum, soft_weights[i], &sum))
-      sum = std::numeric_limits<LINT>::max();
-  }
-  return sum;
-}
+LINT WMSU3::model_cost() const { return ::model_cost(*this); }
 
-namespace {
-
-LINT power_below(LINT w) {
-  assert(w > 0);
-  return LINT(1) << (63 - __builtin_clzll(static_cast<unsigned long long>(w)));
-}
-
-}  // namespace
-
-// Cores with weight splitting and no bound. Every soft clause starts with its whole weight
-// as residue; a core over clauses of positive residue raises the lower bound by the least
-// residue m in it and takes m from each of its clauses, and clauses whose residue is used
-// up are no longer assumed. The bound holds: think of each clause as parts, one per core
-// it took part in (weighing that core's m) and one for its residue; a core is a set of
-// parts of which every model falsifies one, and no part is in two cores, so a model pays
-// at least the sum of the m's. A clause whose whole weight is one core's is falsified by
-// every model: it joins the fixed cost as a unit core. The clauses are assumed heaviest
-// residue first (strata between powers of two), so the early cores take large m's; the
-// phase ends when every clause with residue left is satisfiable together, and that model
-// is the first upper bound. The clauses of the cores are relaxed at once: MSU3's first
-// bounded calls would find them again.
+// The clauses of the first phase's cores are relaxed at once: MSU3's first bounded calls
+// would find them again.
 uint8_t WMSU3::exhaust_cores() {
-  const std::size_t n = soft_clauses.size();
-  residue.assign(n, 0);
-  LINT top = 0;
-  for (std::size_t i = 0; i < n; ++i)
-    if (active_soft[i] && !hardened[i]) top = std::max(top, residue[i] = soft_weights[i]);
-  std::vector<bool> cored(n, false);
-  // With nothing to assume, one call still gives the model (or proves the hard clauses fail).
-  LINT stratum = top == 0 ? 1 : power_below(top);
-  Minisat::vec<Minisat::Lit> assumed;
-  for (;;) {
-    assumed.clear();
-    for (std::size_t i = 0; i < n; ++i)
-      if (residue[i] >= stratum) assumed.push(~ms_pos(static_cast<uint64_t>(guards[i])));
-    uint8_t r = ask_sat_oracle(assumed);
-    if (r == MS_UNDEF) return r;
-    if (r == MS_TRUE) {
-      LINT c = model_cost();
-      if (best_cost < 0 || c < best_cost) {
-        best_cost = c;
-        sat_oracle->model.copyTo(best_model);
-      }
-      LINT next = 0;
-      for (std::size_t i = 0; i < n; ++i)
-        if (residue[i] > 0 && residue[i] < stratum) next = std::max(next, power_below(residue[i]));
-      if (next == 0) break;
-      stratum = next;
-      continue;
-    }
-    calc_unsat_core();
-    if (unsat_core.empty()) return MS_FALSE;
-    LINT m = std::numeric_limits<LINT>::max();
-    for (uint64_t c : unsat_core) m = std::min(m, residue[c]);
-    assert(m > 0);
-    if (unsat_core.size() == 1 && !cored[unsat_core[0]]) {
-      residue[unsat_core[0]] = 0;
-      cost += m;
-      fixed_cost += m;
-      remove_unit_core();
-    } else {
-      cost += m;
-      for (uint64_t c : unsat_core) {
-        residue[c] -= m;
-        if (!cored[c]) core_clauses.push_back(c);
-        cored[c] = true;
-      }
-      cores.push_back(unsat_core);
-    }
+  uint8_t r = first.run(*this, [this] {
     if (verbose) print_progress();
-  }
-  unsat_core.clear();
+  });
+  if (r != MS_TRUE) return r;
   // The translated bound (a test path for the other pseudo-Boolean codes) always runs.
   if (cost == best_cost && !translated_bound()) return close_by_cores();
   return MS_TRUE;
@@ -133,7 +57,7 @@ uint8_t WMSU3::exhaust_cores() {
 
 void WMSU3::start_bound() {
   unsat_core.clear();
-  for (uint64_t c : core_clauses)
+  for (uint64_t c : first.core_clauses)
     if (active_soft[c]) unsat_core.push_back(c);
   relax_new_core_clauses();
   unsat_core.clear();
@@ -150,7 +74,7 @@ void WMSU3::start_bound() {
 // "falsified", and a final call gives the oracle an optimal model.
 uint8_t WMSU3::close_by_cores() {
   std::vector<LINT> rel(soft_clauses.size(), 0);
-  for (uint64_t c : core_clauses) {
+  for (uint64_t c : first.core_clauses) {
     if (!active_soft[c]) continue;
     LINT r = static_cast<LINT>(++id_manager.top_id);
     check_ms_var(static_cast<uint64_t>(r));
@@ -158,17 +82,17 @@ uint8_t WMSU3::close_by_cores() {
     relax_vars.push_back(r);
     relax_weights.push_back(soft_weights[c]);
     rel[c] = r;
-    if (residue[c] > 0) {
+    if (first.residue[c] > 0) {
       MSClause* unit = new MSClause();
       unit->push(to_ms_lit(-r));
       add_hard_clause(unit);
     }
   }
   refresh_oracle();
-  for (const std::vector<uint64_t>& core : cores) {
+  for (const std::vector<uint64_t>& core : first.cores) {
     std::vector<LINT> vars;
     for (uint64_t c : core)
-      if (rel[c] != 0 && residue[c] == 0) vars.push_back(rel[c]);
+      if (rel[c] != 0 && first.residue[c] == 0) vars.push_back(rel[c]);
     at_most_one(vars);
   }
   uint8_t r = ask_sat_oracle();

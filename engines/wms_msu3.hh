@@ -9,6 +9,7 @@
 
 #include "engines/wms_base.hh"
 #include "engines/wms_bound.hh"
+#include "engines/wms_exhaust.hh"
 
 class BasicClause;
 
@@ -56,12 +57,7 @@ class WMSU3 : public WMSAlgo {
 
   std::vector<LINT> relax_weights;  // parallel to relax_vars
   SubsetSums sums;                  // of relax_weights
-  // The first phase: each clause's weight not yet taken by a core, the cores, their
-  // clauses in order of first appearance, and the model of best_cost.
-  std::vector<LINT> residue;
-  std::vector<std::vector<uint64_t>> cores;
-  std::vector<uint64_t> core_clauses;
-  Minisat::vec<Minisat::lbool> best_model;
+  CoreExhaustion first;  // the weighted levels' first phase
   std::unique_ptr<IncrementalBound> bound;
   LINT bound_lit = 0;  // "the relaxation variables weigh at most cost - fixed_cost", or 0
 
