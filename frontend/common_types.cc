@@ -95,11 +95,12 @@ Name NameTable::intern(std::string_view text) {
   const size_t h = view_hash(text);
   const size_t i = probe(text, h);
   if (slots_[i].entry != nullptr) return Name(slots_[i].entry);
-  entries_.push_back(InternedName{store_text(text), static_cast<uint32_t>(text.size()),
-                                  static_cast<uint32_t>(entries_.size()),
-                                  string_hash(text.data(), text.size())});
-  slots_[i] = Slot{h, &entries_.back()};
-  return Name(&entries_.back());
+  const uint32_t id = static_cast<uint32_t>(entries_.size());
+  InternedName& entry = entries_.emplace_back();
+  entry = InternedName{store_text(text), static_cast<uint32_t>(text.size()), id,
+                       string_hash(text.data(), text.size())};
+  slots_[i] = Slot{h, &entry};
+  return Name(&entry);
 }
 
 Name NameTable::find(std::string_view text, bool& found) const {

@@ -6,6 +6,8 @@
 // string (a NameTable entry), so names compare by identity and hash in O(1).
 #pragma once
 
+#include <cassert>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -50,6 +52,26 @@ const char* to_string(KeepValue keep);
 // unsigned 64-bit arithmetic with wrap-around.
 uint64_t string_hash(const char* text, size_t length);
 inline uint64_t string_hash(const std::string& text) { return string_hash(text.data(), text.size()); }
+
+// Elements that never move, allocated kBlock at a time: one allocation per block
+// instead of one per few elements, and addresses that stay valid as the list grows.
+template <class T, size_t kBlock>
+class BlockList {
+public:
+  T& emplace_back() {
+    if (size_ % kBlock == 0) blocks_.emplace_back(new T[kBlock]());
+    return blocks_.back()[size_++ % kBlock];
+  }
+  T& back() {
+    assert(size_ > 0);
+    return blocks_[(size_ - 1) / kBlock][(size_ - 1) % kBlock];
+  }
+  size_t size() const { return size_; }
+
+private:
+  std::vector<std::unique_ptr<T[]>> blocks_;
+  size_t size_ = 0;
+};
 
 // One stored name: its text, its string hash (computed once) and its dense id, the
 // position of the name in its table (tables indexed by name use it).
@@ -119,7 +141,7 @@ private:
   void grow();
   // The texts live in large blocks, so interning a name costs no allocation of its own.
   const char* store_text(std::string_view text);
-  std::deque<InternedName> entries_;
+  BlockList<InternedName, 4096> entries_;
   std::vector<std::unique_ptr<char[]>> blocks_;
   size_t block_used_ = 0, block_size_ = 0;
   std::vector<Slot> slots_;

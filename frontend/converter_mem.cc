@@ -19,8 +19,7 @@ const SolutionReader::Installation& ConverterMem::solution_check(const char* fil
 }
 
 void ConverterMem::start_package() {
-  units_.emplace_back();
-  current_unit = &units_.back();
+  current_unit = &units_.emplace_back();
   current_unit->name = name;
   current_unit->lists_source = &kept_;
   current_unit->lists_begin = kept_.size();

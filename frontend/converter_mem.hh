@@ -45,7 +45,7 @@ private:
   DocumentSink& sink_;
   // The units, allocated in blocks; they live as long as the builder (in the program,
   // until the process ends), and the sink keeps pointers to them.
-  std::deque<InstallableUnit> units_;
+  BlockList<InstallableUnit, 1024> units_;
   const size_t size_count_;
   const size_t attr_count_;
   // Every stanza's depends, conflicts and recommends, built when a unit is completed.
