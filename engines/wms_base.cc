@@ -10,6 +10,8 @@
 #include <sstream>
 #include <string>
 
+#include "clauses/clause_set.hh"
+#include "encodings/card_networks.hh"
 #include "util/run_control.hh"
 
 double cpu_seconds() { return static_cast<double>(clock()) / 1000000.0; }
@@ -466,4 +468,27 @@ void WMSAlgo::dump_clause(std::ostream& out, const MSClause* c, int32_t skipped_
     out << Minisat::var(l) << " ";
   }
   out << "0\n";
+}
+
+void WMSAlgo::add_at_most_one(const std::vector<LINT>& vars) {
+  BasicClauseSet set;
+  std::size_t n = vars.size();
+  if (n == 2) {
+    set.create_binary_clause(-vars[0], -vars[1]);
+  } else if (n >= 3) {
+    std::vector<LINT> inputs(vars), outputs;
+    LINT pad = 0;
+    if (n % 2 == 1) {
+      pad = static_cast<LINT>(++id_manager.top_id);
+      inputs.push_back(pad);
+      set.create_unit_clause(-pad);
+    }
+    CardinalityNetworks::card_netwrk_recur(id_manager, set, inputs, outputs, pad, 2);
+    set.create_unit_clause(-outputs[1]);
+  }
+  if (deterministic) {
+    for (BasicClause* c : set.sorted_by_id()) add_hard_clause(*c);
+  } else {
+    for (BasicClause* c : set) add_hard_clause(*c);
+  }
 }

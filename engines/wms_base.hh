@@ -101,6 +101,9 @@ public:
   // Append to hard_clauses; an incremental oracle gets the clause at once.
   MSClause* add_hard_clause(const BasicClause& c);
   MSClause* add_hard_clause(MSClause* c);
+  // Hard clauses that at most one of vars is true: a binary clause for two, a sorting
+  // network with its second output false for more (padded to an even size).
+  void add_at_most_one(const std::vector<LINT>& vars);
   void remove_unit_core();
   // Gives soft clause c the relaxation variable r (after those it has).
   void relax_clause(uint64_t c, uint64_t r);

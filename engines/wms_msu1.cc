@@ -5,7 +5,6 @@
 #include <numeric>
 
 #include "clauses/clause_set.hh"
-#include "encodings/card_networks.hh"
 #include "engines/wms_exhaust.hh"
 
 WMSU1::WMSU1(MSClauses& hard, MSClauses& soft, MSWeights& weights, IDManager& ids,
@@ -35,33 +34,11 @@ void WMSU1::bound_unsat_cores(bool last_only) {
   for (int32_t k = std::max(first, 1); k <= last; ++k) {
     std::vector<LINT> vars(relax_vars.begin() + core_bounds[k - 1],
                            relax_vars.begin() + core_bounds[k]);
-    bound_unsat_core(vars);
+    add_at_most_one(vars);
   }
   last_bounded = last;
 }
 
-void WMSU1::bound_unsat_core(const std::vector<LINT>& vars) {
-  BasicClauseSet set;
-  std::size_t n = vars.size();
-  if (n == 2) {
-    set.create_binary_clause(-vars[0], -vars[1]);
-  } else if (n >= 3) {
-    std::vector<LINT> inputs(vars), outputs;
-    LINT pad = 0;
-    if (n % 2 == 1) {
-      pad = static_cast<LINT>(++id_manager.top_id);
-      inputs.push_back(pad);
-      set.create_unit_clause(-pad);
-    }
-    CardinalityNetworks::card_netwrk_recur(id_manager, set, inputs, outputs, pad, 2);
-    set.create_unit_clause(-outputs[1]);
-  }
-  if (deterministic) {
-    for (BasicClause* c : set.sorted_by_id()) add_hard_clause(*c);
-  } else {
-    for (BasicClause* c : set) add_hard_clause(*c);
-  }
-}
 
 void WMSU1::split_unsat_core(LINT min_weight) {
   for (uint64_t c : unsat_core) {

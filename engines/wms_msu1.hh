@@ -20,8 +20,6 @@ public:
   void relax_unsat_core() override;
   void bound_unsat_cores(bool last_only) override;
   void split_unsat_core(LINT min_weight) override;
-  // At most one of vars is true, as hard clauses at the end of hard_clauses.
-  void bound_unsat_core(const std::vector<LINT>& vars);
 
   // Where each relaxed core's variables begin in relax_vars; core k spans entries
   // core_bounds[k - 1] .. core_bounds[k] - 1.

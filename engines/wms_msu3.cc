@@ -93,7 +93,7 @@ uint8_t WMSU3::close_by_cores() {
     std::vector<LINT> vars;
     for (uint64_t c : core)
       if (rel[c] != 0 && first.residue[c] == 0) vars.push_back(rel[c]);
-    at_most_one(vars);
+    add_at_most_one(vars);
   }
   uint8_t r = ask_sat_oracle();
   // The best model of the first phase, its falsified clauses relaxed, satisfies all this.
@@ -103,28 +103,6 @@ uint8_t WMSU3::close_by_cores() {
   return r;
 }
 
-void WMSU3::at_most_one(const std::vector<LINT>& vars) {
-  BasicClauseSet set;
-  std::size_t n = vars.size();
-  if (n == 2) {
-    set.create_binary_clause(-vars[0], -vars[1]);
-  } else if (n >= 3) {
-    std::vector<LINT> inputs(vars), outputs;
-    LINT pad = 0;
-    if (n % 2 == 1) {
-      pad = static_cast<LINT>(++id_manager.top_id);
-      inputs.push_back(pad);
-      set.create_unit_clause(-pad);
-    }
-    CardinalityNetworks::card_netwrk_recur(id_manager, set, inputs, outputs, pad, 2);
-    set.create_unit_clause(-outputs[1]);
-  }
-  if (deterministic) {
-    for (BasicClause* c : set.sorted_by_id()) add_hard_clause(*c);
-  } else {
-    for (BasicClause* c : set) add_hard_clause(*c);
-  }
-}
 
 void WMSU3::keep_bound() {
   if (bound_lit == 0) return;

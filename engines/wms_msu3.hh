@@ -43,8 +43,6 @@ class WMSU3 : public WMSAlgo {
   void start_bound();
   // Ends a level whose first phase proved its optimum (see the .cc).
   uint8_t close_by_cores();
-  // At most one of vars is true, as hard clauses.
-  void at_most_one(const std::vector<LINT>& vars);
   // The weight of the soft clauses that the oracle's model falsifies.
   LINT model_cost() const;
 

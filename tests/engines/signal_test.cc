@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/cudf_gen.hh"
 #include "support/cudf_oracle.hh"
 #include "support/run.hh"
 
@@ -17,27 +18,7 @@ namespace {
 // pigeonhole proof that no core-guided search finishes for n = 11. Nothing is installed:
 // the removal level before it is solved at once.
 std::string weighted_pigeonhole(int n) {
-  std::string doc = "preamble: \nproperty: installedsize: int = [0]\n\n";
-  for (int i = 0; i <= n; ++i) {
-    const std::string p = std::to_string(i);
-    doc += "package: p" + p + "\nversion: 1\ndepends: ";
-    for (int j = 0; j < n; ++j) doc += "h" + p + "x" + std::to_string(j) + " | ";
-    doc += "x" + p + "\n\n";
-    for (int j = 0; j < n; ++j) {
-      doc += "package: h" + p + "x" + std::to_string(j) + "\nversion: 1\nconflicts: ";
-      bool first = true;
-      for (int k = 0; k <= n; ++k) {
-        if (k == i) continue;
-        doc += (first ? "" : ", ") + ("h" + std::to_string(k) + "x" + std::to_string(j));
-        first = false;
-      }
-      doc += "\n\n";
-    }
-    doc += "package: x" + p + "\nversion: 1\ninstalledsize: " + std::to_string(1000 + 37 * i) + "\n\n";
-  }
-  doc += "request: \ninstall: ";
-  for (int i = 0; i <= n; ++i) doc += (i ? ", p" : "p") + std::to_string(i);
-  return doc + "\n";
+  return cudf_gen::pigeonhole(n, [](int i) { return uint64_t(1000 + 37 * i); });
 }
 
 int count_lines_with_prefix(const std::string& text, const std::string& prefix) {

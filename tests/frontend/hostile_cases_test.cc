@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/cudf_gen.hh"
 #include "support/cudf_oracle.hh"
 #include "support/run.hh"
 
@@ -52,27 +53,7 @@ const std::string kTiny = "package: a\nversion: 1\n\nrequest: \ninstall: a\n";
 // least size, 1, takes a pigeonhole proof that no core-guided search or sat4j finishes
 // for n = 11, while any solution is found at once. Small n is quick for every mode.
 std::string pigeonhole_doc(int n) {
-  std::string doc = "preamble: \nproperty: installedsize: int = [0]\n\n";
-  for (int i = 0; i <= n; ++i) {
-    const std::string p = std::to_string(i);
-    doc += "package: p" + p + "\nversion: 1\ndepends: ";
-    for (int j = 0; j < n; ++j) doc += "h" + p + "x" + std::to_string(j) + " | ";
-    doc += "x" + p + "\n\n";
-    for (int j = 0; j < n; ++j) {
-      doc += "package: h" + p + "x" + std::to_string(j) + "\nversion: 1\nconflicts: ";
-      bool first = true;
-      for (int k = 0; k <= n; ++k) {
-        if (k == i) continue;
-        doc += (first ? "" : ", ") + ("h" + std::to_string(k) + "x" + std::to_string(j));
-        first = false;
-      }
-      doc += "\n\n";
-    }
-    doc += "package: x" + p + "\nversion: 1\ninstalledsize: 1\n\n";
-  }
-  doc += "request: \ninstall: ";
-  for (int i = 0; i <= n; ++i) doc += (i ? ", p" : "p") + std::to_string(i);
-  return doc + "\n";
+  return cudf_gen::pigeonhole(n, [](int) { return uint64_t{1}; });
 }
 
 // Level 0 (removals) is solved at once, level 1 (the pigeonhole) not for a long time.

@@ -147,4 +147,28 @@ private:
 
 std::string generate(uint64_t seed, const Options& options) { return Gen(seed, options).run(); }
 
+std::string pigeonhole(int n, const std::function<uint64_t(int)>& size) {
+  std::string doc = "preamble: \nproperty: installedsize: int = [0]\n\n";
+  for (int i = 0; i <= n; ++i) {
+    const std::string p = std::to_string(i);
+    doc += "package: p" + p + "\nversion: 1\ndepends: ";
+    for (int j = 0; j < n; ++j) doc += "h" + p + "x" + std::to_string(j) + " | ";
+    doc += "x" + p + "\n\n";
+    for (int j = 0; j < n; ++j) {
+      doc += "package: h" + p + "x" + std::to_string(j) + "\nversion: 1\nconflicts: ";
+      bool first = true;
+      for (int k = 0; k <= n; ++k) {
+        if (k == i) continue;
+        doc += (first ? "" : ", ") + ("h" + std::to_string(k) + "x" + std::to_string(j));
+        first = false;
+      }
+      doc += "\n\n";
+    }
+    doc += "package: x" + p + "\nversion: 1\ninstalledsize: " + std::to_string(size(i)) + "\n\n";
+  }
+  doc += "request: \ninstall: ";
+  for (int i = 0; i <= n; ++i) doc += (i ? ", p" : "p") + std::to_string(i);
+  return doc + "\n";
+}
+
 }  // namespace cudf_gen

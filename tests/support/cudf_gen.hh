@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace cudf_gen {
@@ -25,5 +26,11 @@ struct Options {
 };
 
 std::string generate(uint64_t seed, const Options& options = Options());
+
+// n + 1 pigeons p<i>, each needing one of n holes h<i>x<j> (a hole takes one pigeon) or
+// its own way out x<i>, of installedsize size(i); the request installs every pigeon.
+// Nothing is installed, so any solution is found at once, while the least size takes a
+// pigeonhole proof that no core-guided search or sat4j finishes for n = 11.
+std::string pigeonhole(int n, const std::function<uint64_t(int)>& size);
 
 }  // namespace cudf_gen
