@@ -109,6 +109,9 @@ public:
   int32_t changed_score(const Valuation& valuation) const;
   int32_t notuptodate_score(const Valuation& valuation) const;
   int32_t recommends_score(const Valuation& valuation) const;
+  // The names of units_by_name with some unit installed in the input exactly when
+  // was_installed holds, and with none or some installed in the valuation the other way.
+  int32_t count_names_turned(const Valuation& valuation, bool was_installed) const;
   // "removed (R),not up-to-date (U),recommends (C),new (N)", no line end.
   void print_valuation(std::ostream& out, const Valuation& valuation) const;
   void paranoid_score(const Valuation& valuation) const;  // "score[C,CH]" on standard error

@@ -70,29 +70,22 @@ bool Encoder::is_any_installed(const PackageVersions& pvs, const Valuation& valu
 
 // ---------------------------------------------------------------- scores
 
-int32_t Encoder::new_score(const Valuation& valuation) const {
+int32_t Encoder::count_names_turned(const Valuation& valuation, bool was_installed) const {
   int32_t count = 0;
   for (auto& entry : units_by_name) {
     const UnitList& units = entry.second;
     const bool was = std::any_of(units.begin(), units.end(), [](const InstallableUnit* u) { return u->installed; });
+    if (was != was_installed) continue;
     const bool is = std::any_of(units.begin(), units.end(),
                                 [&](const InstallableUnit* u) { return is_installed(u, valuation); });
-    if (!was && is) ++count;
+    if (is != was) ++count;
   }
   return count;
 }
 
-int32_t Encoder::removed_score(const Valuation& valuation) const {
-  int32_t count = 0;
-  for (auto& entry : units_by_name) {
-    const UnitList& units = entry.second;
-    const bool was = std::any_of(units.begin(), units.end(), [](const InstallableUnit* u) { return u->installed; });
-    const bool is = std::any_of(units.begin(), units.end(),
-                                [&](const InstallableUnit* u) { return is_installed(u, valuation); });
-    if (was && !is) ++count;
-  }
-  return -count;
-}
+int32_t Encoder::new_score(const Valuation& valuation) const { return count_names_turned(valuation, false); }
+
+int32_t Encoder::removed_score(const Valuation& valuation) const { return -count_names_turned(valuation, true); }
 
 int32_t Encoder::changed_score(const Valuation& valuation) const {
   int32_t count = 0;

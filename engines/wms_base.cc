@@ -12,6 +12,7 @@
 
 #include "clauses/clause_set.hh"
 #include "encodings/card_networks.hh"
+#include "engines/wms_bound.hh"
 #include "util/run_control.hh"
 
 double cpu_seconds() { return static_cast<double>(clock()) / 1000000.0; }
@@ -399,8 +400,8 @@ void WMSAlgo::calc_disj_cores() {
 
 LINT WMSAlgo::refine_lower_bound(const MSWeights& w, LINT a) {
   if (!weighted) return a + 1;
-  // Subset sums as a bit set, shifted a word at a time. Size weights sum to billions:
-  // beyond these bounds the plain a + 1, still a valid lower bound, is returned.
+  // The subset sums as one bit per sum. Size weights sum to billions: beyond these bounds
+  // the plain a + 1, still a valid lower bound, is returned.
   const uint64_t max_bits = uint64_t(1) << 27;   // 16 MiB
   const uint64_t max_word_ops = uint64_t(1) << 28;
   uint64_t sum = 0;
@@ -410,23 +411,11 @@ LINT WMSAlgo::refine_lower_bound(const MSWeights& w, LINT a) {
   if (sum + 1 > max_bits) return a + 1;
   uint64_t words = sum / 64 + 1;
   if (!w.empty() && words > max_word_ops / w.size()) return a + 1;
-  std::vector<uint64_t> bits(words, 0);
-  bits[0] = 1;
-  for (LINT xs : w) {
-    uint64_t x = static_cast<uint64_t>(xs);
-    if (x == 0) continue;
-    uint64_t q = x / 64, r = x % 64;
-    // bits |= bits << x, from the top word down so every read sees the old value.
-    for (uint64_t i = words; i-- > q;) {
-      uint64_t shifted = bits[i - q] << r;
-      if (r != 0 && i > q) shifted |= bits[i - q - 1] >> (64 - r);
-      bits[i] |= shifted;
-    }
-  }
-  uint64_t from = a < 0 ? 1 : static_cast<uint64_t>(a) + 1;
-  for (uint64_t k = from; k <= sum; ++k)
-    if (bits[k / 64] >> (k % 64) & 1) return static_cast<LINT>(k);
-  return static_cast<LINT>(sum + 1);
+  SubsetSums sums(max_bits);
+  for (LINT x : w)
+    if (x != 0) sums.add(x);
+  // A negative bound asks for the least non-empty sum, as a bound of 0 does.
+  return sums.next_above(std::max<LINT>(a, 0));
 }
 
 MSClause* WMSAlgo::add_hard_clause(const BasicClause& c) {

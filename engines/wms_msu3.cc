@@ -1,13 +1,13 @@
 #include "engines/wms_msu3.hh"
 
 #include <algorithm>
+#include <cassert>
+#include <iostream>
+#include <limits>
+
 #include "clauses/clause_set.hh"
-#include "encodings/card_networks.hh"
 #include "encodings/pbenc.hh"
 #include "encodings/wms_pbenc.hh"
-#include <cassert>
-#include <limits>
-#include <iostream>
 
 
 WMSU3::WMSU3(MSClauses& hard, MSClauses& soft, MSWeights& weights, IDManager& ids,
