@@ -14,7 +14,7 @@ size_t PairIndex::probe(const InternedName* e, uint32_t v) const {
 }
 
 void PairIndex::grow() {
-  std::vector<Slot> old(slots_.empty() ? size_t{1} << 16 : slots_.size() * 2);
+  std::vector<Slot, BigAllocator<Slot>> old(slots_.empty() ? size_t{1} << 16 : slots_.size() * 2);
   old.swap(slots_);
   for (const Slot& slot : old)
     if (slot.entry != nullptr) slots_[probe(slot.entry, slot.version)] = slot;

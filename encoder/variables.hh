@@ -54,7 +54,7 @@ private:
   }
   size_t probe(const InternedName* e, uint32_t v) const;
   void grow();
-  std::vector<Slot> slots_;
+  std::vector<Slot, BigAllocator<Slot>> slots_;
   size_t count_ = 0;
 };
 
@@ -77,6 +77,7 @@ private:
     uint32_t next_of_name;  // the next provide of the same name
     uint32_t next_of_key;   // the next provide of the same (name, version)
   };
+  typedef std::vector<Link, BigAllocator<Link>> Links;
   // Walks one of the two chains, yielding one field of every link.
   template <class Value, Value Link::*field, uint32_t Link::*next>
   class Chain {
@@ -88,7 +89,7 @@ private:
       using difference_type = std::ptrdiff_t;
       using pointer = const Value*;
       using reference = const Value&;
-      iterator(const std::vector<Link>* links, uint32_t at) : links_(links), at_(at) {}
+      iterator(const Links* links, uint32_t at) : links_(links), at_(at) {}
       const Value& operator*() const { return (*links_)[at_].*field; }
       iterator& operator++() {
         at_ = (*links_)[at_].*next;
@@ -98,16 +99,16 @@ private:
       bool operator!=(const iterator& o) const { return at_ != o.at_; }
 
     private:
-      const std::vector<Link>* links_;
+      const Links* links_;
       uint32_t at_;
     };
-    Chain(const std::vector<Link>* links, uint32_t head) : links_(links), head_(head) {}
+    Chain(const Links* links, uint32_t head) : links_(links), head_(head) {}
     iterator begin() const { return iterator(links_, head_); }
     iterator end() const { return iterator(links_, kEnd); }
     bool empty() const { return head_ == kEnd; }
 
   private:
-    const std::vector<Link>* links_;
+    const Links* links_;
     uint32_t head_;
   };
 
@@ -143,8 +144,8 @@ private:
   // Indexes every key of the name (which has just passed kFewProvides).
   void index_keys(const Name& name, const NameEnds& ends);
 
-  std::vector<Link> links_;
-  std::vector<NameEnds> name_ends_;  // by name id
+  Links links_;
+  std::vector<NameEnds, BigAllocator<NameEnds>> name_ends_;  // by name id
   PairIndex key_index_;              // keys of the names with many provides -> key_ends_
   std::vector<KeyEnds> key_ends_;
   mutable NameMap<VersionValueSet> sets_;
