@@ -38,13 +38,22 @@ TEST(VariableTables, IntervalVariablesAreMadeOncePerKindAndPoint) {
   NameTable names;
   IntervalVariables iv(ids);
   PackageVersion foo3(names.intern("foo"), 3);
+  // The first variable of a fresh allocator is 1: no variable is 0, which is no literal.
   uint32_t ru = iv.get_require_up(foo3);
   EXPECT_EQ(ru, 1u);
+  EXPECT_EQ(ids.top_id, ru);
+  // Asked again: the same variable, and none drawn.
   EXPECT_EQ(iv.get_require_up(foo3), ru);
-  EXPECT_EQ(ids.top_id, 1u);
+  EXPECT_EQ(ids.top_id, ru);
+  // Another kind at the same point, and another point: each a variable of its own, the
+  // next fresh id, and asked again, the same one.
   uint32_t du = iv.get_disable_up(foo3);
-  EXPECT_NE(du, ru);
-  iv.get_require_up(PackageVersion(foo3.name, 1));
+  EXPECT_EQ(du, ru + 1);
+  uint32_t ru1 = iv.get_require_up(PackageVersion(foo3.name, 1));
+  EXPECT_EQ(ru1, du + 1);
+  EXPECT_EQ(iv.get_disable_up(foo3), du);
+  EXPECT_EQ(iv.get_require_up(PackageVersion(foo3.name, 1)), ru1);
+  EXPECT_EQ(ids.top_id, ru1);
   EXPECT_EQ(iv.require_up_points[foo3.name], (VersionList{3, 1}));
 
   // Provided versions keep their repeats in record order; as a set they are walked in the
