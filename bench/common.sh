@@ -53,6 +53,12 @@ measure() {
   fi
 }
 
+# z2_solution_document OUTPUT SOLUTION: zizuza2's output as a CUDF solution document for
+# cudf-check, without its comment, status and cost lines ("#", "c ", "s ", "o ").
+z2_solution_document() {
+  grep -E -v '^(#|c( |$)|s |o )' "$1" >"$2" || true
+}
+
 # cudf_verdict PROBLEM SOLUTION-DOCUMENT: "ok" when cudf-check accepts it, else "REJECTED".
 cudf_verdict() {
   # The exit code also reflects the original installation: only the verdict counts.

@@ -1,12 +1,26 @@
 #!/usr/bin/env bash
 # The exact modes side by side with aspcud, in one run.
 # (a) generated documents (the test generator, 20 to 60 names, installedsize 1 to 10,000)
-#     under every built-in criterion: per mode the runs, how many were optimal (the cost
-#     vector equals aspcud's), and the slowest and total wall seconds.
+#     under every built-in criterion: per mode the runs, how many were optimal, how many
+#     were capped, the differences from aspcud by kind, and the slowest and total wall
+#     seconds. The documents run in parallel (Z2_JOBS jobs, default half the cores); one
+#     job takes one document, aspcud and every mode, in its own temporary folder.
+#     A run whose cost vector differs from aspcud's is classified with cudf-check:
+#       ours-invalid     cudf-check rejects our answer (a fault of ours);
+#       aspcud-invalid   cudf-check rejects aspcud's answer and accepts ours;
+#       aspcud-costlier  both accepted, ours lexicographically smaller;
+#       ours-costlier    both accepted, ours lexicographically larger (a fault of ours);
+#       aspcud-capped    aspcud hit the cap.
+#     A run counts as optimal when its cost vector equals aspcud's, or when it is
+#     aspcud-invalid or aspcud-costlier and every mode of Z2_MODES (none capped) reached
+#     the same cost vector: our answer is then valid and confirmed by every other exact mode.
+#     Per-row lines ("capped:", "differs:") follow in the order of the seeds.
 # (b) the real documents under paranoid, paranoid-size, trendy-size, upgrade, embedded and
 #     slowlink, every exact mode: wall seconds, peak KiB and cost vector, next to aspcud's.
 # Runs are capped (Z2_CAP, default 120 s; capped runs show "cap"). Z2_DOCS sets the number
-# of generated documents (default 200), Z2_MODES the modes, Z2_REAL=0 skips (b).
+# of generated documents (default 200, seeds 1 to Z2_DOCS), Z2_SEEDS=FIRST-LAST a range of
+# seeds instead, Z2_MODES the modes, Z2_REAL=0 skips (b). Z2_KEEP=DIR keeps both answers of
+# every differing run there (SEED-CRITERION-MODE.ours / .aspcud, with SEED.cudf).
 #   bench/engines.sh [build-dir] [document-pattern]   (defaults build-bench, all documents)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,6 +28,9 @@ build="${1:-build-bench}"
 pattern="${2:-*}"
 cap="${Z2_CAP:-120}"
 docs="${Z2_DOCS:-200}"
+Z2_SEEDS="${Z2_SEEDS:-1-$docs}"
+njobs="${Z2_JOBS:-$(($(nproc) / 2))}"
+[ "$njobs" -ge 1 ] || njobs=1
 modes="${Z2_MODES:-msu1 msu3 binc bincb rodozo}"
 source bench/common.sh
 bench_build Release zizuza2 z2_cost_vector z2_gen_cudf
@@ -38,34 +55,116 @@ asp_costs() {
   echo "$m $("$build/bin/z2_cost_vector" "$1" "$tmp/asp.sol" "$(aspcud_criteria "$2")" 2>/dev/null || echo "?")"
 }
 
-if [ "$docs" -gt 0 ]; then
-  echo "== generated documents: $docs, criteria: $generated_criteria"
-  declare -A runs optimal slowest total
-  for ((seed = 1; seed <= docs; ++seed)); do
-    names=$((20 + seed % 41))
-    "$build/bin/z2_gen_cudf" "$seed" "$names" 10000 >"$tmp/gen.cudf"
-    for c in $generated_criteria; do
-      read -r _ _ _ asp_cost <<<"$(asp_costs "$tmp/gen.cudf" "$c")"
-      for m in $modes; do
-        read -r w _ _ cost <<<"$(z2_costs "$tmp/gen.cudf" "$c" "$m")"
-        runs[$m]=$((${runs[$m]:-0} + 1))
-        if [ "$w" = cap ]; then
-          echo "capped: seed $seed names $names $c $m"
-          w="$cap"
-        elif [ "$cost" = "$asp_cost" ]; then
-          optimal[$m]=$((${optimal[$m]:-0} + 1))
+# lex_less A B: whether cost vector A (comma-separated integers) is lexicographically
+# smaller than B.
+lex_less() {
+  awk -v a="$1" -v b="$2" 'BEGIN {
+    n = split(a, x, ","); split(b, y, ",")
+    for (i = 1; i <= n; ++i) if (x[i] + 0 != y[i] + 0) exit !(x[i] + 0 < y[i] + 0)
+    exit 1
+  }'
+}
+
+# generated_rows SEED: one generated document, aspcud and every mode under every criterion,
+# in the folder $tmp/SEED. Prints one record per run:
+#   SEED NAMES CRITERION MODE WALL COSTS ASPCUD-COSTS KIND OPTIMAL
+# KIND is "equal", "capped" or one of the kinds of difference; OPTIMAL is 1 or 0.
+generated_rows() {
+  local seed="$1" names c m w cost asp_w asp_cost asp_verdict verdict kind agreed first optimal
+  local -A run_w run_cost run_kind
+  local tmp="$tmp/$seed"
+  mkdir "$tmp"
+  names=$((20 + seed % 41))
+  "$build/bin/z2_gen_cudf" "$seed" "$names" 10000 >"$tmp/gen.cudf"
+  for c in $generated_criteria; do
+    read -r asp_w _ _ asp_cost <<<"$(asp_costs "$tmp/gen.cudf" "$c")"
+    asp_verdict=""
+    for m in $modes; do
+      read -r w _ _ cost <<<"$(z2_costs "$tmp/gen.cudf" "$c" "$m")"
+      if [ "$w" = cap ]; then
+        kind=capped
+      elif [ "$cost" = "$asp_cost" ]; then
+        kind=equal
+      elif [ "$asp_w" = cap ]; then
+        kind=aspcud-capped
+      else
+        z2_solution_document "$tmp/z2.out" "$tmp/z2.sol"
+        verdict="$(cudf_verdict "$tmp/gen.cudf" "$tmp/z2.sol")"
+        [ -n "$asp_verdict" ] || asp_verdict="$(cudf_verdict "$tmp/gen.cudf" "$tmp/asp.sol")"
+        if [ "$verdict" != ok ]; then
+          kind=ours-invalid
+        elif [ "$asp_verdict" != ok ]; then
+          kind=aspcud-invalid
+        elif lex_less "$cost" "$asp_cost"; then
+          kind=aspcud-costlier
         else
-          echo "differs: seed $seed names $names $c $m ours $cost aspcud $asp_cost"
+          kind=ours-costlier
         fi
-        slowest[$m]="$(awk -v a="${slowest[$m]:-0}" -v b="$w" 'BEGIN { print (b > a ? b : a) }')"
-        total[$m]="$(awk -v a="${total[$m]:-0}" -v b="$w" 'BEGIN { print a + b }')"
-      done
+        if [ -n "${Z2_KEEP:-}" ]; then
+          cp "$tmp/gen.cudf" "$Z2_KEEP/$seed.cudf"
+          cp "$tmp/z2.out" "$Z2_KEEP/$seed-$c-$m.ours"
+          cp "$tmp/asp.sol" "$Z2_KEEP/$seed-$c-$m.aspcud"
+        fi
+      fi
+      run_w[$m]="$w" run_cost[$m]="$cost" run_kind[$m]="$kind"
+    done
+    # Whether every mode reached one cost vector, none capped.
+    agreed=1 first=""
+    for m in $modes; do
+      [ -n "$first" ] || first="${run_cost[$m]}"
+      if [ "${run_kind[$m]}" = capped ] || [ "${run_cost[$m]}" != "$first" ]; then agreed=0; fi
+    done
+    for m in $modes; do
+      case "${run_kind[$m]}" in
+        equal) optimal=1 ;;
+        aspcud-invalid | aspcud-costlier) optimal="$agreed" ;;
+        *) optimal=0 ;;
+      esac
+      echo "$seed $names $c $m ${run_w[$m]} ${run_cost[$m]} ${asp_cost:--} ${run_kind[$m]} $optimal"
     done
   done
-  printf '%-8s %6s %8s %9s %9s\n' mode runs optimal slowest-s total-s
-  for m in $modes; do
-    printf '%-8s %6s %8s %9s %9s\n' "$m" "${runs[$m]:-0}" "${optimal[$m]:-0}" "${slowest[$m]:-0}" "${total[$m]:-0}"
+  rm -rf "$tmp"
+}
+
+if [ "$docs" -gt 0 ]; then
+  first_seed="${Z2_SEEDS%-*}"
+  last_seed="${Z2_SEEDS#*-}"
+  echo "== generated documents: seeds $first_seed to $last_seed, criteria: $generated_criteria, jobs $njobs"
+  mkdir "$tmp/records"
+  [ -z "${Z2_KEEP:-}" ] || mkdir -p "$Z2_KEEP"
+  for ((seed = first_seed; seed <= last_seed; ++seed)); do
+    while [ "$(jobs -rp | wc -l)" -ge "$njobs" ]; do wait -n || true; done
+    # A record file appears complete or not at all.
+    (
+      generated_rows "$seed" >"$tmp/records/$seed.part"
+      mv "$tmp/records/$seed.part" "$tmp/records/$seed"
+    ) &
   done
+  wait
+  for ((seed = first_seed; seed <= last_seed; ++seed)); do
+    if [ -f "$tmp/records/$seed" ]; then cat "$tmp/records/$seed"; else echo "failed $seed"; fi
+  done | awk -v modes="$modes" -v cap="$cap" '
+    $1 == "failed" { print "failed: seed " $2; next }
+    {
+      m = $4; w = ($8 == "capped" ? cap : $5)
+      runs[m]++; optimal[m] += $9; kinds[m, $8]++
+      if (w + 0 > slowest[m] + 0) slowest[m] = w
+      total[m] += w
+      if ($8 == "capped") print "capped: seed " $1 " names " $2 " " $3 " " m
+      else if ($8 != "equal")
+        print "differs: seed " $1 " names " $2 " " $3 " " m " ours " $6 " aspcud " $7 " " $8 (($9 == 1) ? " (optimal)" : "")
+    }
+    END {
+      fmt = "%-8s %6s %8s %7s %14s %15s %12s %13s %13s %9s %9s\n"; nfmt = "%-8s %6d %8d %7d %14d %15d %12d %13d %13d %9.2f %9.2f\n"
+      printf fmt, "mode", "runs", "optimal", "capped", "aspcud-invalid", "aspcud-costlier", "ours-invalid", "ours-costlier", "aspcud-capped", "slowest-s", "total-s"
+      n = split(modes, list, " ")
+      for (i = 1; i <= n; ++i) {
+        m = list[i]
+        printf nfmt, m, runs[m] + 0, optimal[m] + 0, kinds[m, "capped"] + 0, kinds[m, "aspcud-invalid"] + 0, \
+          kinds[m, "aspcud-costlier"] + 0, kinds[m, "ours-invalid"] + 0, kinds[m, "ours-costlier"] + 0, \
+          kinds[m, "aspcud-capped"] + 0, slowest[m] + 0, total[m] + 0
+      }
+    }'
 fi
 
 [ "${Z2_REAL:-1}" = 0 ] && exit 0

@@ -190,6 +190,12 @@ void RodozoWeighted::relax_core(const std::vector<uint64_t>& core) {
                 user_cpu_time(), core.size());
 }
 
+bool RodozoWeighted::weighted() const {
+  for (const WeightedClause& c : soft_clauses)
+    if (c.first != 1) return true;
+  return false;
+}
+
 int64_t RodozoWeighted::next_threshold() const {
   int64_t next = 0;
   for (uint64_t i = 0; i < soft_clauses.size(); ++i) {
@@ -199,13 +205,7 @@ int64_t RodozoWeighted::next_threshold() const {
   return next;
 }
 
-// Each core of least weight m turns the problem into one whose optimum is exactly m lower:
-// a model of the old one relaxes one falsified clause of the core, a model of the new one
-// relaxes at most one and so costs at most m more on the old. The current optimum is thus
-// the problem's minus lower_bound, at most best_cost - lower_bound, and a clause heavier
-// than that is satisfied by every optimal model of the current problem: making it hard
-// keeps the optimum. Which clauses are assumed only decides which cores come first.
-void RodozoWeighted::harden_by_model() {
+int64_t RodozoWeighted::model_cost() const {
   int64_t cost = 0;
   for (uint64_t i = 0; i < soft_clauses.size(); ++i) {
     const LitVec& lits = soft_clauses[i].second;
@@ -215,6 +215,16 @@ void RodozoWeighted::harden_by_model() {
     if (!satisfied && __builtin_add_overflow(cost, soft_clauses[i].first, &cost))
       cost = std::numeric_limits<int64_t>::max();
   }
+  return cost;
+}
+
+// Each core of least weight m turns the problem into one whose optimum is exactly m lower:
+// a model of the old one relaxes one falsified clause of the core, a model of the new one
+// relaxes at most one and so costs at most m more on the old. The current optimum is thus
+// the problem's minus lower_bound, at most best_cost - lower_bound, and a clause heavier
+// than that is satisfied by every optimal model of the current problem: making it hard
+// keeps the optimum. Which clauses are assumed only decides which cores come first.
+void RodozoWeighted::harden(int64_t cost) {
   if (best_cost < 0 || cost < best_cost) best_cost = cost;
   const int64_t gap = best_cost - lower_bound;
   Minisat::vec<Minisat::Lit> unit;
@@ -225,6 +235,79 @@ void RodozoWeighted::harden_by_model() {
     unit.push(Minisat::mkLit(guards[i]));
     oracle->addClause_(unit);
   }
+}
+
+// Every soft clause starts with its whole weight as residue (none for those already
+// relaxed); a core over clauses of positive residue raises the bound by the least residue
+// m in it and takes m from each, and a clause whose residue is used up is no longer
+// assumed. The clauses are assumed heaviest residue first, so the early cores take large
+// m's, and the phase ends when the clauses with residue left are satisfiable together.
+// Relaxed afterwards in their order, these are cores of the relaxed problem they meet:
+// splitting leaves the residue of a clause in a copy without relaxation literals, which
+// is assumed there as it was here, so the relaxation is the one a core-by-core run would
+// make and the optimum of the relaxed problem stays the given one minus lower_bound.
+bool RodozoWeighted::take_residue_cores() {
+  update_oracle();
+  const std::size_t n = soft_clauses.size();
+  std::vector<int64_t> residue(n, 0);
+  int64_t heaviest = 0;
+  for (uint64_t i = 0; i < n; ++i) {
+    // A clause with a relaxation literal or hardened by now is not taken up again.
+    if (hardened[i] || soft_clauses[i].second.size() != own_size[i] + 1u) continue;
+    residue[i] = std::max<int64_t>(soft_clauses[i].first, 0);
+    heaviest = std::max(heaviest, residue[i]);
+  }
+  std::vector<std::vector<uint64_t>> cores;
+  std::vector<int64_t> mins;
+  int64_t best = -1;
+  int64_t stratum = heaviest == 0 ? 0 : stratum_of(heaviest);
+  Minisat::vec<Minisat::Lit> assumptions;
+  while (stratum > 0) {
+    assumptions.clear();
+    for (uint64_t i = 0; i < n; ++i)
+      if (residue[i] >= stratum) assumptions.push(Minisat::mkLit(guards[i]));
+    if (oracle->solve(assumptions)) {
+      const int64_t cost = model_cost();
+      if (best < 0 || cost < best) best = cost;
+      int64_t next = 0;
+      for (uint64_t i = 0; i < n; ++i)
+        if (residue[i] > 0 && residue[i] < stratum) next = std::max(next, stratum_of(residue[i]));
+      stratum = next;
+      continue;
+    }
+    std::vector<uint64_t> core;
+    for (int i = 0; i < oracle->conflict.size(); ++i) {
+      const int64_t owner = guard_owner.at(Minisat::var(oracle->conflict[i]));
+      assert(owner >= 0 && static_cast<uint64_t>(owner) < n);
+      core.push_back(static_cast<uint64_t>(owner));
+    }
+    if (core.empty()) return false;
+    int64_t m = std::numeric_limits<int64_t>::max();
+    for (uint64_t c : core) m = std::min(m, residue[c]);
+    assert(m > 0);
+    for (uint64_t c : core) residue[c] -= m;
+    cores.push_back(std::move(core));
+    mins.push_back(m);
+  }
+  // cur[c]: the soft clause that holds the residue of clause c; a split leaves it in the
+  // copy, appended in core order.
+  std::vector<uint64_t> cur(n);
+  for (uint64_t i = 0; i < n; ++i) cur[i] = i;
+  std::vector<uint64_t> core;
+  for (std::size_t j = 0; j < cores.size(); ++j) {
+    core.clear();
+    for (uint64_t c : cores[j]) core.push_back(cur[c]);
+    uint64_t copy = soft_clauses.size();
+    for (uint64_t c : cores[j])
+      if (soft_clauses[cur[c]].first > mins[j]) cur[c] = copy++;
+    relax_core(core);
+    assert(copy == soft_clauses.size());
+  }
+  if (best >= 0) {
+    update_oracle();
+    harden(best);
+  }
+  return true;
 }
 
 bool RodozoWeighted::solve() {
@@ -242,6 +325,7 @@ bool RodozoWeighted::solve() {
     total_weight += c.first;
   }
   take_top_level_cores();
+  if (stratify && weighted() && !take_residue_cores()) return false;
   threshold = std::numeric_limits<int64_t>::max();
   threshold = stratify ? next_threshold() : 0;
   std::vector<uint64_t> core;
@@ -251,10 +335,14 @@ bool RodozoWeighted::solve() {
     if (sat_call(core, model)) {
       if (threshold > 0) {
         // Satisfiable with the lighter clauses left out: lower the threshold. The
-        // problem is solved once a call that assumed every clause is satisfiable.
-        harden_by_model();
-        threshold = next_threshold();
-        if (threshold > 0) continue;
+        // problem is solved once a call that assumed every clause still soft is
+        // satisfiable; a clause hardened after this call may be false in its model.
+        harden(model_cost());
+        const int64_t next = next_threshold();
+        if (next > 0 || threshold > 1) {
+          threshold = next > 0 ? next : 1;
+          continue;
+        }
       }
       progress_line("c SAT found, ts: %g\n", user_cpu_time());
       return true;

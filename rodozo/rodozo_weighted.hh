@@ -118,9 +118,17 @@ private:
   void take_top_level_cores();
   // One core: the lower bound grows by its least weight, its clauses are relaxed.
   void relax_core(const std::vector<uint64_t>& core);
+  // Weighted problems: cores over the clauses' unused weight, without relaxing anything,
+  // then relaxed in the order found. False when the hard clauses are unsatisfiable.
+  bool take_residue_cores();
+  // Some soft clause weighs other than 1.
+  bool weighted() const;
   int64_t next_threshold() const;
-  // The model's cost, and the clauses too heavy to be falsified by an optimal model.
-  void harden_by_model();
+  // The weight of the soft clauses that the oracle's last model falsifies.
+  int64_t model_cost() const;
+  // Lowers best_cost to `cost` and hardens the clauses too heavy to be falsified by an
+  // optimal model.
+  void harden(int64_t cost);
 
   std::unique_ptr<Minisat::Solver> oracle;
   // The oracle's selector of each soft clause: its own until a relaxed copy replaces it.
