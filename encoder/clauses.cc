@@ -176,7 +176,7 @@ void Encoder::encode_provides() {
         solver.output_binary_clause(-e, t);
         clause.push_back(e);
       }
-      for (const InstallableUnit* u : providers.find(PackageVersion(n, g)))
+      for (const InstallableUnit* u : provided.providers(PackageVersion(n, g)))
           if (u->needed) {
             solver.output_binary_clause(-static_cast<LINT>(u->var), t);
             clause.push_back(u->var);
@@ -301,7 +301,7 @@ void Encoder::encode_upgrade() {
       // An installed unversioned provider stands for every version of the name: no
       // single version can be at least as high as all of them, so the upgrade cannot be
       // met (as cudf-check judges it).
-      const UnitRange unversioned = providers.find(PackageVersion(r.name, 0));
+      const UnitRange unversioned = provided.providers(PackageVersion(r.name, 0));
       if (std::any_of(unversioned.begin(), unversioned.end(),
                       [](const InstallableUnit* u) { return u->installed; })) {
         LitVector empty;

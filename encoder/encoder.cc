@@ -61,7 +61,7 @@ Encoder::Encoder(SolverWrapper<void*>& solver, IDManager& id_manager)
       package_version_variables(id_manager),
       feature_variables(id_manager),
       interval_variables(id_manager),
-      not_removed(needed_units_by_name, provided_versions) {
+      not_removed(needed_units_by_name, provided) {
   solver.init();
 }
 
@@ -95,8 +95,7 @@ void Encoder::add_unit(InstallableUnit* unit) {
 
 void Encoder::handle_provides(InstallableUnit* unit) {
   for (const PackageVersion& pv : unit->provides) {
-    providers.record(pv, unit);
-    provided_versions.record(pv.name, pv.version);
+    provided.record(pv, unit);
   }
 }
 
@@ -158,8 +157,7 @@ void Encoder::add_own_provides() {
       if (unit->version == 0) continue;
       PackageVersion own(unit->name, unit->version);
       unit->provides.push_back(own);
-      providers.record(own, unit);
-      provided_versions.record(own.name, own.version);
+      provided.record(own, unit);
     }
   }
 }
@@ -179,10 +177,10 @@ uint32_t Encoder::get_feature_variable(const PackageVersion& pv) const {
 bool Encoder::find_latest_installed_version_in_original_problem(const Name& name,
                                                                 unsigned& version) const {
   unsigned best = 0;
-  if (provided_versions.count(name)) {
-    for (uint32_t v : provided_versions.find(name)) {
+  if (provided.count(name)) {
+    for (uint32_t v : provided.find(name)) {
       if (v == 0 || v <= best) continue;
-      for (const InstallableUnit* u : providers.find(PackageVersion(name, v)))
+      for (const InstallableUnit* u : provided.providers(PackageVersion(name, v)))
         if (u->installed) {
           best = v;
           break;
@@ -203,7 +201,7 @@ bool Encoder::latest_installed_feature_version(const Name& name, unsigned& versi
   auto it = feature_versions.find(name);
   if (it == feature_versions.end()) return false;
   for (auto v = it->second.rbegin(); v != it->second.rend(); ++v) {
-    for (const InstallableUnit* u : providers.find(PackageVersion(name, *v)))
+    for (const InstallableUnit* u : provided.providers(PackageVersion(name, *v)))
       if (u->installed) {
         version = *v;
         return true;
@@ -213,7 +211,7 @@ bool Encoder::latest_installed_feature_version(const Name& name, unsigned& versi
 }
 
 void Encoder::add_providers(const PackageVersion& pv, VariableSet& out) const {
-  for (const InstallableUnit* u : providers.find(pv))
+  for (const InstallableUnit* u : provided.providers(pv))
     if (u->needed) out.insert(u->var);
 }
 
@@ -273,14 +271,14 @@ void Encoder::need_packages(const Name& name, version_operators::Operator op, un
 
 void Encoder::need_features(const Name& name, version_operators::Operator op, unsigned version) {
   need_feature(PackageVersion(name, 0));
-  // need_feature never adds to provided_versions, so the set stays valid while we walk it.
-  for (uint32_t w : provided_versions.set_of(name))
+  // need_feature never adds to the provides, so the set stays valid while we walk it.
+  for (uint32_t w : provided.set_of(name))
     if (version_operators::evaluate(w, op, version)) need_feature(PackageVersion(name, w));
 }
 
 void Encoder::need_feature(const PackageVersion& pv) {
   if (needed_features.count(pv)) return;
-  const UnitRange prov = providers.find(pv);
+  const UnitRange prov = provided.providers(pv);
   if (prov.empty()) return;
   needed_features.insert(pv);
   feature_variables.add_variable(pv);

@@ -161,8 +161,7 @@ public:
   std::vector<LitVector> recommend_clauses;
   NameMap<UnitList> units_by_name;
   NameMap<UnitList> needed_units_by_name;
-  ProviderTable providers;
-  ProvidedVersions provided_versions;
+  ProvideTable provided;  // the provides of every unit, by provided name and by key
   NameMap<VersionList> feature_versions;
   VersionSet needed_features;
   NameMap<uint32_t> highest_installed;
@@ -199,7 +198,7 @@ private:
   Candidates package_candidates(const Name& name) const;
   LINT candidate_var(const Candidates& c, size_t i) const;
   bool feature_mode(const Name& name) const { return feature_versions.count(name) != 0; }
-  bool is_provided(const Name& name) const { return provided_versions.count(name); }
+  bool is_provided(const Name& name) const { return provided.count(name); }
 
   bool require_up_to_clause(const Candidates& c, unsigned a, LitVector& clause);
   bool require_down_to_clause(const Candidates& c, unsigned a, LitVector& clause);

@@ -9,8 +9,8 @@
 class NotRemoved {
 public:
   NotRemoved(const NameMap<UnitList>& needed_units_by_name,
-             const ProvidedVersions& provided_versions)
-      : needed_units_by_name(needed_units_by_name), provided_versions(provided_versions) {}
+             const ProvideTable& provided)
+      : needed_units_by_name(needed_units_by_name), provided(provided) {}
   virtual ~NotRemoved() {}
 
   // Adds the package name and its closure. A provided (feature) name is never added:
@@ -19,6 +19,6 @@ public:
   void add(const Name& name);
 
   const NameMap<UnitList>& needed_units_by_name;
-  const ProvidedVersions& provided_versions;
+  const ProvideTable& provided;
   NameSet names;
 };

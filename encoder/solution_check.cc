@@ -38,12 +38,12 @@ bool Encoder::is_installed(const InstallableUnit* unit, const Valuation& valuati
 }
 
 bool Encoder::is_installed_feature(const PackageVersion& pv) const {
-  const UnitRange units = providers.find(pv);
+  const UnitRange units = provided.providers(pv);
   return std::any_of(units.begin(), units.end(), [](const InstallableUnit* u) { return u->installed; });
 }
 
 bool Encoder::is_installed_feature(const PackageVersion& pv, const Valuation& valuation) const {
-  const UnitRange units = providers.find(pv);
+  const UnitRange units = provided.providers(pv);
   return std::any_of(units.begin(), units.end(),
                      [&](const InstallableUnit* u) { return is_installed(u, valuation); });
 }
@@ -52,7 +52,7 @@ bool Encoder::is_any_installed_feature(const Name& name, version_operators::Oper
                                        const Valuation& valuation) const {
   // An unversioned provide satisfies every constraint on the name.
   if (is_installed_feature(PackageVersion(name, 0), valuation)) return true;
-  for (uint32_t w : provided_versions.find(name))
+  for (uint32_t w : provided.find(name))
     if (version_operators::evaluate(w, op, v) && is_installed_feature(PackageVersion(name, w), valuation))
       return true;
   return false;

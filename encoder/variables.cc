@@ -14,7 +14,7 @@ size_t PairIndex::probe(const InternedName* e, uint32_t v) const {
 }
 
 void PairIndex::grow() {
-  std::vector<Slot> old(slots_.empty() ? size_t{1} << 16 : slots_.size() * 2);
+  std::vector<Slot, BigAllocator<Slot>> old(slots_.empty() ? size_t{1} << 16 : slots_.size() * 2);
   old.swap(slots_);
   for (const Slot& slot : old)
     if (slot.entry != nullptr) slots_[probe(slot.entry, slot.version)] = slot;
@@ -35,17 +35,70 @@ bool PairIndex::insert(const PackageVersion& key, uint32_t value) {
   return true;
 }
 
-void ProvidedVersions::record(const Name& name, uint32_t version) {
-  assert(name.id() != Name::kNoId);
-  if (name.id() >= list_of_name_.size())
-    list_of_name_.resize(std::max<size_t>(name.id() + 1, list_of_name_.size() * 2),
-                         ChainedLists<uint32_t>::kEnd);
-  uint32_t& list = list_of_name_[name.id()];
-  if (list == ChainedLists<uint32_t>::kEnd) list = lists_.add_list();
-  lists_.append(list, version);
+void ProvideTable::reserve(size_t names, size_t provides) {
+  if (name_ends_.size() < names) name_ends_.resize(names);
+  links_.reserve(provides);
 }
 
-const VersionValueSet& ProvidedVersions::set_of(const Name& name) const {
+void ProvideTable::record(const PackageVersion& key, InstallableUnit* unit) {
+  const uint32_t id = key.name.id();
+  assert(id != Name::kNoId);
+  if (id >= name_ends_.size()) name_ends_.resize(std::max<size_t>(id + 1, name_ends_.size() * 2));
+  const uint32_t at = static_cast<uint32_t>(links_.size());
+  assert(at != kEnd);
+  links_.push_back(Link{unit, key.version, kEnd, kEnd});
+  NameEnds& ends = name_ends_[id];
+  if (ends.head == kEnd) {
+    ends = NameEnds{at, at, 1};
+    return;
+  }
+  links_[ends.tail].next_of_name = at;
+  ends.tail = at;
+  ++ends.count;
+  if (ends.count <= kFewProvides + 1) {
+    uint32_t last = kEnd;  // the key's last provide before this one
+    for (uint32_t l = ends.head; l != at; l = links_[l].next_of_name)
+      if (links_[l].version == key.version) last = l;
+    if (last != kEnd) links_[last].next_of_key = at;
+    if (ends.count == kFewProvides + 1) index_keys(key.name, ends);
+    return;
+  }
+  const uint32_t k = key_index_.find(key);
+  if (k == PairIndex::kAbsent) {
+    key_index_.insert(key, static_cast<uint32_t>(key_ends_.size()));
+    key_ends_.push_back(KeyEnds{at, at});
+  } else {
+    links_[key_ends_[k].tail].next_of_key = at;
+    key_ends_[k].tail = at;
+  }
+}
+
+void ProvideTable::index_keys(const Name& name, const NameEnds& ends) {
+  // The chains of the keys are complete already; only their ends go into the index.
+  for (uint32_t l = ends.head; l != kEnd; l = links_[l].next_of_name) {
+    const PackageVersion key(name, links_[l].version);
+    const uint32_t k = key_index_.find(key);
+    if (k == PairIndex::kAbsent) {
+      key_index_.insert(key, static_cast<uint32_t>(key_ends_.size()));
+      key_ends_.push_back(KeyEnds{l, l});
+    } else {
+      key_ends_[k].tail = l;
+    }
+  }
+}
+
+uint32_t ProvideTable::first_of_key(const PackageVersion& key) const {
+  const NameEnds& ends = ends_of(key.name);
+  if (ends.count > kFewProvides) {
+    const uint32_t k = key_index_.find(key);
+    return k == PairIndex::kAbsent ? kEnd : key_ends_[k].head;
+  }
+  for (uint32_t l = ends.head; l != kEnd; l = links_[l].next_of_name)
+    if (links_[l].version == key.version) return l;
+  return kEnd;
+}
+
+const VersionValueSet& ProvideTable::set_of(const Name& name) const {
   auto it = sets_.find(name);
   if (it != sets_.end()) return it->second;
   VersionValueSet& set = sets_[name];
@@ -77,7 +130,7 @@ uint32_t IntervalVariables::get_variable(const PackageVersion& key, VersionMap<u
 }
 
 void NotRemoved::add(const Name& name) {
-  if (provided_versions.count(name)) return;
+  if (provided.count(name)) return;
   if (!names.insert(name).second) return;
   auto it = needed_units_by_name.find(name);
   if (it == needed_units_by_name.end()) return;

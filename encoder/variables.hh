@@ -54,120 +54,105 @@ private:
   }
   size_t probe(const InternedName* e, uint32_t v) const;
   void grow();
-  std::vector<Slot> slots_;
+  std::vector<Slot, BigAllocator<Slot>> slots_;
   size_t count_ = 0;
 };
 
-// Lists that only grow at their end, all kept as chains through one array, so a new list
-// or a new element costs no allocation of its own. A list is walked in append order.
-template <class T>
-class ChainedLists {
+// What the units provide, by provided name: for each name its provides in the order they
+// were recorded (repeats kept), and for each (name, version) the units that provide it,
+// in that same order. Every provide is one link of one array, chained twice: through the
+// provides of its name and through those of its (name, version). Most names are provided
+// once or a few times; a key is found by walking its name's chain. A name with more than
+// kFewProvides provides gets its keys into an index as well, so a name provided in
+// thousands of versions costs no quadratic search.
+class ProvideTable {
 public:
   static constexpr uint32_t kEnd = 0xffffffffu;
+  static constexpr uint32_t kFewProvides = 16;
+
+private:
   struct Link {
-    T value;
-    uint32_t next;
+    InstallableUnit* unit;
+    uint32_t version;
+    uint32_t next_of_name;  // the next provide of the same name
+    uint32_t next_of_key;   // the next provide of the same (name, version)
   };
-  class Range {
+  typedef std::vector<Link, BigAllocator<Link>> Links;
+  // Walks one of the two chains, yielding one field of every link.
+  template <class Value, Value Link::*field, uint32_t Link::*next>
+  class Chain {
   public:
     class iterator {
     public:
       using iterator_category = std::forward_iterator_tag;
-      using value_type = T;
+      using value_type = Value;
       using difference_type = std::ptrdiff_t;
-      using pointer = const T*;
-      using reference = const T&;
-      iterator(const std::vector<Link>* links, uint32_t at) : links_(links), at_(at) {}
-      const T& operator*() const { return (*links_)[at_].value; }
+      using pointer = const Value*;
+      using reference = const Value&;
+      iterator(const Links* links, uint32_t at) : links_(links), at_(at) {}
+      const Value& operator*() const { return (*links_)[at_].*field; }
       iterator& operator++() {
-        at_ = (*links_)[at_].next;
+        at_ = (*links_)[at_].*next;
         return *this;
       }
       bool operator==(const iterator& o) const { return at_ == o.at_; }
       bool operator!=(const iterator& o) const { return at_ != o.at_; }
 
     private:
-      const std::vector<Link>* links_;
+      const Links* links_;
       uint32_t at_;
     };
-    Range(const std::vector<Link>* links, uint32_t head) : links_(links), head_(head) {}
+    Chain(const Links* links, uint32_t head) : links_(links), head_(head) {}
     iterator begin() const { return iterator(links_, head_); }
     iterator end() const { return iterator(links_, kEnd); }
     bool empty() const { return head_ == kEnd; }
 
   private:
-    const std::vector<Link>* links_;
+    const Links* links_;
     uint32_t head_;
   };
 
-  size_t size() const { return ends_.size(); }
-  uint32_t add_list() {
-    ends_.push_back({kEnd, kEnd});
-    return static_cast<uint32_t>(ends_.size() - 1);
-  }
-  void append(uint32_t list, const T& value) {
-    const uint32_t at = static_cast<uint32_t>(links_.size());
-    links_.push_back(Link{value, kEnd});
-    Ends& e = ends_[list];
-    if (e.tail == kEnd)
-      e.head = at;
-    else
-      links_[e.tail].next = at;
-    e.tail = at;
-  }
-  Range of(uint32_t list) const { return Range(&links_, list < ends_.size() ? ends_[list].head : kEnd); }
-
-private:
-  struct Ends {
-    uint32_t head, tail;
-  };
-  std::vector<Ends> ends_;
-  std::vector<Link> links_;
-};
-
-typedef ChainedLists<InstallableUnit*>::Range UnitRange;
-typedef ChainedLists<uint32_t>::Range VersionRange;
-
-// For each provided (name, version): the units that provide it, in the order they were
-// recorded. Only looked up.
-class ProviderTable {
 public:
-  void record(const PackageVersion& key, InstallableUnit* unit) {
-    uint32_t list = index_.find(key);
-    if (list == PairIndex::kAbsent) {
-      list = lists_.add_list();
-      index_.insert(key, list);
-    }
-    lists_.append(list, unit);
-  }
-  // Empty when no unit provides the key.
-  UnitRange find(const PackageVersion& key) const { return lists_.of(index_.find(key)); }
+  typedef Chain<uint32_t, &Link::version, &Link::next_of_name> VersionRange;
+  typedef Chain<InstallableUnit*, &Link::unit, &Link::next_of_key> UnitRange;
 
-private:
-  PairIndex index_;
-  ChainedLists<InstallableUnit*> lists_;
-};
-
-// For each name that some unit provides: the provided versions (0 for an unversioned
-// provide) in the order they were recorded, repeats kept, by the name's id. set_of gives
-// them as the hash set that inserting this same sequence builds, so a walk over it visits
-// the versions in the order the encoder has always used.
-class ProvidedVersions {
-public:
-  void record(const Name& name, uint32_t version);
-  bool count(const Name& name) const { return !find(name).empty(); }
-  // Empty when the name is not provided.
-  VersionRange find(const Name& name) const {
-    return lists_.of(name.id() < list_of_name_.size() ? list_of_name_[name.id()] : ChainedLists<uint32_t>::kEnd);
-  }
-  // Built on first use; stays valid (the cache is node-based).
+  void record(const PackageVersion& key, InstallableUnit* unit);
+  // Room for about this many names and provides (a hint; the table grows past it).
+  void reserve(size_t names, size_t provides);
+  // The provided versions of the name, repeats kept; empty when the name is not provided.
+  VersionRange find(const Name& name) const { return VersionRange(&links_, ends_of(name).head); }
+  bool count(const Name& name) const { return ends_of(name).head != kEnd; }
+  // The providers of the key; empty when no unit provides it.
+  UnitRange providers(const PackageVersion& key) const { return UnitRange(&links_, first_of_key(key)); }
+  // The provided versions as the hash set that inserting the name's sequence builds, so
+  // a walk over it visits the versions in the order the encoder has always used. Built
+  // on first use; stays valid (the cache is node-based).
   const VersionValueSet& set_of(const Name& name) const;
 
 private:
-  std::vector<uint32_t> list_of_name_;  // by name id; kEnd: not provided
-  ChainedLists<uint32_t> lists_;
+  struct NameEnds {
+    uint32_t head = kEnd, tail = kEnd, count = 0;
+  };
+  struct KeyEnds {
+    uint32_t head, tail;
+  };
+  const NameEnds& ends_of(const Name& name) const {
+    static const NameEnds none;
+    return name.id() < name_ends_.size() ? name_ends_[name.id()] : none;
+  }
+  uint32_t first_of_key(const PackageVersion& key) const;
+  // Indexes every key of the name (which has just passed kFewProvides).
+  void index_keys(const Name& name, const NameEnds& ends);
+
+  Links links_;
+  std::vector<NameEnds, BigAllocator<NameEnds>> name_ends_;  // by name id
+  PairIndex key_index_;              // keys of the names with many provides -> key_ends_
+  std::vector<KeyEnds> key_ends_;
   mutable NameMap<VersionValueSet> sets_;
 };
+
+typedef ProvideTable::UnitRange UnitRange;
+typedef ProvideTable::VersionRange VersionRange;
 
 // (name, version) -> variable id.
 class PackageVersionVariables {

@@ -62,7 +62,7 @@ size_t NameTable::probe(std::string_view text, size_t h) const {
 }
 
 void NameTable::grow() {
-  std::vector<Slot> old(slots_.empty() ? 0 : slots_.size() * 2);
+  std::vector<Slot, BigAllocator<Slot>> old(slots_.empty() ? 0 : slots_.size() * 2);
   old.swap(slots_);
   if (slots_.empty()) slots_.resize(size_t{1} << 18);
   const size_t mask = slots_.size() - 1;
@@ -76,9 +76,10 @@ void NameTable::grow() {
 
 const char* NameTable::store_text(std::string_view text) {
   const size_t need = text.size() + 1;
-  if (block_used_ + need > block_size_) {
-    block_size_ = std::max(need, size_t{1} << 16);
-    blocks_.emplace_back(new char[block_size_]);
+  if (blocks_.empty() || block_used_ + need > blocks_.back().size()) {
+    // Blocks double from 64 KiB to the huge size, so a small document stays small.
+    const size_t next = blocks_.empty() ? size_t{1} << 16 : std::min(blocks_.back().size() * 2, big_memory::kHugeBytes);
+    blocks_.emplace_back(std::max(need, next));
     block_used_ = 0;
   }
   char* p = blocks_.back().get() + block_used_;

@@ -6,6 +6,7 @@
 // string (a NameTable entry), so names compare by identity and hash in O(1).
 #pragma once
 
+#include <algorithm>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +17,8 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "util/big_memory.hh"
 
 namespace version_operators {
 
@@ -53,23 +56,44 @@ const char* to_string(KeepValue keep);
 uint64_t string_hash(const char* text, size_t length);
 inline uint64_t string_hash(const std::string& text) { return string_hash(text.data(), text.size()); }
 
-// Elements that never move, allocated kBlock at a time: one allocation per block
-// instead of one per few elements, and addresses that stay valid as the list grows.
-template <class T, size_t kBlock>
+// Elements that never move, allocated a block at a time: one allocation per block
+// instead of one per few elements, and addresses that stay valid as the list grows. The
+// first block holds kFirst elements; each next one twice as many as the one before, up
+// to blocks of two of big_memory's huge pages.
+template <class T, size_t kFirst>
 class BlockList {
 public:
+  BlockList() = default;
+  BlockList(const BlockList&) = delete;
+  BlockList& operator=(const BlockList&) = delete;
+  ~BlockList() {
+    for (size_t i = 0; i < blocks_.size(); ++i) {
+      const size_t n = i + 1 < blocks_.size() ? blocks_[i].size() : used_;
+      for (size_t j = 0; j < n; ++j) blocks_[i].get()[j].~T();
+    }
+  }
+  // A value-initialised new element.
   T& emplace_back() {
-    if (size_ % kBlock == 0) blocks_.emplace_back(new T[kBlock]());
-    return blocks_.back()[size_++ % kBlock];
+    if (blocks_.empty() || used_ == blocks_.back().size()) {
+      constexpr size_t kMost = std::max(kFirst, 2 * big_memory::kHugeBytes / sizeof(T));
+      const size_t n = blocks_.empty() ? kFirst : std::min(blocks_.back().size() * 2, kMost);
+      blocks_.emplace_back(n);
+      used_ = 0;
+    }
+    T* e = new (blocks_.back().get() + used_) T();
+    ++used_;
+    ++size_;
+    return *e;
   }
   T& back() {
     assert(size_ > 0);
-    return blocks_[(size_ - 1) / kBlock][(size_ - 1) % kBlock];
+    return blocks_.back().get()[used_ - 1];
   }
   size_t size() const { return size_; }
 
 private:
-  std::vector<std::unique_ptr<T[]>> blocks_;
+  std::vector<BigArray<T>> blocks_;
+  size_t used_ = 0;  // elements of the last block
   size_t size_ = 0;
 };
 
@@ -142,9 +166,9 @@ private:
   // The texts live in large blocks, so interning a name costs no allocation of its own.
   const char* store_text(std::string_view text);
   BlockList<InternedName, 4096> entries_;
-  std::vector<std::unique_ptr<char[]>> blocks_;
-  size_t block_used_ = 0, block_size_ = 0;
-  std::vector<Slot> slots_;
+  std::vector<BigArray<char>> blocks_;
+  size_t block_used_ = 0;
+  std::vector<Slot, BigAllocator<Slot>> slots_;
 };
 
 // A (name, version) pair: a concrete package version or a provided feature

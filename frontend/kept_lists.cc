@@ -4,10 +4,11 @@
 #include <cstring>
 
 uint8_t* KeptLists::reserve(size_t n) {
-  if (used_ + n > capacity_) {
+  if (blocks_.empty() || used_ + n > blocks_.back().size()) {
+    const size_t next =
+        blocks_.empty() ? kFirstBlock : std::min(blocks_.back().size() * 2, big_memory::kHugeBytes);
     if (!blocks_.empty()) block_ends_.push_back(used_);
-    capacity_ = std::max(n, kBlockSize);
-    blocks_.emplace_back(new uint8_t[capacity_]);
+    blocks_.emplace_back(std::max(n, next));
     used_ = 0;
   }
   return blocks_.back().get() + used_;

@@ -34,7 +34,7 @@ public:
   // The constraint just added begins a new alternative list.
   void start_list_at_last() {
     assert(!blocks_.empty());
-    blocks_.back()[last_item_] |= kStartsList;
+    blocks_.back().get()[last_item_] |= kStartsList;
   }
   // A formula that can never hold ("false!"): one alternative list without alternatives.
   void add_empty_list();
@@ -53,7 +53,8 @@ private:
   static constexpr uint8_t kStartsList = 1 << 2, kEmptyList = 1 << 3;
   static constexpr unsigned kOpShift = 4;
   static constexpr unsigned kOffsetBits = 32;
-  static constexpr size_t kBlockSize = size_t{1} << 20;
+  // Blocks double from kFirstBlock to big_memory's huge size, so a small document stays small.
+  static constexpr size_t kFirstBlock = size_t{1} << 16;
   // Room for n more bytes at the end of the last block.
   uint8_t* reserve(size_t n);
 
@@ -61,7 +62,7 @@ private:
   Kind kind_ = DEPENDS;
   std::string name_;       // the name given last (its token text is gone by add)
   size_t last_item_ = 0;   // position of the last item's head byte in its block
-  std::vector<std::unique_ptr<uint8_t[]>> blocks_;
+  std::vector<BigArray<uint8_t>> blocks_;
   std::vector<size_t> block_ends_;  // bytes used in each full block
-  size_t used_ = 0, capacity_ = 0;  // of the last block
+  size_t used_ = 0;  // of the last block
 };

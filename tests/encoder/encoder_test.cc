@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "document_run.hh"
@@ -37,22 +38,31 @@ TEST(VariableTables, IntervalVariablesAreMadeOncePerKindAndPoint) {
   NameTable names;
   IntervalVariables iv(ids);
   PackageVersion foo3(names.intern("foo"), 3);
+  // The first variable of a fresh allocator is 1: no variable is 0, which is no literal.
   uint32_t ru = iv.get_require_up(foo3);
   EXPECT_EQ(ru, 1u);
+  EXPECT_EQ(ids.top_id, ru);
+  // Asked again: the same variable, and none drawn.
   EXPECT_EQ(iv.get_require_up(foo3), ru);
-  EXPECT_EQ(ids.top_id, 1u);
+  EXPECT_EQ(ids.top_id, ru);
+  // Another kind at the same point, and another point: each a variable of its own, the
+  // next fresh id, and asked again, the same one.
   uint32_t du = iv.get_disable_up(foo3);
-  EXPECT_NE(du, ru);
-  iv.get_require_up(PackageVersion(foo3.name, 1));
+  EXPECT_EQ(du, ru + 1);
+  uint32_t ru1 = iv.get_require_up(PackageVersion(foo3.name, 1));
+  EXPECT_EQ(ru1, du + 1);
+  EXPECT_EQ(iv.get_disable_up(foo3), du);
+  EXPECT_EQ(iv.get_require_up(PackageVersion(foo3.name, 1)), ru1);
+  EXPECT_EQ(ids.top_id, ru1);
   EXPECT_EQ(iv.require_up_points[foo3.name], (VersionList{3, 1}));
 
   // Provided versions keep their repeats in record order; as a set they are walked in the
   // order of a hash set filled with the same sequence (the order slicing has always used).
-  ProvidedVersions provided;
+  ProvideTable provided;
   VersionValueSet reference;
   const VersionList recorded{7, 3, 7, 0, 4099, 12, 3, 4096};
   for (uint32_t v : recorded) {
-    provided.record(foo3.name, v);
+    provided.record(PackageVersion(foo3.name, v), nullptr);
     reference.insert(v);
   }
   ASSERT_TRUE(provided.count(foo3.name));
@@ -64,6 +74,56 @@ TEST(VariableTables, IntervalVariablesAreMadeOncePerKindAndPoint) {
   EXPECT_FALSE(provided.count(bar));
   EXPECT_TRUE(provided.find(bar).empty());
   EXPECT_TRUE(provided.set_of(bar).empty());
+  EXPECT_TRUE(provided.providers(PackageVersion(bar, 0)).empty());
+}
+
+TEST(VariableTables, ProvidersOfEveryKeyInRecordOrder) {
+  // Names provided a few times and names provided far more often than the table keeps
+  // unindexed, their provides interleaved: every key yields exactly its units, in the
+  // order they were recorded, before and after a name's keys go into the index.
+  NameTable names;
+  std::vector<InstallableUnit> units(400);
+  ProvideTable provided;
+  std::vector<std::pair<PackageVersion, InstallableUnit*>> log;
+  auto check = [&](const Name& name, uint32_t versions) {
+    for (uint32_t v = 0; v < versions + 2; ++v) {
+      std::vector<InstallableUnit*> want;
+      for (const auto& e : log)
+        if (e.first.name == name && e.first.version == v) want.push_back(e.second);
+      const UnitRange got = provided.providers(PackageVersion(name, v));
+      EXPECT_EQ(std::vector<InstallableUnit*>(got.begin(), got.end()), want) << name << " " << v;
+    }
+  };
+  const uint32_t few = ProvideTable::kFewProvides;
+  const struct {
+    const char* name;
+    uint32_t versions, limit;  // versions drawn from [0, versions); at most limit provides
+  } specs[] = {{"one", 1, 1}, {"few", 3, 10}, {"edge", 5, few}, {"past", 5, few + 1}, {"many", 40, 1000}};
+  std::map<std::string, uint32_t> recorded;
+  uint32_t seed = 1;
+  for (size_t i = 0; i < units.size(); ++i) {
+    seed = seed * 1103515245u + 12345u;
+    const auto& spec = specs[(seed >> 16) % 5];
+    if (recorded[spec.name] == spec.limit) continue;
+    ++recorded[spec.name];
+    const Name name = names.intern(spec.name);
+    const uint32_t v = (seed >> 8) % spec.versions;
+    provided.record(PackageVersion(name, v), &units[i]);
+    log.emplace_back(PackageVersion(name, v), &units[i]);
+    if (i % 50 == 0)
+      for (const auto& sp : specs) check(names.intern(sp.name), sp.versions);
+  }
+  EXPECT_EQ(recorded["past"], few + 1);
+  EXPECT_GT(recorded["many"], 3 * few);
+  for (const auto& s : specs) {
+    const Name name = names.intern(s.name);
+    check(name, s.versions);
+    VersionList want;
+    for (const auto& e : log)
+      if (e.first.name == name) want.push_back(e.first.version);
+    const VersionRange got = provided.find(name);
+    EXPECT_EQ(VersionList(got.begin(), got.end()), want) << s.name;
+  }
 }
 
 TEST(NotRemoved, ClosureFollowsSingleAlternativesSharedByAllVersions) {
@@ -82,8 +142,8 @@ TEST(NotRemoved, ClosureFollowsSingleAlternativesSharedByAllVersions) {
                     {PackageVersions(f, version_operators::NONE, 0)}});
   d1.depends = dep({{PackageVersions(b, version_operators::NONE, 0), PackageVersions(c, version_operators::NONE, 0)}});
   NameMap<UnitList> needed{{a, {&a1, &a2}}, {b, {&b1}}, {d, {&d1}}, {f, {}}};
-  ProvidedVersions provided;
-  provided.record(f, 0);
+  ProvideTable provided;
+  provided.record(PackageVersion(f, 0), nullptr);
   NotRemoved nr(needed, provided);
   nr.add(a);
   // b is shared by both versions of a; c only by one; f is a feature, never added.

@@ -1,6 +1,7 @@
 // The default core-guided engine fed directly: BMOWrapper against a brute-force
 // lexicographic optimum on random formulas, the wrapper's clause handling, and the
-// behaviours of the algorithm base and MSU1 that the optimum alone does not show.
+// behaviours of the algorithm base and MSU1 that the optimum alone does not show, and
+// the exact driver's variable ids across levels.
 #include <gtest/gtest.h>
 
 #include <pthread.h>
@@ -10,10 +11,12 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 
 #include "support/small_formula.hh"
+#include "engines/bmo_ext.hh"
 #include "engines/bmo_wrap.hh"
 #include "engines/wms_binc.hh"
 #include "engines/wms_msu1.hh"
@@ -360,20 +363,39 @@ TEST(WMSU1, CoresAreRelaxedAndBoundAtMostOne) {
     ASSERT_EQ(algo.solve(), MS_TRUE);
     EXPECT_EQ(algo.cost, 1);
     EXPECT_EQ(algo.core_count, 1u);
-    ASSERT_EQ(algo.relax_vars, (std::vector<LINT>{5, 6}));  // blocking 3, 4
+    ASSERT_EQ(algo.blocking_vars.size(), 2u);
+    ASSERT_EQ(algo.relax_vars.size(), 2u);
+    ASSERT_EQ(algo.guards.size(), 2u);
+    // The oracle took the two relaxed clauses as copies under guards of their own. Every
+    // variable the level drew is fresh: the blocking, relaxation and guard variables are
+    // distinct and are exactly the ids above the problem's two.
+    std::set<LINT> drawn;
+    for (std::size_t i = 0; i < 2; ++i) {
+      drawn.insert(algo.blocking_vars[i]);
+      drawn.insert(algo.relax_vars[i]);
+      drawn.insert(algo.guards[i]);
+    }
+    std::set<LINT> above_problem;
+    for (uint64_t v = 3; v <= algo.id_manager.top_id; ++v) above_problem.insert(LINT(v));
+    EXPECT_EQ(drawn, above_problem);
+    EXPECT_EQ(drawn.size(), 6u);
+    // The core's at-most-one over its two relaxation variables: one binary clause.
+    const auto lit = [](LINT v, bool sign) {
+      return Minisat::toInt(Minisat::mkLit(Minisat::Var(v), sign));
+    };
     ASSERT_EQ(algo.hard_clauses.size(), 2u);
-    EXPECT_EQ(lits_of(*algo.hard_clauses[1]), (std::vector<int>{11, 13}));
+    EXPECT_EQ(lits_of(*algo.hard_clauses[1]),
+              (std::vector<int>{lit(algo.relax_vars[0], true), lit(algo.relax_vars[1], true)}));
     // x1, its blocking literal, then one of the core's relaxation literals.
     MSClause full;
     algo.full_clause(0, full);
     std::vector<int> first = lits_of(full);
     ASSERT_EQ(first.size(), 3u);
-    EXPECT_EQ(lits_of(*lv.soft[0]), (std::vector<int>{2}));
-    EXPECT_EQ(first[0], 2);
-    EXPECT_EQ(first[1], 6);
-    EXPECT_TRUE(first[2] == 10 || first[2] == 12);
-    // The oracle took the two relaxed clauses as copies under fresh guards 7 and 8.
-    EXPECT_EQ(algo.id_manager.top_id, 8u);
+    EXPECT_EQ(lits_of(*lv.soft[0]), (std::vector<int>{lit(1, false)}));
+    EXPECT_EQ(first[0], lit(1, false));
+    EXPECT_EQ(first[1], lit(algo.blocking_vars[0], false));
+    EXPECT_TRUE(first[2] == lit(algo.relax_vars[0], false) ||
+                first[2] == lit(algo.relax_vars[1], false));
     EXPECT_EQ(algo.oracle_builds, 1u);
   }
   // Three clauses pairwise exclusive: a padding input fixed false, a network over four
@@ -438,6 +460,64 @@ TEST(WMSU1, WeightedCoreSplitsTheHeavierClause) {
 // One level through each algorithm, stratified and not, against the brute-force optimum:
 // many distinct weights, equal weights, and one weight far above the rest. Each level is
 // solved on the one oracle built with the algorithm object.
+// ---- The exact driver across levels ----
+
+// Records, after each level was made hard, both allocators and the variables around it.
+class RecordingExt : public BMOExt {
+public:
+  using BMOExt::BMOExt;
+  struct Fixed {
+    uint64_t driver_top, oracle_top;
+    LINT largest_hard_var;
+    std::vector<LINT> drawn;  // the level's blocking and relaxation variables
+  };
+  std::vector<Fixed> fixed;
+
+protected:
+  void fix_level(uint64_t level, LevelAlgorithm& solved) override {
+    BMOExt::fix_level(level, solved);
+    Fixed f{id_manager.top_id, oracle->id_manager.top_id, 0, oracle->blocking_vars};
+    f.drawn.insert(f.drawn.end(), oracle->relax_vars.begin(), oracle->relax_vars.end());
+    for (MSClause* c : *hard_clauses)
+      for (int i = 0; i < c->size(); ++i)
+        f.largest_hard_var = std::max<LINT>(f.largest_hard_var, Minisat::var((*c)[i]));
+    fixed.push_back(f);
+  }
+};
+
+TEST(BMOExtLevels, EachLevelDrawsAboveWhatTheEarlierLevelsLeft) {
+  // Both levels hold a core: x1 and x2 exclude each other; x3 and -x3.
+  IDManager ids;
+  ids.top_id = 3;
+  MSClauses hard{Level::clause({-1, -2}), Level::clause({1, 2, 3})};
+  std::vector<MSClauses> soft{{Level::clause({1}), Level::clause({2})},
+                              {Level::clause({3}), Level::clause({-3})}};
+  std::vector<MSWeights> weights{{1, 1}, {1, 1}};
+  EngineOptions opts;
+  RecordingExt driver(ids, hard, soft, weights, opts);
+  testing::internal::CaptureStdout();
+  const bool solved = driver.solve();
+  const std::string out = testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(solved) << out;
+  EXPECT_EQ(ids.top_id, 3u) << "the driver draws from its own copy";
+  ASSERT_EQ(driver.fixed.size(), 2u);
+  uint64_t below = ids.top_id;  // every id up to here is taken
+  for (std::size_t level = 0; level < 2; ++level) {
+    const RecordingExt::Fixed& f = driver.fixed[level];
+    ASSERT_FALSE(f.drawn.empty()) << "level " << level;
+    for (LINT v : f.drawn) {
+      EXPECT_GT(uint64_t(v), below) << "level " << level << " reuses " << v;
+      EXPECT_LE(uint64_t(v), f.driver_top) << "level " << level;
+    }
+    // The largest id the level drew came back, and it covers what stayed in the hard clauses.
+    EXPECT_EQ(f.driver_top, f.oracle_top) << "level " << level;
+    EXPECT_GE(f.driver_top, uint64_t(f.largest_hard_var)) << "level " << level;
+    below = f.driver_top;
+  }
+  EXPECT_GT(driver.fixed[0].largest_hard_var, 3)
+      << "level 0 left its own variables in the hard clauses";
+}
+
 TEST(WMSAlgo, WeightProfilesReachTheOptimumOnOneOracle) {
   enum Algo { MSU1, MSU3, BINC, BINCB };
   struct Profile {

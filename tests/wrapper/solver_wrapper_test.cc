@@ -77,13 +77,4 @@ TEST(SolverWrapperBase, NormalisesCountsAndWeighs) {
   EXPECT_EQ(w.get_verbosity(), 2);
 }
 
-TEST(IDManager, FreshIdsStartAtOne) {
-  IDManager ids;
-  EXPECT_EQ(++ids.top_id, 1u);
-  EXPECT_EQ(++ids.top_id, 2u);
-  IDManager copy = ids;
-  EXPECT_EQ(++copy.top_id, 3u);
-  EXPECT_EQ(ids.top_id, 2u);
-}
-
 }  // namespace
