@@ -299,7 +299,7 @@ LINT WMSAlgo::next_threshold() const {
   LINT next = 0;
   for (std::size_t i = 0; i < soft_clauses.size(); ++i)
     if (active_soft[i] && !hardened[i] && soft_weights[i] < threshold && soft_weights[i] > 0)
-      next = std::max(next, stratum_of(soft_weights[i]));
+      next = std::max(next, distinct_strata ? soft_weights[i] : stratum_of(soft_weights[i]));
   return next;
 }
 

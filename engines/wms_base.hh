@@ -159,6 +159,8 @@ public:
   bool incremental = false;
   // Weighted levels of an incremental algorithm are solved stratum by stratum.
   bool stratify = true;
+  // Each distinct weight its own stratum, instead of the weights between two powers of two.
+  bool distinct_strata = false;
   uint64_t oracle_builds = 0;
   // The oracle's assumption variable of each soft clause: its blocking variable until
   // the incremental oracle takes a relaxed copy of the clause.

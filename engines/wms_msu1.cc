@@ -87,5 +87,9 @@ uint8_t WMSU1::solve() {
     refresh_oracle();
   }
   unsat_core.clear();
+  // From here each distinct weight is a stratum: the cores hold clauses of weights near
+  // each other, and every satisfiable call gives a model for hardening, which leaves soft
+  // only the clauses no heavier than the gap to the best model (so few strata remain).
+  distinct_strata = true;
   return WMSAlgo::solve();
 }

@@ -4,6 +4,7 @@
 #include <cassert>
 #include <iostream>
 #include <limits>
+#include <unordered_set>
 
 #include "clauses/clause_set.hh"
 #include "encodings/pbenc.hh"
@@ -16,11 +17,32 @@ WMSU3::WMSU3(MSClauses& hard, MSClauses& soft, MSWeights& weights, IDManager& id
     : WMSAlgo(hard, soft, weights, ids, time_limit, disj_cores_first, deterministic, rel_polar,
               verbose) {
   incremental = true;
-  bound.reset(new IncrementalBound(weighted, id_manager, [this](const std::vector<LINT>& lits) {
-    MSClause* c = new MSClause();
-    for (LINT l : lits) c->push(to_ms_lit(l));
-    add_hard_clause(c);
-  }));
+  bound.reset(new IncrementalBound(
+      weighted, id_manager,
+      [this](const std::vector<LINT>& lits) {
+        MSClause* c = new MSClause();
+        for (LINT l : lits) c->push(to_ms_lit(l));
+        add_hard_clause(c);
+        bound_clauses.emplace_back(bound->generation(), c);
+      },
+      [this](uint64_t generation) { drop_bound_clauses(generation); }));
+}
+
+// The oracle keeps the retired clauses, switched off by their unit; the later levels
+// need not see them at all.
+void WMSU3::drop_bound_clauses(uint64_t generation) {
+  std::unordered_set<MSClause*> dropped;
+  std::size_t kept = 0;
+  for (const auto& entry : bound_clauses) {
+    if (entry.first == generation) dropped.insert(entry.second);
+    else bound_clauses[kept++] = entry;
+  }
+  bound_clauses.resize(kept);
+  if (dropped.empty()) return;
+  hard_clauses.erase(std::remove_if(hard_clauses.begin(), hard_clauses.end(),
+                                    [&](MSClause* c) { return dropped.count(c) != 0; }),
+                     hard_clauses.end());
+  for (MSClause* c : dropped) delete c;
 }
 
 WMSU3::~WMSU3() {}

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "engines/wms_base.hh"
@@ -57,6 +58,10 @@ class WMSU3 : public WMSAlgo {
   SubsetSums sums;                  // of relax_weights
   CoreExhaustion first;  // the weighted levels' first phase
   std::unique_ptr<IncrementalBound> bound;
+  // The clauses the bound gave, with its generation at the time.
+  std::vector<std::pair<uint64_t, MSClause*>> bound_clauses;
+  // Takes the clauses of a retired generation out of hard_clauses and frees them.
+  void drop_bound_clauses(uint64_t generation);
   LINT bound_lit = 0;  // "the relaxation variables weigh at most cost - fixed_cost", or 0
 
  protected:

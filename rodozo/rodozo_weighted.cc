@@ -118,7 +118,8 @@ void set_owner(std::vector<int64_t>& owner, int32_t var, uint64_t index) {
   owner[var] = static_cast<int64_t>(index);
 }
 
-// The strata: weights between two consecutive powers of two are solved together.
+// The strata of the residue phase: weights between two consecutive powers of two are
+// taken together.
 int64_t stratum_of(int64_t w) {
   return int64_t(1) << (63 - __builtin_clzll(static_cast<unsigned long long>(w)));
 }
@@ -196,11 +197,15 @@ bool RodozoWeighted::weighted() const {
   return false;
 }
 
+// After the residue phase the strata are the distinct weights, heaviest first: a core then
+// holds clauses of weights near each other and is split little, and each satisfiable call
+// gives a model for hardening. Hardening keeps their number down: only clauses no heavier
+// than the gap between the best model and the lower bound stay soft.
 int64_t RodozoWeighted::next_threshold() const {
   int64_t next = 0;
   for (uint64_t i = 0; i < soft_clauses.size(); ++i) {
     const int64_t w = soft_clauses[i].first;
-    if (!hardened[i] && w < threshold && w > 0) next = std::max(next, stratum_of(w));
+    if (!hardened[i] && w < threshold && w > 0) next = std::max(next, w);
   }
   return next;
 }
