@@ -99,11 +99,11 @@ void IncrementalBound::extend(Counter& t, int32_t id, uint64_t want) {
 
 namespace {
 
-// The clauses of a totalizer over m inputs built to every output.
-uint64_t counter_clauses(uint64_t m) {
+// The clauses of a totalizer over m inputs built to output w (at most).
+uint64_t counter_clauses(uint64_t m, uint64_t w) {
   if (m <= 1) return 0;
   const uint64_t a = m / 2, b = m - a;
-  return counter_clauses(a) + counter_clauses(b) + (a + 1) * (b + 1) - 1;
+  return counter_clauses(a, w) + counter_clauses(b, w) + (std::min(a, w) + 1) * (std::min(b, w) + 1) - 1;
 }
 
 int top_bit(LINT w) { return 63 - __builtin_clzll(static_cast<unsigned long long>(w)); }
@@ -123,13 +123,23 @@ void IncrementalBound::build_digits() {
   LINT heaviest = 0;
   for (LINT w : wweights) heaviest = std::max(heaviest, w);
   const int top = top_bit(heaviest);
-  uint64_t estimate = 0, carried = 0;
+  // Digit b needs its counts exact up to want[b]: the top one up to floor(ceiling / 2^top)
+  // + 1, each lower one twice as far as the one above it (its carries). The carries into
+  // digit b are cut at want[b]: with that many true, the count there is reached anyway.
+  std::vector<uint64_t> inputs_at(static_cast<std::size_t>(top) + 1), want(inputs_at.size());
+  uint64_t carried = 0;
   for (int b = 0; b <= top; ++b) {
     uint64_t m = carried + (b < top ? 1 : 0);
     for (LINT w : wweights) m += (static_cast<uint64_t>(w) >> b) & 1;
-    estimate += counter_clauses(m);
+    inputs_at[b] = m;
     carried = m / 2;
   }
+  const uint64_t reach = static_cast<uint64_t>(std::min(ceiling, total_weight)) >> top;
+  want[top] = std::min(inputs_at[top], reach + 1);
+  for (int b = top; b-- > 0;)
+    want[b] = std::min(inputs_at[b], want[b + 1] > (uint64_t(1) << 62) ? want[b + 1] : 2 * want[b + 1]);
+  uint64_t estimate = 0;
+  for (int b = 0; b <= top; ++b) estimate += counter_clauses(inputs_at[b], want[b]);
   if (estimate >= digit_clause_limit) {
     use_adder = true;
     for (std::size_t i = 0; i < wvars.size(); ++i) add_term(wvars[i], wweights[i]);
@@ -144,16 +154,25 @@ void IncrementalBound::build_digits() {
     for (std::size_t i = 0; i < wvars.size(); ++i)
       if ((static_cast<uint64_t>(wweights[i]) >> b) & 1) inputs.push_back(wvars[i]);
     if (b < top) inputs.push_back(tare[b] = fresh());
+    if (carries.size() > want[b]) carries.resize(want[b]);
     inputs.insert(inputs.end(), carries.begin(), carries.end());
     carries.clear();
     if (inputs.empty()) continue;
     Counter& d = digits[b];
     join(d, inputs);
-    d.outputs = inputs.size();
+    d.outputs = want[b];
     extend(d, d.root, d.outputs);
     const std::vector<LINT>& out = d.nodes[d.root].out;
     for (std::size_t j = 1; j < out.size(); j += 2) carries.push_back(out[j]);
   }
+}
+
+bool IncrementalBound::set_ceiling(LINT c) {
+  if (!weighted || use_adder || c == ceiling) return false;
+  ceiling = c;
+  comparators.clear();
+  digits_stale = !wvars.empty();
+  return true;
 }
 
 LINT IncrementalBound::digits_at_most(LINT k) {
@@ -166,6 +185,7 @@ LINT IncrementalBound::digits_at_most(LINT k) {
   const Counter& d = digits[static_cast<std::size_t>(top)];
   // The top count cannot pass q: the sum is at most k whatever the variables are.
   if (q >= size(d)) return 0;
+  assert(q < d.nodes[d.root].out.size());
   // sum <= k exactly when sum + t <= (q + 1) 2^top - 1, that is when the top count,
   // floor((sum + t) / 2^top), is at most q.
   const LINT l = fresh();
@@ -244,6 +264,7 @@ LINT IncrementalBound::at_most(LINT k) {
     }
     return -unit.nodes[unit.root].out[static_cast<std::size_t>(k)];
   }
+  if (!use_adder && k > ceiling) set_ceiling(k);
   if (!use_adder && digits_stale) build_digits();
   return use_adder ? adder_at_most(k) : digits_at_most(k);
 }

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <vector>
 
@@ -34,6 +35,9 @@ public:
   // 0 when nothing needs bounding (k at least the total weight).
   LINT at_most(LINT k);
   LINT total() const { return total_weight; }
+  // No bound above c will be asked (one that is gets the counters built again): the digit
+  // counters are built only as far as bounds up to c need. True when that changes them.
+  bool set_ceiling(LINT c);
   // The generation of the clauses given now; it moves on when the digit counters are
   // replaced, after the clauses of the old generation have been retired.
   uint64_t generation() const { return current_generation; }
@@ -83,6 +87,7 @@ private:
   // tare 2^top - 1 - (k mod 2^top) and "the top count is at most floor(k / 2^top)". Every
   // clause carries the negated selector, so retiring the counters is one unit.
   bool digits_stale = false;
+  LINT ceiling = std::numeric_limits<LINT>::max();
   bool use_adder = false;
   uint64_t current_generation = 0;
   LINT selector = 0;  // 0 while clauses need no guard

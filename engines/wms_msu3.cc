@@ -85,6 +85,9 @@ uint8_t WMSU3::exhaust_cores() {
 }
 
 void WMSU3::start_bound() {
+  // No bound above the first phase's model is ever asked: MSU3 stops there, and the
+  // search's upper end starts there.
+  if (best_cost >= fixed_cost) bound->set_ceiling(best_cost - fixed_cost);
   unsat_core.clear();
   for (uint64_t c : first.core_clauses)
     if (active_soft[c]) unsat_core.push_back(c);
@@ -133,7 +136,11 @@ uint8_t WMSU3::close_by_cores() {
 }
 
 
+// The later levels get the counters cut at the level's own bound, smaller than those
+// the search needed.
 void WMSU3::keep_bound() {
+  if (weighted && !translated_bound() && cost >= fixed_cost && bound->set_ceiling(cost - fixed_cost))
+    set_bound(cost);
   if (bound_lit == 0) return;
   MSClause* unit = new MSClause();
   unit->push(to_ms_lit(bound_lit));

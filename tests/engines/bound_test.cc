@@ -113,13 +113,21 @@ TEST(IncrementalBound, AllowsExactlyTheAssignmentsWithinTheBound) {
         // Bounds in both directions, as the binary search probes them, and the ends.
         std::vector<LINT> ks = {0, total};
         for (int i = 0; i < 4; ++i) ks.push_back(static_cast<LINT>(rng() % (total + 1)));
+        // Odd batches first cut the counters at a ceiling, which the larger bounds pass.
+        if (b % 2 == 1) c.bound.set_ceiling(static_cast<LINT>(rng() % (total + 1)));
         for (LINT k : ks) c.expect_bound(k, what);
+        // As the level ends: the counters cut at the bound that stays.
+        if (b + 1 == r.batches.size()) {
+          const LINT last = static_cast<LINT>(rng() % (total + 1));
+          c.bound.set_ceiling(last);
+          c.expect_bound(last, what + " kept");
+        }
       }
-      // Digit counters are built again for each batch that a bound sees (every batch
-      // here); the old ones are retired.
+      // Digit counters are built again for each batch or ceiling that a bound sees; the
+      // old ones are retired.
       if (r.weighted && limit != 0) {
-        EXPECT_EQ(c.retired.size(), r.batches.size() - 1);
-        EXPECT_EQ(c.bound.generation(), r.batches.size() - 1);
+        EXPECT_GE(c.retired.size(), r.batches.size() - 1);
+        EXPECT_EQ(c.bound.generation(), c.retired.size());
       }
       if (limit == 0) {
         EXPECT_TRUE(c.retired.empty());
