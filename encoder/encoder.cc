@@ -61,6 +61,7 @@ Encoder::Encoder(SolverWrapper<void*>& solver, IDManager& id_manager)
       package_version_variables(id_manager),
       feature_variables(id_manager),
       interval_variables(id_manager),
+      units_by_name(ArenaAllocator<std::pair<const Name, UnitList>>(unit_nodes_)),
       not_removed(needed_units_by_name, provided) {
   solver.init();
 }
@@ -117,6 +118,11 @@ void Encoder::handle_keep(InstallableUnit* unit) {
     default:
       break;
   }
+}
+
+void Encoder::expect_bytes(size_t bytes) {
+  // Reserved room that stays unused costs address space, not memory: it is generous.
+  provided.reserve(bytes / 64, bytes / 64);
 }
 
 void Encoder::add_install(const std::vector<PackageVersions>& list) {

@@ -39,6 +39,7 @@ public:
   void add_install(const std::vector<PackageVersions>& list) override;
   void add_remove(const std::vector<PackageVersions>& list) override;
   void add_upgrade(const std::vector<PackageVersions>& list) override;
+  void expect_bytes(size_t bytes) override;
   // `properties` are the names the criteria registered, the same the reader gets: the
   // length of every unit's size and attribute arrays.
   void set_lexicographic(const std::vector<Objective>& criteria, const PropertyNames& properties);
@@ -159,7 +160,12 @@ public:
   uint32_t interval_threshold = 3;
   bool solution_printed = false;
   std::vector<LitVector> recommend_clauses;
-  NameMap<UnitList> units_by_name;
+  // Iterated: its order (the library's, for this hash and insertion sequence) is part of
+  // the clause order. Nodes come from unit_nodes_, which must outlive it.
+  Arena unit_nodes_;
+  std::unordered_map<Name, UnitList, NameHash, std::equal_to<Name>,
+                     ArenaAllocator<std::pair<const Name, UnitList>>>
+      units_by_name;
   NameMap<UnitList> needed_units_by_name;
   ProvideTable provided;  // the provides of every unit, by provided name and by key
   NameMap<VersionList> feature_versions;

@@ -36,14 +36,15 @@ bool PairIndex::insert(const PackageVersion& key, uint32_t value) {
 }
 
 void ProvideTable::reserve(size_t names, size_t provides) {
-  if (name_ends_.size() < names) name_ends_.resize(names);
+  // Capacity only: the arrays are filled (and their memory touched) as names come.
+  name_ends_.reserve(names);
   links_.reserve(provides);
 }
 
 void ProvideTable::record(const PackageVersion& key, InstallableUnit* unit) {
   const uint32_t id = key.name.id();
   assert(id != Name::kNoId);
-  if (id >= name_ends_.size()) name_ends_.resize(std::max<size_t>(id + 1, name_ends_.size() * 2));
+  if (id >= name_ends_.size()) name_ends_.resize(id + 1);
   const uint32_t at = static_cast<uint32_t>(links_.size());
   assert(at != kEnd);
   links_.push_back(Link{unit, key.version, kEnd, kEnd});

@@ -6,6 +6,11 @@
 
 LINT IncrementalBound::fresh() { return static_cast<LINT>(++ids->top_id); }
 
+void IncrementalBound::emit(std::vector<LINT>& clause) {
+  if (selector != 0) clause.push_back(-selector);
+  sink(clause);
+}
+
 void IncrementalBound::add(const std::vector<LINT>& vars, const std::vector<LINT>& weights) {
   assert(vars.size() == weights.size());
   if (vars.empty()) return;
@@ -14,53 +19,64 @@ void IncrementalBound::add(const std::vector<LINT>& vars, const std::vector<LINT
     if (__builtin_add_overflow(total_weight, w, &total_weight))
       total_weight = std::numeric_limits<LINT>::max();
   }
-  if (weighted) {
-    for (std::size_t i = 0; i < vars.size(); ++i) add_term(vars[i], weights[i]);
-    // A comparator reads the sum bits of its time; the new terms are not in them.
-    comparators.clear();
+  if (!weighted) {
+    join(unit, vars);
+    extend(unit, unit.root, unit.outputs);
     return;
   }
-  int32_t fresh_tree = tree(vars, 0, vars.size());
-  if (root < 0) {
-    root = fresh_tree;
+  wvars.insert(wvars.end(), vars.begin(), vars.end());
+  wweights.insert(wweights.end(), weights.begin(), weights.end());
+  // A bound literal reads the sum of its time; the new terms are not in it.
+  comparators.clear();
+  if (use_adder) {
+    for (std::size_t i = 0; i < vars.size(); ++i) add_term(vars[i], weights[i]);
   } else {
-    Node joined;
-    joined.left = root;
-    joined.right = fresh_tree;
-    joined.size = nodes[root].size + nodes[fresh_tree].size;
-    nodes.push_back(joined);
-    root = static_cast<int32_t>(nodes.size() - 1);
+    digits_stale = true;
   }
-  extend(root, outputs);
 }
 
-int32_t IncrementalBound::tree(const std::vector<LINT>& vars, std::size_t from, std::size_t to) {
+void IncrementalBound::join(Counter& t, const std::vector<LINT>& vars) {
+  int32_t fresh_tree = tree(t, vars, 0, vars.size());
+  if (t.root < 0) {
+    t.root = fresh_tree;
+    return;
+  }
+  Node joined;
+  joined.left = t.root;
+  joined.right = fresh_tree;
+  joined.size = t.nodes[t.root].size + t.nodes[fresh_tree].size;
+  t.nodes.push_back(joined);
+  t.root = static_cast<int32_t>(t.nodes.size() - 1);
+}
+
+int32_t IncrementalBound::tree(Counter& t, const std::vector<LINT>& vars, std::size_t from,
+                               std::size_t to) {
   assert(from < to);
   Node n;
   if (to - from == 1) {
     n.out.push_back(vars[from]);
   } else {
     std::size_t mid = from + (to - from) / 2;
-    n.left = tree(vars, from, mid);
-    n.right = tree(vars, mid, to);
+    n.left = tree(t, vars, from, mid);
+    n.right = tree(t, vars, mid, to);
     n.size = to - from;
   }
-  nodes.push_back(n);
-  return static_cast<int32_t>(nodes.size() - 1);
+  t.nodes.push_back(n);
+  return static_cast<int32_t>(t.nodes.size() - 1);
 }
 
 // Builds the node's outputs 1 .. want (and its children's first): for every pair of
 // counts i, j of its children, "i on the left and j on the right" implies output i + j.
 // The pairs built before are skipped, so a node extended twice has each clause once.
-void IncrementalBound::extend(int32_t id, uint64_t want) {
-  if (nodes[id].left < 0) return;
-  want = std::min(want, nodes[id].size);
-  if (want <= nodes[id].out.size()) return;
-  extend(nodes[id].left, want);
-  extend(nodes[id].right, want);
-  Node& n = nodes[id];
-  const std::vector<LINT>& l = nodes[n.left].out;
-  const std::vector<LINT>& r = nodes[n.right].out;
+void IncrementalBound::extend(Counter& t, int32_t id, uint64_t want) {
+  if (t.nodes[id].left < 0) return;
+  want = std::min(want, t.nodes[id].size);
+  if (want <= t.nodes[id].out.size()) return;
+  extend(t, t.nodes[id].left, want);
+  extend(t, t.nodes[id].right, want);
+  Node& n = t.nodes[id];
+  const std::vector<LINT>& l = t.nodes[n.left].out;
+  const std::vector<LINT>& r = t.nodes[n.right].out;
   const uint64_t old = n.out.size();
   while (n.out.size() < want) n.out.push_back(fresh());
   std::vector<LINT> clause;
@@ -74,11 +90,90 @@ void IncrementalBound::extend(int32_t id, uint64_t want) {
       if (i > 0) clause.push_back(-l[i - 1]);
       if (j > 0) clause.push_back(-r[j - 1]);
       clause.push_back(n.out[i + j - 1]);
-      sink(clause);
+      emit(clause);
     }
   }
   n.built_left = l.size();
   n.built_right = r.size();
+}
+
+namespace {
+
+// The clauses of a totalizer over m inputs built to every output.
+uint64_t counter_clauses(uint64_t m) {
+  if (m <= 1) return 0;
+  const uint64_t a = m / 2, b = m - a;
+  return counter_clauses(a) + counter_clauses(b) + (a + 1) * (b + 1) - 1;
+}
+
+int top_bit(LINT w) { return 63 - __builtin_clzll(static_cast<unsigned long long>(w)); }
+
+}  // namespace
+
+void IncrementalBound::build_digits() {
+  digits_stale = false;
+  if (selector != 0) {
+    // The old counters miss the new variables: one unit switches all their clauses off.
+    std::vector<LINT> off{-selector};
+    selector = 0;
+    sink(off);
+    if (retire) retire(current_generation);
+    ++current_generation;
+  }
+  LINT heaviest = 0;
+  for (LINT w : wweights) heaviest = std::max(heaviest, w);
+  const int top = top_bit(heaviest);
+  uint64_t estimate = 0, carried = 0;
+  for (int b = 0; b <= top; ++b) {
+    uint64_t m = carried + (b < top ? 1 : 0);
+    for (LINT w : wweights) m += (static_cast<uint64_t>(w) >> b) & 1;
+    estimate += counter_clauses(m);
+    carried = m / 2;
+  }
+  if (estimate >= digit_clause_limit) {
+    use_adder = true;
+    for (std::size_t i = 0; i < wvars.size(); ++i) add_term(wvars[i], wweights[i]);
+    return;
+  }
+  selector = fresh();
+  digits.assign(static_cast<std::size_t>(top) + 1, Counter());
+  tare.assign(static_cast<std::size_t>(top), 0);
+  std::vector<LINT> carries, inputs;
+  for (int b = 0; b <= top; ++b) {
+    inputs.clear();
+    for (std::size_t i = 0; i < wvars.size(); ++i)
+      if ((static_cast<uint64_t>(wweights[i]) >> b) & 1) inputs.push_back(wvars[i]);
+    if (b < top) inputs.push_back(tare[b] = fresh());
+    inputs.insert(inputs.end(), carries.begin(), carries.end());
+    carries.clear();
+    if (inputs.empty()) continue;
+    Counter& d = digits[b];
+    join(d, inputs);
+    d.outputs = inputs.size();
+    extend(d, d.root, d.outputs);
+    const std::vector<LINT>& out = d.nodes[d.root].out;
+    for (std::size_t j = 1; j < out.size(); j += 2) carries.push_back(out[j]);
+  }
+}
+
+LINT IncrementalBound::digits_at_most(LINT k) {
+  auto found = comparators.find(k);
+  if (found != comparators.end()) return found->second;
+  const int top = static_cast<int>(tare.size());
+  const uint64_t low = (uint64_t(1) << top) - 1;
+  const uint64_t q = static_cast<uint64_t>(k) >> top;
+  const uint64_t t = low - (static_cast<uint64_t>(k) & low);
+  const Counter& d = digits[static_cast<std::size_t>(top)];
+  // The top count cannot pass q: the sum is at most k whatever the variables are.
+  if (q >= size(d)) return 0;
+  // sum <= k exactly when sum + t <= (q + 1) 2^top - 1, that is when the top count,
+  // floor((sum + t) / 2^top), is at most q.
+  const LINT l = fresh();
+  sink({-l, selector});
+  sink({-l, -d.nodes[d.root].out[q]});
+  for (int b = 0; b < top; ++b) sink({-l, ((t >> b) & 1) ? tare[b] : -tare[b]});
+  comparators[k] = l;
+  return l;
 }
 
 void IncrementalBound::add_bits(LINT a, LINT b, LINT c, LINT& sum, LINT& carry) {
@@ -143,12 +238,17 @@ LINT IncrementalBound::at_most(LINT k) {
   if (k >= total_weight) return 0;
   if (!weighted) {
     const uint64_t want = static_cast<uint64_t>(k) + 1;
-    if (want > outputs) {
-      outputs = want;
-      extend(root, outputs);
+    if (want > unit.outputs) {
+      unit.outputs = want;
+      extend(unit, unit.root, unit.outputs);
     }
-    return -nodes[root].out[static_cast<std::size_t>(k)];
+    return -unit.nodes[unit.root].out[static_cast<std::size_t>(k)];
   }
+  if (!use_adder && digits_stale) build_digits();
+  return use_adder ? adder_at_most(k) : digits_at_most(k);
+}
+
+LINT IncrementalBound::adder_at_most(LINT k) {
   auto found = comparators.find(k);
   if (found != comparators.end()) return found->second;
   // The sum exceeds k exactly when, at some bit i that is 0 in k, the sum has a 1 while

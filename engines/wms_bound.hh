@@ -1,8 +1,11 @@
 // The bound of MSU3 and of the binary search, kept for the whole level: the relaxation
 // variables join it as they are created, and "their weight is at most k" is a literal to
 // assume, so a new core or probe adds clauses and never re-translates the constraint.
-// Unit weights use a totalizer whose outputs are built only up to the largest k asked for;
-// other weights a binary adder chain, n * log(sum) clauses, with one comparator per k.
+// Unit weights use a totalizer whose outputs are built only up to the largest k asked for.
+// Other weights use one totalizer per binary digit of the weights, chained by carries and
+// built again when variables join (the old ones are switched off); it propagates far
+// better than an adder. Where those would be too large, a binary adder chain (n * log(sum)
+// clauses, one comparator per k) serves instead.
 #pragma once
 
 #include <cstdint>
@@ -18,10 +21,12 @@
 class IncrementalBound {
 public:
   typedef std::function<void(const std::vector<LINT>&)> Sink;
+  // Told that the clauses given while generation() was g constrain nothing any more.
+  typedef std::function<void(uint64_t)> Retire;
 
   // Clauses go to sink, as signed literals; fresh variables come from ids.
-  IncrementalBound(bool weighted, IDManager& ids, Sink sink)
-      : weighted(weighted), ids(&ids), sink(std::move(sink)) {}
+  IncrementalBound(bool weighted, IDManager& ids, Sink sink, Retire retire = Retire())
+      : weighted(weighted), ids(&ids), sink(std::move(sink)), retire(std::move(retire)) {}
 
   // New relaxation variables with their (positive) weights.
   void add(const std::vector<LINT>& vars, const std::vector<LINT>& weights);
@@ -29,6 +34,11 @@ public:
   // 0 when nothing needs bounding (k at least the total weight).
   LINT at_most(LINT k);
   LINT total() const { return total_weight; }
+  // The generation of the clauses given now; it moves on when the digit counters are
+  // replaced, after the clauses of the old generation have been retired.
+  uint64_t generation() const { return current_generation; }
+  // Weighted variables get digit counters while their estimated clauses stay below this.
+  uint64_t digit_clause_limit = 250000;
 
 private:
   struct Node {
@@ -37,22 +47,48 @@ private:
     std::vector<LINT> out;  // out[j] is implied by at least j + 1 true inputs
     uint64_t built_left = 0, built_right = 0;
   };
-  int32_t tree(const std::vector<LINT>& vars, std::size_t from, std::size_t to);
-  void extend(int32_t node, uint64_t want);
+  // A totalizer: a tree of nodes whose root counts its inputs in unary.
+  struct Counter {
+    std::vector<Node> nodes;
+    int32_t root = -1;
+    uint64_t outputs = 0;  // outputs every node of the tree is built to
+  };
+  int32_t tree(Counter& t, const std::vector<LINT>& vars, std::size_t from, std::size_t to);
+  void join(Counter& t, const std::vector<LINT>& vars);
+  void extend(Counter& t, int32_t node, uint64_t want);
+  uint64_t size(const Counter& t) const { return t.root < 0 ? 0 : t.nodes[t.root].size; }
   LINT fresh();
+  void emit(std::vector<LINT>& clause);
+  // Digit counters for the weighted variables, replacing the previous ones.
+  void build_digits();
+  LINT digits_at_most(LINT k);
+  // The binary adder, for weighted variables whose digit counters would be too large.
   void add_term(LINT var, LINT weight);
   // Sum and carry of up to three bits (0 stands for the constant false).
   void add_bits(LINT a, LINT b, LINT c, LINT& sum, LINT& carry);
+  LINT adder_at_most(LINT k);
 
   bool weighted;
   IDManager* ids;
   Sink sink;
+  Retire retire;
   LINT total_weight = 0;
   // Unit weights.
-  std::vector<Node> nodes;
-  int32_t root = -1;
-  uint64_t outputs = 0;  // outputs every node of the tree is built to
-  // Other weights: the sum of the weighted variables in binary, least significant first.
+  Counter unit;
+  // Other weights, all so far.
+  std::vector<LINT> wvars, wweights;
+  // Digit counters: digit b counts the variables whose weight has bit b, its tare
+  // variable (below the top digit) and the carries of digit b - 1 (its outputs "at least
+  // 2j"), so the top digit counts floor((sum + tare) / 2^top). The bound k assumes the
+  // tare 2^top - 1 - (k mod 2^top) and "the top count is at most floor(k / 2^top)". Every
+  // clause carries the negated selector, so retiring the counters is one unit.
+  bool digits_stale = false;
+  bool use_adder = false;
+  uint64_t current_generation = 0;
+  LINT selector = 0;  // 0 while clauses need no guard
+  std::vector<Counter> digits;
+  std::vector<LINT> tare;
+  // The adder: the sum of the weighted variables in binary, least significant first.
   std::vector<LINT> sum_bits;
   std::map<LINT, LINT> comparators;
 };

@@ -16,16 +16,45 @@ WMSU3::WMSU3(MSClauses& hard, MSClauses& soft, MSWeights& weights, IDManager& id
     : WMSAlgo(hard, soft, weights, ids, time_limit, disj_cores_first, deterministic, rel_polar,
               verbose) {
   incremental = true;
-  bound.reset(new IncrementalBound(weighted, id_manager, [this](const std::vector<LINT>& lits) {
-    MSClause* c = new MSClause();
-    for (LINT l : lits) c->push(to_ms_lit(l));
-    add_hard_clause(c);
-  }));
+  bound.reset(new IncrementalBound(
+      weighted, id_manager,
+      [this](const std::vector<LINT>& lits) {
+        MSClause* c = new MSClause();
+        for (LINT l : lits) c->push(to_ms_lit(l));
+        oracle_vars();
+        sat_oracle->addClause(*c);
+        bound_clauses.emplace_back(bound->generation(), c);
+      },
+      [this](uint64_t generation) { drop_bound_clauses(generation); }));
 }
 
-WMSU3::~WMSU3() {}
+WMSU3::~WMSU3() {
+  for (const auto& entry : bound_clauses) delete entry.second;
+}
+
+// The oracle keeps the retired clauses, switched off by their unit; the later levels
+// need not see them at all.
+void WMSU3::drop_bound_clauses(uint64_t generation) {
+  std::size_t kept = 0;
+  for (const auto& entry : bound_clauses) {
+    if (entry.first == generation) delete entry.second;
+    else bound_clauses[kept++] = entry;
+  }
+  bound_clauses.resize(kept);
+}
+
+void WMSU3::publish_bound() {
+  for (const auto& entry : bound_clauses) hard_clauses.push_back(entry.second);
+  bound_clauses.clear();
+}
 
 uint8_t WMSU3::solve() {
+  uint8_t r = solve_level();
+  publish_bound();
+  return r;
+}
+
+uint8_t WMSU3::solve_level() {
   if (weighted) {
     take_top_level_unit_cores();
     uint8_t r = exhaust_cores();

@@ -31,6 +31,7 @@ WPM2::WPM2(MSClauses& hard, MSClauses& soft, MSWeights& weights, IDManager& ids,
            bool /*calc_lb*/, bool deterministic, bool rel_polar, bool verbose, bool with_atleast)
     : WMSAlgo(hard, soft, weights, ids, time_limit, false, deterministic, rel_polar, verbose),
       with_atleast(with_atleast) {
+  incremental = true;
   if (weighted) {
     std::cerr << "Error! Currently the WPM2 algorithm is not supported." << std::endl;
     end_run(1);
@@ -86,6 +87,10 @@ void WPM2::merge_covers(const std::vector<size_t>& indices, PM2Cover* target) {
     PM2Cover* c = covers[*it];
     target->merge_with(*c);
     remove_constraint(c->constraint_clauses);
+    if (c->selector != 0) {
+      oracle_vars();
+      sat_oracle->addClause(~ms_pos(static_cast<uint64_t>(c->selector)));
+    }
     covers.erase(covers.begin() + static_cast<std::ptrdiff_t>(*it));
     delete c;
   }
@@ -99,6 +104,12 @@ PM2Cover* WPM2::update_covers() {
   if (!meeting.empty()) merge_covers(meeting, cover);
   covers.push_back(cover);
   return cover;
+}
+
+void WPM2::assume_covers() {
+  extra_assumptions.clear();
+  for (const PM2Cover* c : covers)
+    if (c->selector != 0) extra_assumptions.push_back(ms_pos(static_cast<uint64_t>(c->selector)));
 }
 
 namespace {
@@ -134,8 +145,22 @@ void WPM2::add_atmost_constraint(PM2Cover* cover) {
   BasicClauseSet set;
   LitVector vars(cover->vars.begin(), cover->vars.end());
   CardinalityNetworks::encode_atmostN(id_manager, set, vars, cover->core_count);
-  for (BasicClause* c : set_clauses(set, deterministic))
-    cover->constraint_clauses.push_back(add_hard_clause(*c));
+  // The level's hard clauses get the constraint as it is, the oracle under the selector.
+  const uint64_t selector = ++id_manager.top_id;
+  check_ms_var(selector);
+  cover->selector = static_cast<LINT>(selector);
+  oracle_vars();
+  MSClause guarded;
+  for (BasicClause* c : set_clauses(set, deterministic)) {
+    MSClause* clause = new MSClause();
+    for (LINT l : c->lits) clause->push(to_ms_lit(l));
+    hard_clauses.push_back(clause);
+    cover->constraint_clauses.push_back(clause);
+    clause->copyTo(guarded);
+    guarded.push(~ms_pos(selector));
+    sat_oracle->addClause(guarded);
+  }
+  assume_covers();
 }
 
 void WPM2::split_unsat_core(LINT min_weight) {

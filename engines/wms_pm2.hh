@@ -4,6 +4,8 @@
 // touches several covers merges them, and their constraints give way to one constraint
 // for the merged cover. Mode "pm2l" also asserts, for every core, that at least
 // 1 + (the number of earlier cores inside it) of its relaxation variables are true.
+// One oracle serves the level: relaxed clauses enter as new copies under new guards, and
+// a replaced constraint is switched off by a unit on its selector.
 #pragma once
 
 #include <vector>
@@ -11,7 +13,9 @@
 #include "engines/wms_base.hh"
 
 // The relaxation variables of one or more merged cores, and the clauses of their
-// at-most constraint (each also stands in the algorithm's hard_clauses).
+// at-most constraint (each also stands in the algorithm's hard_clauses). The oracle holds
+// each of those clauses with the negated selector added; the selector is assumed while the
+// cover lives, and fixed false once it is merged away.
 class PM2Cover {
 public:
   explicit PM2Cover(const std::vector<LINT>* core_vars) : vars(*core_vars) {}
@@ -24,6 +28,7 @@ public:
   std::vector<LINT> vars;  // sorted ascending, no repeats
   MSClauses constraint_clauses;
   LINT core_count = 1;  // cores merged into the cover
+  LINT selector = 0;
 };
 
 class WPM2 : public WMSAlgo {
@@ -48,6 +53,8 @@ public:
   PM2Cover* update_covers();
   void add_atleast_constraint();
   void add_atmost_constraint(PM2Cover* cover);
+  // The selectors of the live covers become the extra assumptions.
+  void assume_covers();
 
   std::vector<LINT>* core_relax = nullptr;  // the current core's relaxation variables, sorted
   std::vector<std::vector<LINT>*> cores;    // the variables of every bounded core; owned

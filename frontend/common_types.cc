@@ -61,10 +61,10 @@ size_t NameTable::probe(std::string_view text, size_t h) const {
   }
 }
 
-void NameTable::grow() {
-  std::vector<Slot, BigAllocator<Slot>> old(slots_.empty() ? 0 : slots_.size() * 2);
+void NameTable::grow(size_t slots) {
+  assert((slots & (slots - 1)) == 0 && slots > slots_.size());
+  std::vector<Slot, BigAllocator<Slot>> old(slots);
   old.swap(slots_);
-  if (slots_.empty()) slots_.resize(size_t{1} << 18);
   const size_t mask = slots_.size() - 1;
   for (const Slot& slot : old) {
     if (slot.entry == nullptr) continue;
@@ -89,8 +89,14 @@ const char* NameTable::store_text(std::string_view text) {
   return p;
 }
 
+void NameTable::reserve(size_t names) {
+  size_t slots = slots_.empty() ? kFirstSlots : slots_.size();
+  while (slots < names * 2) slots *= 2;
+  if (slots > slots_.size()) grow(slots);
+}
+
 Name NameTable::intern(std::string_view text) {
-  if ((entries_.size() + 1) * 2 > slots_.size()) grow();
+  if ((entries_.size() + 1) * 2 > slots_.size()) grow(slots_.empty() ? kFirstSlots : slots_.size() * 2);
   // At most half full: every probe ends on an empty slot.
   assert(entries_.size() * 2 < slots_.size());
   const size_t h = view_hash(text);

@@ -147,6 +147,8 @@ public:
   // The stored name for this text, or the default (empty) Name with found = false.
   Name find(std::string_view text, bool& found) const;
   size_t size() const { return entries_.size(); }
+  // Room in the index for this many names without growing.
+  void reserve(size_t names);
 
 private:
   // The interning index: open addressing with linear probing over a power-of-two array
@@ -162,7 +164,9 @@ private:
   static size_t view_hash(std::string_view s) { return std::hash<std::string_view>()(s); }
   // The slot holding this text, or the empty slot where it would go.
   size_t probe(std::string_view text, size_t h) const;
-  void grow();
+  static constexpr size_t kFirstSlots = size_t{1} << 18;
+  // Moves every entry into a new array of `slots` slots (a power of two, larger).
+  void grow(size_t slots);
   // The texts live in large blocks, so interning a name costs no allocation of its own.
   const char* store_text(std::string_view text);
   BlockList<InternedName, 4096> entries_;

@@ -18,6 +18,11 @@ const SolutionReader::Installation& ConverterMem::solution_check(const char* fil
   return solution_reader.solution;
 }
 
+void ConverterMem::expect_bytes(size_t bytes) {
+  Parser::expect_bytes(bytes);
+  sink_.expect_bytes(bytes);
+}
+
 void ConverterMem::start_package() {
   current_unit = &units_.emplace_back();
   current_unit->name = name;

@@ -36,6 +36,7 @@ public:
   void request_install() override;
   void request_remove() override;
   void upgrade() override;
+  void expect_bytes(size_t bytes) override;
 
   InstallableUnit* current_unit = nullptr;
   // Reads a solution file with its names interned in the document's table.

@@ -15,4 +15,6 @@ public:
   virtual void add_install(const std::vector<PackageVersions>& list) = 0;
   virtual void add_remove(const std::vector<PackageVersions>& list) = 0;
   virtual void add_upgrade(const std::vector<PackageVersions>& list) = 0;
+  // Before the first unit, when the document's length is known: a hint for sizing tables.
+  virtual void expect_bytes(size_t) {}
 };

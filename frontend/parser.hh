@@ -47,6 +47,11 @@ public:
   virtual void request_install() = 0;                // versions_list
   virtual void request_remove() = 0;                 // versions_list
   virtual void upgrade() = 0;                        // versions_list
+  // Before the first token, when the length of the document is known: a hint for
+  // sizing tables (they grow past it as needed).
+  virtual void expect_bytes(size_t bytes) { name_table.reserve(bytes / kBytesPerName); }
+  // A distribution's document holds about one distinct name per this many bytes.
+  static constexpr size_t kBytesPerName = 200;
 
   // The grammar's actions. Those returning bool return false when the document breaks
   // a rule, with `problem` describing it; the grammar then reports it and stops.

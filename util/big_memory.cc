@@ -2,6 +2,9 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
+#include <cassert>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
@@ -54,3 +57,18 @@ void release(void* p, size_t bytes) noexcept {
 }
 
 }  // namespace big_memory
+
+void* Arena::allocate(size_t bytes, size_t align) {
+  // Blocks start at malloc's or a page's alignment; offsets are aligned within them.
+  assert(align && (align & (align - 1)) == 0 && align <= alignof(std::max_align_t));
+  size_t at = (used_ + align - 1) & ~(align - 1);
+  if (blocks_.empty() || at + bytes > blocks_.back().size()) {
+    // Blocks double from 64 KiB to the huge size, so a small table stays small.
+    const size_t next =
+        blocks_.empty() ? size_t{1} << 16 : std::min(blocks_.back().size() * 2, big_memory::kHugeBytes);
+    blocks_.emplace_back(std::max(next, bytes));
+    at = 0;
+  }
+  used_ = at + bytes;
+  return blocks_.back().get() + at;
+}

@@ -7,7 +7,9 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <new>
+#include <vector>
 
 namespace big_memory {
 
@@ -63,4 +65,41 @@ public:
 private:
   T* data_ = nullptr;
   size_t size_ = 0;
+};
+
+// Small objects that live as long as the arena, carved one after another out of blocks
+// from big_memory: no allocation of their own, no header, and never freed one by one.
+class Arena {
+public:
+  Arena() = default;
+  Arena(const Arena&) = delete;
+  Arena& operator=(const Arena&) = delete;
+  void* allocate(size_t bytes, size_t align);
+
+private:
+  std::vector<BigArray<unsigned char>> blocks_;
+  size_t used_ = 0;  // of the last block
+};
+
+// Node allocator for node-based containers that never erase (a table filled while a
+// document is read): single objects come from the arena and are given back with it;
+// arrays (a hash table's buckets) go to the standard allocator.
+template <class T>
+struct ArenaAllocator {
+  typedef T value_type;
+  explicit ArenaAllocator(Arena& arena) : arena(&arena) {}
+  template <class U>
+  ArenaAllocator(const ArenaAllocator<U>& o) : arena(o.arena) {}
+  T* allocate(size_t n) {
+    if (n == 1) return static_cast<T*>(arena->allocate(sizeof(T), alignof(T)));
+    return std::allocator<T>().allocate(n);
+  }
+  void deallocate(T* p, size_t n) noexcept {
+    if (n != 1) std::allocator<T>().deallocate(p, n);
+  }
+  template <class U>
+  bool operator==(const ArenaAllocator<U>& o) const { return arena == o.arena; }
+  template <class U>
+  bool operator!=(const ArenaAllocator<U>& o) const { return arena != o.arena; }
+  Arena* arena;
 };

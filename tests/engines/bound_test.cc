@@ -6,7 +6,9 @@
 #include <minisat/core/Solver.h>
 
 #include <random>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engines/wms_bound.hh"
@@ -17,26 +19,45 @@ Minisat::Lit lit(LINT l) { return Minisat::mkLit(static_cast<Minisat::Var>(l < 0
 
 struct Checked {
   IDManager ids;
-  Minisat::Solver solver;
+  Minisat::Solver solver;  // every clause, as the level's one oracle gets them
   std::vector<LINT> vars, weights;
+  // Every clause with the bound's generation when it came, and the generations retired.
+  std::vector<std::pair<uint64_t, std::vector<LINT>>> clauses;
+  std::set<uint64_t> retired;
   IncrementalBound bound;
 
   Checked(bool weighted, int nvars)
-      : bound(weighted, ids, [this](const std::vector<LINT>& c) {
-          grow();
-          Minisat::vec<Minisat::Lit> v;
-          for (LINT l : c) v.push(lit(l));
-          solver.addClause(v);
-        }) {
+      : bound(
+            weighted, ids,
+            [this](const std::vector<LINT>& c) {
+              grow(solver);
+              Minisat::vec<Minisat::Lit> v;
+              for (LINT l : c) v.push(lit(l));
+              solver.addClause(v);
+              clauses.emplace_back(bound.generation(), c);
+            },
+            [this](uint64_t g) {
+              EXPECT_TRUE(retired.insert(g).second) << "generation " << g << " retired twice";
+            }) {
     ids.top_id = static_cast<uint64_t>(nvars);
   }
-  void grow() {
-    while (static_cast<uint64_t>(solver.nVars()) <= ids.top_id) solver.newVar();
+  void grow(Minisat::Solver& s) {
+    while (static_cast<uint64_t>(s.nVars()) <= ids.top_id) s.newVar();
   }
-  // Every assignment of the variables so far under the bound of k.
+  // Every assignment of the variables so far under the bound of k, on the oracle that
+  // got every clause and on one that got only those of generations not retired (what
+  // the later levels keep).
   void expect_bound(LINT k, const std::string& what) {
     LINT t = bound.at_most(k);
-    grow();
+    grow(solver);
+    Minisat::Solver live;
+    grow(live);
+    for (const auto& c : clauses) {
+      if (retired.count(c.first)) continue;
+      Minisat::vec<Minisat::Lit> v;
+      for (LINT l : c.second) v.push(lit(l));
+      live.addClause(v);
+    }
     for (uint32_t a = 0; a < (1u << vars.size()); ++a) {
       LINT sum = 0;
       Minisat::vec<Minisat::Lit> as;
@@ -47,10 +68,12 @@ struct Checked {
       }
       if (t != 0) as.push(lit(t));
       EXPECT_EQ(solver.solve(as), sum <= k) << what << " k=" << k << " assignment " << a;
+      EXPECT_EQ(live.solve(as), sum <= k) << what << " live clauses, k=" << k << " assignment " << a;
     }
   }
 };
 
+// Weighted rows run with the digit counters and, with a clause limit of 0, on the adder.
 TEST(IncrementalBound, AllowsExactlyTheAssignmentsWithinTheBound) {
   struct Row {
     bool weighted;
@@ -64,29 +87,44 @@ TEST(IncrementalBound, AllowsExactlyTheAssignmentsWithinTheBound) {
       {true, {{6, 6, 6}, {6}}},
       {true, {{1000000, 3}, {999999, 1}}},
       {true, {{1, 2, 4, 8, 16}, {31}}},
+      {true, {{1}, {1, 1}, {2}}},
+      {true, {{5}, {12, 3}, {9, 9, 1}}},
   };
   std::mt19937 rng(7);
-  for (const Row& r : rows) {
-    LINT total = 0;
-    for (const auto& b : r.batches)
-      for (LINT w : b) total += w;
-    Checked c(r.weighted, 0);
-    for (std::size_t b = 0; b < r.batches.size(); ++b) {
-      std::vector<LINT> vars;
-      for (LINT w : r.batches[b]) {
-        vars.push_back(static_cast<LINT>(++c.ids.top_id));
-        c.vars.push_back(vars.back());
-        c.weights.push_back(w);
+  for (const Row& r : rows)
+    for (uint64_t limit : {uint64_t(250000), uint64_t(0)}) {
+      if (!r.weighted && limit == 0) continue;
+      LINT total = 0;
+      for (const auto& b : r.batches)
+        for (LINT w : b) total += w;
+      Checked c(r.weighted, 0);
+      c.bound.digit_clause_limit = limit;
+      for (std::size_t b = 0; b < r.batches.size(); ++b) {
+        std::vector<LINT> vars;
+        for (LINT w : r.batches[b]) {
+          vars.push_back(static_cast<LINT>(++c.ids.top_id));
+          c.vars.push_back(vars.back());
+          c.weights.push_back(w);
+        }
+        c.grow(c.solver);
+        c.bound.add(vars, r.batches[b]);
+        std::string what = "row weighted=" + std::to_string(r.weighted) + " limit " +
+                           std::to_string(limit) + " batch " + std::to_string(b);
+        // Bounds in both directions, as the binary search probes them, and the ends.
+        std::vector<LINT> ks = {0, total};
+        for (int i = 0; i < 4; ++i) ks.push_back(static_cast<LINT>(rng() % (total + 1)));
+        for (LINT k : ks) c.expect_bound(k, what);
       }
-      c.grow();
-      c.bound.add(vars, r.batches[b]);
-      std::string what = "row weighted=" + std::to_string(r.weighted) + " batch " + std::to_string(b);
-      // Bounds in both directions, as the binary search probes them, and the ends.
-      std::vector<LINT> ks = {0, total};
-      for (int i = 0; i < 4; ++i) ks.push_back(static_cast<LINT>(rng() % (total + 1)));
-      for (LINT k : ks) c.expect_bound(k, what);
+      // Digit counters are built again for each batch that a bound sees (every batch
+      // here); the old ones are retired.
+      if (r.weighted && limit != 0) {
+        EXPECT_EQ(c.retired.size(), r.batches.size() - 1);
+        EXPECT_EQ(c.bound.generation(), r.batches.size() - 1);
+      }
+      if (limit == 0) {
+        EXPECT_TRUE(c.retired.empty());
+      }
     }
-  }
 }
 
 // The least subset sum above every bound, against the sums enumerated, as the weights

@@ -131,6 +131,8 @@ TEST(PM2, OptimumAndHardenedLevelOnRandomInstances) {
     } else {
       ASSERT_EQ(st, MS_TRUE);
       EXPECT_EQ(pm2.cost, optimum);
+      // One oracle for the whole level, whatever the cores and merges.
+      EXPECT_EQ(pm2.oracle_builds, 1u);
       ++solved;
       check_covers(pm2);
       if (pm2.cores.size() > pm2.covers.size()) ++with_merges;
