@@ -20,6 +20,12 @@ WBinC::~WBinC() {}
 // On a weighted level the first phase of WMSU3 gives the search both ends: its bound is a
 // cost below which no model lies, and its best model is saved as the first upper end.
 uint8_t WBinC::solve() {
+  uint8_t r = search();
+  publish_bound();
+  return r;
+}
+
+uint8_t WBinC::search() {
   take_top_level_unit_cores();
   lb = std::max(lb, fixed_cost);
   if (weighted) {

@@ -15,6 +15,7 @@ class WBinC : public WMSU3 {
   ~WBinC() override;
 
   uint8_t solve() override;
+  uint8_t search();
   bool process_unsat_core(bool bound) override;
   void solve_loop(bool bound) override;
 

@@ -4,7 +4,6 @@
 #include <cassert>
 #include <iostream>
 #include <limits>
-#include <unordered_set>
 
 #include "clauses/clause_set.hh"
 #include "encodings/pbenc.hh"
@@ -22,32 +21,40 @@ WMSU3::WMSU3(MSClauses& hard, MSClauses& soft, MSWeights& weights, IDManager& id
       [this](const std::vector<LINT>& lits) {
         MSClause* c = new MSClause();
         for (LINT l : lits) c->push(to_ms_lit(l));
-        add_hard_clause(c);
+        oracle_vars();
+        sat_oracle->addClause(*c);
         bound_clauses.emplace_back(bound->generation(), c);
       },
       [this](uint64_t generation) { drop_bound_clauses(generation); }));
 }
 
+WMSU3::~WMSU3() {
+  for (const auto& entry : bound_clauses) delete entry.second;
+}
+
 // The oracle keeps the retired clauses, switched off by their unit; the later levels
 // need not see them at all.
 void WMSU3::drop_bound_clauses(uint64_t generation) {
-  std::unordered_set<MSClause*> dropped;
   std::size_t kept = 0;
   for (const auto& entry : bound_clauses) {
-    if (entry.first == generation) dropped.insert(entry.second);
+    if (entry.first == generation) delete entry.second;
     else bound_clauses[kept++] = entry;
   }
   bound_clauses.resize(kept);
-  if (dropped.empty()) return;
-  hard_clauses.erase(std::remove_if(hard_clauses.begin(), hard_clauses.end(),
-                                    [&](MSClause* c) { return dropped.count(c) != 0; }),
-                     hard_clauses.end());
-  for (MSClause* c : dropped) delete c;
 }
 
-WMSU3::~WMSU3() {}
+void WMSU3::publish_bound() {
+  for (const auto& entry : bound_clauses) hard_clauses.push_back(entry.second);
+  bound_clauses.clear();
+}
 
 uint8_t WMSU3::solve() {
+  uint8_t r = solve_level();
+  publish_bound();
+  return r;
+}
+
+uint8_t WMSU3::solve_level() {
   if (weighted) {
     take_top_level_unit_cores();
     uint8_t r = exhaust_cores();

@@ -22,6 +22,7 @@ class WMSU3 : public WMSAlgo {
 
   // The base's loops; a solved level leaves its bound among the hard clauses.
   uint8_t solve() override;
+  uint8_t solve_level();
   bool process_unsat_core(bool bound) override;
   void relax_unsat_core() override;
   void bound_unsat_cores(bool last_only) override;  // the bound at cost
@@ -58,10 +59,12 @@ class WMSU3 : public WMSAlgo {
   SubsetSums sums;                  // of relax_weights
   CoreExhaustion first;  // the weighted levels' first phase
   std::unique_ptr<IncrementalBound> bound;
-  // The clauses the bound gave, with its generation at the time.
+  // The clauses the bound gave, with its generation at the time: in the oracle at once,
+  // owned here until the level ends, when those not retired join hard_clauses.
   std::vector<std::pair<uint64_t, MSClause*>> bound_clauses;
-  // Takes the clauses of a retired generation out of hard_clauses and frees them.
+  // Frees the clauses of a retired generation.
   void drop_bound_clauses(uint64_t generation);
+  void publish_bound();
   LINT bound_lit = 0;  // "the relaxation variables weigh at most cost - fixed_cost", or 0
 
  protected:
