@@ -9,6 +9,7 @@
 # memory; the paranoid run at most 0.5x aspcud's wall time and at most its peak memory.
 #   bench/parse.sh [build-dir]      (default build-bench; built when missing)
 #   Z2_CAP: seconds allowed to one run (default 600).
+#   Z2_REPEAT: runs of each read and default-run column, the least CPU reported (default 3).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build-bench}"
@@ -16,10 +17,15 @@ cap="${Z2_CAP:-600}"
 source bench/common.sh
 bench_build RelWithDebInfo cudf_parse zizuza2
 
-# cpu_and_peak CMD...: "cpu_s peak_kib" of one run (CPU = user + system).
+# cpu_and_peak CMD...: "cpu_s peak_kib" of the command (CPU = user + system): the least
+# CPU and the largest peak of Z2_REPEAT runs (default 3), since the machine is shared.
 cpu_and_peak() {
-  /usr/bin/time -f "%U %S %M" -o "$tmp/time" "$@" >/dev/null 2>&1 || true
-  awk '{ printf "%.2f %d\n", $1 + $2, $3 }' "$tmp/time" | tail -1
+  : >"$tmp/times"
+  for _ in $(seq "${Z2_REPEAT:-3}"); do
+    /usr/bin/time -f "%U %S %M" -o "$tmp/time" "$@" >/dev/null 2>&1 || true
+    tail -1 "$tmp/time" >>"$tmp/times"
+  done
+  awk 'NR == 1 || $1 + $2 < c { c = $1 + $2 } $3 > m { m = $3 } END { printf "%.2f %d\n", c, m }' "$tmp/times"
 }
 
 # parse_document NAME PATH: one row per document.

@@ -2,8 +2,10 @@
 // splitting. Every soft clause is guarded by a selector assumed true; each unsatisfiable
 // core raises the lower bound by its smallest weight, splits the heavier core clauses so a
 // copy of exactly that weight is relaxed, and puts the new relaxation variables under a
-// bitwise at-most-one constraint. One MiniSat oracle serves the whole problem, and weighted
-// problems are solved heaviest clauses first.
+// bitwise at-most-one constraint. One MiniSat oracle serves the whole problem. Weighted
+// problems first gather cores over the clauses' unused weight and relax them together,
+// then go on heaviest clauses first, one stratum per distinct weight, hardening by the best
+// model.
 #pragma once
 
 #include <algorithm>

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <random>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -137,6 +139,50 @@ TEST(RodozoWeighted, MatchesBruteForceOnRandomInstances) {
   }
   EXPECT_GT(unsat, 10);  // the table exercises both outcomes
   EXPECT_GT(with_cost, 100);
+}
+
+// Weighted problems go through the residue cores and then one stratum per distinct weight;
+// more soft clauses than variables make the cores overlap, so clauses are split and
+// relaxed clauses meet later cores.
+TEST(RodozoWeighted, WeightProfilesMatchBruteForce) {
+  struct Profile {
+    const char* name;
+    std::function<int64_t(std::mt19937&, int)> weight;
+  };
+  const Profile profiles[] = {
+      {"distinct", [](std::mt19937& rng, int) { return int64_t(1 + rng() % 10000); }},
+      {"equal", [](std::mt19937&, int) { return int64_t(7); }},
+      {"one huge", [](std::mt19937& rng, int i) { return i == 0 ? int64_t(1) << 40 : int64_t(1 + rng() % 3); }},
+  };
+  std::mt19937 rng(20261216);
+  for (const Profile& p : profiles)
+    for (bool stratify : {true, false})
+      for (int rep = 0; rep < 40; ++rep) {
+        const int nvars = 4 + rep % 5;
+        Instance in = small_formula::random_formula(rng, nvars, nvars / 2, 1, 3 * nvars, true);
+        for (std::size_t i = 0; i < in.levels[0].size(); ++i)
+          in.levels[0][i].first = p.weight(rng, static_cast<int>(i));
+        SCOPED_TRACE(std::string(p.name) + (stratify ? " stratified" : "") + " rep " +
+                     std::to_string(rep));
+        std::vector<LINT> best;
+        const bool sat = small_formula::lex_optimum(in, best);
+        testing::internal::CaptureStderr();
+        RodozoWeighted s(nvars, hard_of(in), soft_of(in.levels[0]));
+        s.stratify = stratify;
+        const bool ok = s.solve();
+        testing::internal::GetCapturedStderr();
+        ASSERT_EQ(ok, sat);
+        EXPECT_EQ(s.oracle_builds, 1u);
+        if (!sat) continue;
+        EXPECT_EQ(s.lower_bound, best[0]);
+        Model m;
+        s.get_model_original(m);
+        uint32_t a = 0;
+        for (int v = 1; v <= nvars; ++v)
+          if (m[v] == l_True) a |= 1u << (v - 1);
+        EXPECT_TRUE(small_formula::hard_ok(in, a));
+        EXPECT_EQ(small_formula::cost(in.levels[0], a), best[0]);
+      }
 }
 
 TEST(RodozoWeighted, SplitsTheHeavierClauseOfACore) {
