@@ -1,7 +1,8 @@
 // MSU3: every soft clause gets at most one relaxation variable, the first time it shows
 // up in a core, and one constraint over all relaxation variables bounds them by the
-// current cost. The constraint is built once per level and grows with the relaxation
-// variables; each core only tightens the bound, an assumption of the one oracle.
+// current cost. The constraint lives for the level on its one oracle and the bound is an
+// assumption: unit weights grow one totalizer; other weights get their digit counters
+// built again when relaxation variables join, the old ones switched off (see wms_bound).
 #pragma once
 
 #include <memory>
