@@ -35,10 +35,11 @@ document_rows() {
 
     rm -f "$tmp/asp.sol"
     asp="$(measure "$tmp/asp.out" aspcud "$problem" "$tmp/asp.sol" "$ac")"
-    touch "$tmp/asp.sol"
+    # No file at all is no answer; an empty one installs nothing.
+    [ -e "$tmp/asp.sol" ] || echo FAIL >"$tmp/asp.sol"
     asp_costs="$("$build/bin/z2_cost_vector" "$problem" "$tmp/asp.sol" "$ac" 2>/dev/null || echo "?")"
     asp_answered=no
-    [ -s "$tmp/asp.sol" ] && ! grep -q '^FAIL' "$tmp/asp.sol" && asp_answered=yes
+    grep -q '^FAIL' "$tmp/asp.sol" || asp_answered=yes
     asp_check="$(check "$problem" "$tmp/asp.sol" "$asp_answered")"
 
     read -r zw zc zm _ <<<"$z2 - -"

@@ -17,6 +17,8 @@
 #     Per-row lines ("capped:", "differs:") follow in the order of the seeds.
 # (b) the real documents under paranoid, paranoid-size, trendy-size, upgrade, embedded and
 #     slowlink, every exact mode: wall seconds, peak KiB and cost vector, next to aspcud's.
+# (c) a dependency chain of Z2_CHAIN packages (default 20000; 0 skips it), each depending on
+#     the next and the first requested, under paranoid: every mode and aspcud.
 # Runs are capped (Z2_CAP, default 120 s; capped runs show "cap"). Z2_DOCS sets the number
 # of generated documents (default 200, seeds 1 to Z2_DOCS), Z2_SEEDS=FIRST-LAST a range of
 # seeds instead, Z2_MODES the modes, Z2_REAL=0 skips (b). Z2_KEEP=DIR keeps both answers of
@@ -50,7 +52,8 @@ asp_costs() {
   local m
   rm -f "$tmp/asp.sol"
   m="$(measure "$tmp/asp.out" aspcud "$1" "$tmp/asp.sol" "$(aspcud_criteria "$2")")"
-  touch "$tmp/asp.sol"
+  # No file at all is no answer; an empty one installs nothing.
+  [ -e "$tmp/asp.sol" ] || echo FAIL >"$tmp/asp.sol"
   if [ "$m" = cap ]; then echo "cap - - -"; return; fi
   echo "$m $("$build/bin/z2_cost_vector" "$1" "$tmp/asp.sol" "$(aspcud_criteria "$2")" 2>/dev/null || echo "?")"
 }
@@ -148,7 +151,7 @@ if [ "$docs" -gt 0 ]; then
     {
       m = $4; w = ($8 == "capped" ? cap : $5)
       runs[m]++; optimal[m] += $9; kinds[m, $8]++
-      if (w + 0 > slowest[m] + 0) slowest[m] = w
+      if (w + 0 > slowest[m] + 0) { slowest[m] = w; slowest_run[m] = "seed " $1 " " $3 }
       total[m] += w
       if ($8 == "capped") print "capped: seed " $1 " names " $2 " " $3 " " m
       else if ($8 != "equal")
@@ -164,7 +167,31 @@ if [ "$docs" -gt 0 ]; then
           kinds[m, "aspcud-costlier"] + 0, kinds[m, "ours-invalid"] + 0, kinds[m, "ours-costlier"] + 0, \
           kinds[m, "aspcud-capped"] + 0, slowest[m] + 0, total[m] + 0
       }
+      for (i = 1; i <= n; ++i) if (list[i] in slowest_run) print "slowest " list[i] ": " slowest_run[list[i]]
     }'
+fi
+
+if [ "${Z2_CHAIN:-20000}" -gt 0 ]; then
+  # A chain of packages, each depending on the next, the first requested: every mode,
+  # under paranoid, with aspcud beside it.
+  n="${Z2_CHAIN:-20000}"
+  echo "== dependency chain of $n packages, paranoid"
+  awk -v n="$n" 'BEGIN {
+    for (i = 1; i <= n; ++i) {
+      printf "package: p%d\nversion: 1\n", i
+      if (i < n) printf "depends: p%d\n", i + 1
+      printf "\n"
+    }
+    printf "request: \ninstall: p1\n"
+  }' >"$tmp/chain.cudf"
+  export CLASSPATH="${CLASSPATH:-/usr/share/java/org.sat4j.core.jar:/usr/share/java/org.sat4j.pb.jar}"
+  read -r aw _ am acost <<<"$(asp_costs "$tmp/chain.cudf" paranoid)"
+  printf '%-8s %-8s %-9s %-10s\n' mode wall-s peak-KiB costs
+  printf '%-8s %-8s %-9s %-10s\n' aspcud "$aw" "$am" "$acost"
+  for m in msu1 msu3 pm2 pm2l binc bincb rodozo sat4j; do
+    read -r w _ kib cost <<<"$(z2_costs "$tmp/chain.cudf" paranoid "$m")"
+    printf '%-8s %-8s %-9s %-10s\n' "$m" "$w" "$kib" "$cost"
+  done
 fi
 
 [ "${Z2_REAL:-1}" = 0 ] && exit 0

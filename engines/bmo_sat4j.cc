@@ -62,7 +62,7 @@ void BMOSat4j::dump_clause(std::ostream& out, MSClause* clause) {
   out << "cl: ";
   for (int i = 0; i < clause->size(); ++i)
     out << (Minisat::sign((*clause)[i]) ? "-" : "") << Minisat::var((*clause)[i]) << " ";
-  out << std::endl;
+  out << '\n';
 }
 
 void BMOSat4j::dump_clause(std::ostream& out, MSClause* clause, long long relax) {
@@ -77,14 +77,14 @@ void BMOSat4j::dump_clause(std::ostream& out, MSClause* clause, long long relax)
     }
   }
   if (relax != 0) out << "+1 x" << relax << " ";
-  out << ">= " << 1 - negative << " ;" << std::endl;
+  out << ">= " << 1 - negative << " ;\n";
 }
 
 void BMOSat4j::dump_constraint(std::ostream& out, unsigned long level) {
   const MSWeights& weights = (*level_weights)[level];
   const std::vector<int64_t>& blocking = level_blocking_vars[level];
   for (size_t i = 0; i < blocking.size(); ++i) out << "+" << weights[i] << " x" << blocking[i] << " ";
-  out << "= " << level_results[level] << " ;" << std::endl;
+  out << "= " << level_results[level] << " ;\n";
 }
 
 void BMOSat4j::dump_formula(unsigned long level, char* path) {
@@ -103,13 +103,13 @@ void BMOSat4j::dump_formula(unsigned long level, char* path) {
   if (has_level) constraints += (*level_soft_clauses)[level].size();
 
   std::ofstream out(path, std::ios::out | std::ios::trunc);
-  out << "* #variable= " << id_manager.top_id << " #constraint= " << constraints << std::endl;
+  out << "* #variable= " << id_manager.top_id << " #constraint= " << constraints << '\n';
   if (has_level && !level_blocking_vars[level].empty()) {
     out << "min: ";
     const MSWeights& weights = (*level_weights)[level];
     const std::vector<int64_t>& blocking = level_blocking_vars[level];
     for (size_t i = 0; i < blocking.size(); ++i) out << "+" << weights[i] << " x" << blocking[i] << " ";
-    out << ";" << std::endl;
+    out << ";\n";
   }
   for (unsigned long j = 0; j < last; ++j)
     if (!level_blocking_vars[j].empty()) dump_constraint(out, j);

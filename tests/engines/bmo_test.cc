@@ -520,17 +520,8 @@ TEST(BMOExtLevels, EachLevelDrawsAboveWhatTheEarlierLevelsLeft) {
 
 TEST(WMSAlgo, WeightProfilesReachTheOptimumOnOneOracle) {
   enum Algo { MSU1, MSU3, BINC, BINCB };
-  struct Profile {
-    const char* name;
-    std::function<LINT(std::mt19937&, int)> weight;
-  };
-  const Profile profiles[] = {
-      {"distinct", [](std::mt19937& rng, int) { return LINT(1 + rng() % 10000); }},
-      {"equal", [](std::mt19937&, int) { return LINT(7); }},
-      {"one huge", [](std::mt19937& rng, int i) { return i == 0 ? LINT(1) << 40 : LINT(1 + rng() % 3); }},
-  };
   std::mt19937 rng(424242);
-  for (const Profile& p : profiles)
+  for (const small_formula::WeightProfile& p : small_formula::weight_profiles())
     for (Algo a : {MSU1, MSU3, BINC, BINCB})
       for (bool stratify : {true, false})
         for (int rep = 0; rep < 30; ++rep) {

@@ -1,7 +1,7 @@
 // z2_cost_vector PROBLEM SOLUTION CRITERIA: prints the cost vector of an installation
 // (comma-separated, as the test oracles define the criteria) or "FAIL". SOLUTION is either
 // zizuza2's output (its solution block is read) or a CUDF solution document such as
-// aspcud writes. Used by bench/compare.sh.
+// aspcud writes (an empty one installs nothing). Used by the benchmark scripts.
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -27,6 +27,10 @@ int main(int argc, char** argv) {
     std::cerr << "usage: z2_cost_vector PROBLEM SOLUTION CRITERIA" << std::endl;
     return 2;
   }
+  if (!std::ifstream(argv[2])) {  // no answer written
+    std::cout << "FAIL" << std::endl;
+    return 0;
+  }
   std::string problem = slurp(argv[1]), answer = slurp(argv[2]);
   Installation solution;
   if (answer.find("# beginning of solution") != std::string::npos) {
@@ -35,7 +39,8 @@ int main(int argc, char** argv) {
       return 0;
     }
   } else {
-    if (answer.find("FAIL") != std::string::npos || answer.empty()) {
+    // An empty document is an answer too: nothing installed.
+    if (answer.find("FAIL") != std::string::npos) {
       std::cout << "FAIL" << std::endl;
       return 0;
     }

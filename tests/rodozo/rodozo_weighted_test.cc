@@ -145,17 +145,8 @@ TEST(RodozoWeighted, MatchesBruteForceOnRandomInstances) {
 // more soft clauses than variables make the cores overlap, so clauses are split and
 // relaxed clauses meet later cores.
 TEST(RodozoWeighted, WeightProfilesMatchBruteForce) {
-  struct Profile {
-    const char* name;
-    std::function<int64_t(std::mt19937&, int)> weight;
-  };
-  const Profile profiles[] = {
-      {"distinct", [](std::mt19937& rng, int) { return int64_t(1 + rng() % 10000); }},
-      {"equal", [](std::mt19937&, int) { return int64_t(7); }},
-      {"one huge", [](std::mt19937& rng, int i) { return i == 0 ? int64_t(1) << 40 : int64_t(1 + rng() % 3); }},
-  };
   std::mt19937 rng(20261216);
-  for (const Profile& p : profiles)
+  for (const small_formula::WeightProfile& p : small_formula::weight_profiles())
     for (bool stratify : {true, false})
       for (int rep = 0; rep < 40; ++rep) {
         const int nvars = 4 + rep % 5;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <random>
 #include <utility>
 #include <vector>
@@ -105,6 +106,22 @@ inline Formula random_instance(std::mt19937& rng, int nvars, int nlevels, LINT m
     f.levels.push_back(level);
   }
   return f;
+}
+
+// Weight profiles for a level's soft clauses: many distinct weights, all equal, and one
+// huge weight among tiny ones. `weight` gets the generator and the clause's index.
+struct WeightProfile {
+  const char* name;
+  std::function<LINT(std::mt19937&, int)> weight;
+};
+
+inline const std::vector<WeightProfile>& weight_profiles() {
+  static const std::vector<WeightProfile> profiles = {
+      {"distinct", [](std::mt19937& rng, int) { return LINT(1 + rng() % 10000); }},
+      {"equal", [](std::mt19937&, int) { return LINT(7); }},
+      {"one huge", [](std::mt19937& rng, int i) { return i == 0 ? LINT(1) << 40 : LINT(1 + rng() % 3); }},
+  };
+  return profiles;
 }
 
 // As the encoder sends a formula: units and pairs through their own operations.
