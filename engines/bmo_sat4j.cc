@@ -118,6 +118,11 @@ void BMOSat4j::dump_formula(unsigned long level, char* path) {
     const std::vector<MSClause*>& soft = (*level_soft_clauses)[j];
     for (size_t i = 0; i < soft.size(); ++i) dump_clause(out, soft[i], level_blocking_vars[j][i]);
   }
+  // A short file would be a smaller problem to sat4j, and its answer a wrong one.
+  out.close();
+  if (!out)
+    sat4j_failure(std::string("Cannot write the sat4j files in the working directory: ") + std::strerror(errno) +
+                  ".");
 }
 
 bool BMOSat4j::parse_sat4j_model(const std::string& line, std::vector<uint32_t>& codes) {

@@ -231,6 +231,13 @@ const std::vector<Case>& cases() {
       {"sat4j in a folder it cannot write", "cd /proc && \"$Z2\" -m sat4j \"$OLDPWD/doc.cudf\"", {{"doc.cudf", kTiny}}, 1,
        {}, {"Cannot create the sat4j files in the working directory*"},
        {"FAIL", "no solution (UNSAT)", "s OPTIMUM NOT FOUND"}},
+      // A problem file cut short would be a smaller problem to sat4j: refused, not solved.
+      {"sat4j problem file cut short",
+       "awk 'BEGIN { for (i = 1; i < 300; i++) printf \"package: p%d\\nversion: 1\\ndepends: p%d\\n\\n\", i, i + 1; "
+       "print \"package: p300\"; print \"version: 1\"; print \"\"; print \"request: \"; print \"install: p1\" }' > doc.cudf && "
+       "trap '' XFSZ && ulimit -f 1 && \"$Z2\" -m sat4j doc.cudf",
+       {}, 1, {}, {"Cannot write the sat4j files in the working directory: File too large. Exiting."},
+       {"FAIL", "s OPTIMUM FOUND", "no solution (UNSAT)"}, kNoTempFiles},
       {"sat4j without room for its heap",
        "mkdir stub && printf '#!/bin/sh\\nulimit -v 1000000\\nexec %s \"$@\"\\n' \"$(command -v java)\" > stub/java && "
        "chmod +x stub/java && PATH=\"$PWD/stub:$PATH\" \"$Z2\" -m sat4j doc.cudf",
