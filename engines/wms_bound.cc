@@ -26,6 +26,8 @@ void IncrementalBound::add(const std::vector<LINT>& vars, const std::vector<LINT
   }
   wvars.insert(wvars.end(), vars.begin(), vars.end());
   wweights.insert(wweights.end(), weights.begin(), weights.end());
+  // In slots the new terms join the counters that the bound literals read.
+  if (!use_adder && !digits_stale && take_slots(vars, weights)) return;
   // A bound literal reads the sum of its time; the new terms are not in it.
   comparators.clear();
   if (use_adder) {
@@ -110,8 +112,53 @@ int top_bit(LINT w) { return 63 - __builtin_clzll(static_cast<unsigned long long
 
 }  // namespace
 
+bool IncrementalBound::take_slots(const std::vector<LINT>& vars, const std::vector<LINT>& weights) {
+  if (selector == 0 || sealed || slots.size() - free_slot < vars.size()) return false;
+  const int top = static_cast<int>(tare.size());
+  for (LINT w : weights)
+    if (top_bit(w) > top) return false;
+  std::vector<LINT> clause;
+  for (std::size_t i = 0; i < vars.size(); ++i) {
+    const std::vector<LINT>& slot = slots[free_slot++];
+    for (int b = 0; b <= top; ++b) {
+      if (!((static_cast<uint64_t>(weights[i]) >> b) & 1)) continue;
+      clause.assign({-vars[i], slot[static_cast<std::size_t>(b)]});
+      emit(clause);
+    }
+  }
+  return true;
+}
+
+// Digit b needs its counts exact up to want[b]: the top one up to floor(ceiling / 2^top)
+// + 1, each lower one twice as far as the one above it (its carries). The carries into
+// digit b are cut at want[b]: with that many true, the count there is reached anyway.
+// The ceiling is lowered to the weight that the variables and the slots can reach.
+uint64_t IncrementalBound::plan_digits(int top, std::size_t spare, std::vector<uint64_t>& inputs_at,
+                                       std::vector<uint64_t>& want) const {
+  uint64_t carried = 0;
+  for (int b = 0; b <= top; ++b) {
+    uint64_t m = carried + (b < top ? 1 : 0) + spare;
+    for (LINT w : wweights) m += (static_cast<uint64_t>(w) >> b) & 1;
+    inputs_at[b] = m;
+    carried = m / 2;
+  }
+  const uint64_t slot_weight = (uint64_t(1) << (top + 1)) - 1;
+  LINT reachable = std::numeric_limits<LINT>::max(), slack = 0;
+  if (!__builtin_mul_overflow(static_cast<LINT>(spare), static_cast<LINT>(slot_weight), &slack) &&
+      __builtin_add_overflow(total_weight, slack, &reachable))
+    reachable = std::numeric_limits<LINT>::max();
+  const uint64_t reach = static_cast<uint64_t>(std::min(ceiling, reachable)) >> top;
+  want[top] = std::min(inputs_at[top], reach + 1);
+  for (int b = top; b-- > 0;)
+    want[b] = std::min(inputs_at[b], want[b + 1] > (uint64_t(1) << 62) ? want[b + 1] : 2 * want[b + 1]);
+  uint64_t estimate = 0;
+  for (int b = 0; b <= top; ++b) estimate += counter_clauses(inputs_at[b], want[b]);
+  return estimate;
+}
+
 void IncrementalBound::build_digits() {
   digits_stale = false;
+  ++builds;
   if (selector != 0) {
     // The old counters miss the new variables: one unit switches all their clauses off.
     std::vector<LINT> off{-selector};
@@ -123,23 +170,13 @@ void IncrementalBound::build_digits() {
   LINT heaviest = 0;
   for (LINT w : wweights) heaviest = std::max(heaviest, w);
   const int top = top_bit(heaviest);
-  // Digit b needs its counts exact up to want[b]: the top one up to floor(ceiling / 2^top)
-  // + 1, each lower one twice as far as the one above it (its carries). The carries into
-  // digit b are cut at want[b]: with that many true, the count there is reached anyway.
+  // Slots, about an eighth of the variables (min_spare at least), unless none will join; where they would
+  // make the counters too large, none. A slot takes weights below 2^(top + 1): heavier
+  // ones need a counter for a new digit anyway.
+  std::size_t spare = sealed ? 0 : std::max(min_spare, wvars.size() / 8);
   std::vector<uint64_t> inputs_at(static_cast<std::size_t>(top) + 1), want(inputs_at.size());
-  uint64_t carried = 0;
-  for (int b = 0; b <= top; ++b) {
-    uint64_t m = carried + (b < top ? 1 : 0);
-    for (LINT w : wweights) m += (static_cast<uint64_t>(w) >> b) & 1;
-    inputs_at[b] = m;
-    carried = m / 2;
-  }
-  const uint64_t reach = static_cast<uint64_t>(std::min(ceiling, total_weight)) >> top;
-  want[top] = std::min(inputs_at[top], reach + 1);
-  for (int b = top; b-- > 0;)
-    want[b] = std::min(inputs_at[b], want[b + 1] > (uint64_t(1) << 62) ? want[b + 1] : 2 * want[b + 1]);
-  uint64_t estimate = 0;
-  for (int b = 0; b <= top; ++b) estimate += counter_clauses(inputs_at[b], want[b]);
+  uint64_t estimate = plan_digits(top, spare, inputs_at, want);
+  if (estimate >= digit_clause_limit && spare > 0) estimate = plan_digits(top, spare = 0, inputs_at, want);
   if (estimate >= digit_clause_limit) {
     use_adder = true;
     for (std::size_t i = 0; i < wvars.size(); ++i) add_term(wvars[i], wweights[i]);
@@ -148,11 +185,14 @@ void IncrementalBound::build_digits() {
   selector = fresh();
   digits.assign(static_cast<std::size_t>(top) + 1, Counter());
   tare.assign(static_cast<std::size_t>(top), 0);
+  slots.assign(spare, std::vector<LINT>(static_cast<std::size_t>(top) + 1, 0));
+  free_slot = 0;
   std::vector<LINT> carries, inputs;
   for (int b = 0; b <= top; ++b) {
     inputs.clear();
     for (std::size_t i = 0; i < wvars.size(); ++i)
       if ((static_cast<uint64_t>(wweights[i]) >> b) & 1) inputs.push_back(wvars[i]);
+    for (std::vector<LINT>& slot : slots) inputs.push_back(slot[static_cast<std::size_t>(b)] = fresh());
     if (b < top) inputs.push_back(tare[b] = fresh());
     if (carries.size() > want[b]) carries.resize(want[b]);
     inputs.insert(inputs.end(), carries.begin(), carries.end());
@@ -165,6 +205,15 @@ void IncrementalBound::build_digits() {
     const std::vector<LINT>& out = d.nodes[d.root].out;
     for (std::size_t j = 1; j < out.size(); j += 2) carries.push_back(out[j]);
   }
+}
+
+bool IncrementalBound::seal() {
+  if (sealed) return false;
+  sealed = true;
+  if (!weighted || use_adder || slots.empty()) return false;
+  comparators.clear();
+  digits_stale = true;
+  return true;
 }
 
 bool IncrementalBound::set_ceiling(LINT c) {

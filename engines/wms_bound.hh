@@ -2,9 +2,10 @@
 // variables join it as they are created, and "their weight is at most k" is a literal to
 // assume, so a new core or probe adds clauses and never re-translates the constraint.
 // Unit weights use a totalizer whose outputs are built only up to the largest k asked for.
-// Other weights use one totalizer per binary digit of the weights, chained by carries and
-// built again when variables join (the old ones are switched off); it propagates far
-// better than an adder. Where those would be too large, a binary adder chain (n * log(sum)
+// Other weights use one totalizer per binary digit of the weights, chained by carries; it
+// propagates far better than an adder. The counters are built with spare slots, inputs
+// bound to no variable yet, so that a few variables joining take a slot each; when they
+// do not fit, the counters are built again (the old ones are switched off). Where those would be too large, a binary adder chain (n * log(sum)
 // clauses, one comparator per k) serves instead.
 #pragma once
 
@@ -38,11 +39,18 @@ public:
   // No bound above c will be asked (one that is gets the counters built again): the digit
   // counters are built only as far as bounds up to c need. True when that changes them.
   bool set_ceiling(LINT c);
+  // No variable will join any more: the counters are built again without spare slots
+  // when they have any (true then), for a smaller bound to keep.
+  bool seal();
   // The generation of the clauses given now; it moves on when the digit counters are
   // replaced, after the clauses of the old generation have been retired.
   uint64_t generation() const { return current_generation; }
   // Weighted variables get digit counters while their estimated clauses stay below this.
   uint64_t digit_clause_limit = 250000;
+  // The fewest spare slots the digit counters get while variables may join.
+  std::size_t min_spare = 8;
+  // Digit counters built so far (for the tests).
+  uint64_t digit_builds() const { return builds; }
 
 private:
   struct Node {
@@ -65,6 +73,10 @@ private:
   void emit(std::vector<LINT>& clause);
   // Digit counters for the weighted variables, replacing the previous ones.
   void build_digits();
+  // The inputs and the outputs wanted of each digit's counter with that many slots; the
+  // estimated clauses.
+  uint64_t plan_digits(int top, std::size_t spare, std::vector<uint64_t>& inputs_at,
+                       std::vector<uint64_t>& want) const;
   LINT digits_at_most(LINT k);
   // The binary adder, for weighted variables whose digit counters would be too large.
   void add_term(LINT var, LINT weight);
@@ -93,6 +105,15 @@ private:
   LINT selector = 0;  // 0 while clauses need no guard
   std::vector<Counter> digits;
   std::vector<LINT> tare;
+  // Spare slots: slots[s][b] is slot s's input of digit b. A variable of weight w taking
+  // a slot implies its inputs of the digits where w has a 1; the others, never implied,
+  // stay false in every model the bound needs (more true inputs only count more).
+  // The counters are cut for the weight the free slots could still bring.
+  bool sealed = false;
+  std::vector<std::vector<LINT>> slots;
+  std::size_t free_slot = 0;
+  uint64_t builds = 0;
+  bool take_slots(const std::vector<LINT>& vars, const std::vector<LINT>& weights);
   // The adder: the sum of the weighted variables in binary, least significant first.
   std::vector<LINT> sum_bits;
   std::map<LINT, LINT> comparators;

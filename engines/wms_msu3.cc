@@ -136,11 +136,14 @@ uint8_t WMSU3::close_by_cores() {
 }
 
 
-// The later levels get the counters cut at the level's own bound, smaller than those
-// the search needed.
+// The later levels get the counters cut at the level's own bound and without spare
+// slots, smaller than those the search needed.
 void WMSU3::keep_bound() {
-  if (weighted && !translated_bound() && cost >= fixed_cost && bound->set_ceiling(cost - fixed_cost))
-    set_bound(cost);
+  if (weighted && !translated_bound() && cost >= fixed_cost) {
+    bool rebuilt = bound->set_ceiling(cost - fixed_cost);
+    if (bound->seal()) rebuilt = true;
+    if (rebuilt) set_bound(cost);
+  }
   if (bound_lit == 0) return;
   MSClause* unit = new MSClause();
   unit->push(to_ms_lit(bound_lit));

@@ -73,7 +73,8 @@ struct Checked {
   }
 };
 
-// Weighted rows run with the digit counters and, with a clause limit of 0, on the adder.
+// Weighted rows run with the digit counters (two spare slots) and, with a clause limit of
+// 0, on the adder.
 TEST(IncrementalBound, AllowsExactlyTheAssignmentsWithinTheBound) {
   struct Row {
     bool weighted;
@@ -89,6 +90,9 @@ TEST(IncrementalBound, AllowsExactlyTheAssignmentsWithinTheBound) {
       {true, {{1, 2, 4, 8, 16}, {31}}},
       {true, {{1}, {1, 1}, {2}}},
       {true, {{5}, {12, 3}, {9, 9, 1}}},
+      // Later batches that fit the spare slots, one heavier than every slot, and one with
+      // more variables than the free slots.
+      {true, {{7, 6, 3}, {5}, {1, 2}, {4}, {9}, {1, 1, 1}}},
   };
   std::mt19937 rng(7);
   for (const Row& r : rows)
@@ -99,6 +103,7 @@ TEST(IncrementalBound, AllowsExactlyTheAssignmentsWithinTheBound) {
         for (LINT w : b) total += w;
       Checked c(r.weighted, 0);
       c.bound.digit_clause_limit = limit;
+      c.bound.min_spare = 2;
       for (std::size_t b = 0; b < r.batches.size(); ++b) {
         std::vector<LINT> vars;
         for (LINT w : r.batches[b]) {
@@ -116,23 +121,63 @@ TEST(IncrementalBound, AllowsExactlyTheAssignmentsWithinTheBound) {
         // Odd batches first cut the counters at a ceiling, which the larger bounds pass.
         if (b % 2 == 1) c.bound.set_ceiling(static_cast<LINT>(rng() % (total + 1)));
         for (LINT k : ks) c.expect_bound(k, what);
-        // As the level ends: the counters cut at the bound that stays.
+        // As the level ends: the counters cut at the bound that stays, without slots.
         if (b + 1 == r.batches.size()) {
           const LINT last = static_cast<LINT>(rng() % (total + 1));
           c.bound.set_ceiling(last);
+          c.bound.seal();
           c.expect_bound(last, what + " kept");
         }
       }
-      // Digit counters are built again for each batch or ceiling that a bound sees; the
-      // old ones are retired.
+      // Every build of the digit counters but the last is retired.
       if (r.weighted && limit != 0) {
-        EXPECT_GE(c.retired.size(), r.batches.size() - 1);
+        EXPECT_GE(c.bound.digit_builds(), 1u);
+        EXPECT_EQ(c.bound.generation() + 1, c.bound.digit_builds());
         EXPECT_EQ(c.bound.generation(), c.retired.size());
       }
       if (limit == 0) {
         EXPECT_TRUE(c.retired.empty());
       }
     }
+}
+
+// Variables that fit the spare slots join the counters in place; a weight with a new top
+// digit, more variables than the free slots, a higher ceiling or the seal build them again.
+TEST(IncrementalBound, SpareSlotsSpareRebuilds) {
+  Checked c(true, 0);
+  c.bound.min_spare = 2;
+  uint64_t builds = 0;
+  auto join = [&c](const std::vector<LINT>& weights) {
+    std::vector<LINT> vars;
+    for (LINT w : weights) {
+      vars.push_back(static_cast<LINT>(++c.ids.top_id));
+      c.vars.push_back(vars.back());
+      c.weights.push_back(w);
+    }
+    c.grow(c.solver);
+    c.bound.add(vars, weights);
+  };
+  auto check = [&c, &builds](uint64_t new_builds, const std::string& what) {
+    LINT total = 0;
+    for (LINT w : c.weights) total += w;
+    for (LINT k = 0; k <= total; k += 1 + total / 7) c.expect_bound(k, what);
+    builds += new_builds;
+    EXPECT_EQ(builds, c.bound.digit_builds()) << what;
+  };
+  c.bound.set_ceiling(1000);
+  join({5, 3});
+  check(1, "first");
+  join({6});
+  join({1});
+  check(0, "in slots");
+  join({9});
+  check(1, "a new top digit");
+  join({1, 1, 1});
+  check(1, "more than the slots");
+  EXPECT_FALSE(c.bound.set_ceiling(1000));
+  EXPECT_TRUE(c.bound.seal());
+  check(1, "sealed");
+  EXPECT_FALSE(c.bound.seal());
 }
 
 // The least subset sum above every bound, against the sums enumerated, as the weights
