@@ -10,6 +10,8 @@
 #include <fstream>
 #include <iostream>
 
+#include <minisat/core/Solver.h>
+
 #include "util/tool_run.hh"
 #include "util/run_control.hh"
 
@@ -254,17 +256,46 @@ int64_t BMOSat4j::run_sat4j(const std::string& out_path, const std::string& in_p
   return result;
 }
 
+// A level without soft clauses, with none before it, asks only whether the hard clauses
+// hold together: its file has no objective and no equality. MiniSat answers that in the
+// process, where sat4j would start a JVM for it; the next level's file is the same either
+// way. With a time limit every level goes to sat4j within the budget.
+int64_t BMOSat4j::solve_level(unsigned long level, bool& proved) {
+  bool only_hard = options.timeout_exact == 0;
+  for (unsigned long j = 0; j <= level && j < level_soft_clauses->size() && only_hard; ++j)
+    only_hard = (*level_soft_clauses)[j].empty();
+  if (only_hard) {
+    proved = true;
+    return solve_hard_clauses();
+  }
+  const int64_t result = run_sat4j(out_file_->path(), in_file_->path(), level);
+  proved = last_answer_proved;
+  return result;
+}
+
+int64_t BMOSat4j::solve_hard_clauses() {
+  Minisat::Solver solver;
+  for (MSClause* c : *hard_clauses) {
+    for (int i = 0; i < c->size(); ++i)
+      while (solver.nVars() <= Minisat::var((*c)[i])) solver.newVar();
+    if (!solver.addClause(*c)) return kUnsat;
+  }
+  if (!solver.solve()) return kUnsat;
+  model_bits.assign(static_cast<size_t>(orig_top_id) + 1, false);
+  for (Minisat::Var v = 1; v < solver.nVars() && static_cast<uint64_t>(v) <= orig_top_id; ++v)
+    model_bits[v] = Minisat::toInt(solver.modelValue(v)) == MS_TRUE;
+  // The signal path reads only published copies, never model_bits itself.
+  publish_model();
+  return 0;
+}
+
 uint8_t Sat4jLevel::solve() {
-  result = driver->run_sat4j(driver->out_file_->path(), driver->in_file_->path(), level);
+  result = driver->solve_level(level, proved);
   driver->level_results[level] = result;
   if (result == BMOSat4j::kUnsat) return MS_FALSE;
   if (result == BMOSat4j::kNoAnswer) return MS_UNDEF;
   return MS_TRUE;
 }
-
-// A model sat4j did not prove optimal (its time ran out) still fixes the level at its own
-// cost, which the equality of the next files keeps.
-bool Sat4jLevel::proven_optimal() const { return driver->last_answer_proved; }
 
 void Sat4jLevel::level_model(uint64_t, std::vector<bool>& bits) const {
   // The driver's model_bits hold the model read from sat4j's answer.

@@ -22,13 +22,16 @@ public:
   Sat4jLevel(BMOSat4j& driver, unsigned long level) : driver(&driver), level(level) {}
   uint8_t solve() override;
   LINT level_cost() const override { return result; }
-  bool proven_optimal() const override;
+  // A model sat4j did not prove optimal (its time ran out) still fixes the level at its
+  // own cost, which the equality of the next files keeps.
+  bool proven_optimal() const override { return proved; }
   void level_model(uint64_t nvars, std::vector<bool>& bits) const override;
 
 private:
   BMOSat4j* driver;
   unsigned long level;
   int64_t result = 0;
+  bool proved = false;
 };
 
 class BMOSat4j : public BMOSolv {
@@ -85,6 +88,11 @@ private:
   ToolTempFile* out_file_ = nullptr;  // sat4j's answer file while solve runs
   ToolTempFile* in_file_ = nullptr;   // the level's OPB file while solve runs
   std::unique_ptr<Sat4jLevel> level_run;
+  // The level's result; proved tells whether it is proven optimal.
+  int64_t solve_level(unsigned long level, bool& proved);
+  // The hard clauses alone, solved by MiniSat: 0 with their model stored and published,
+  // or kUnsat.
+  int64_t solve_hard_clauses();
   int64_t level_cost(unsigned long level) const;
   void approximate_from(unsigned long level);
 };

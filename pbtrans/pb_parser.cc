@@ -2,6 +2,8 @@
 // and for a text in memory. Every syntax error throws its message as a malloc'd text.
 #include "pbtrans/pb_parser.hh"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 
 #include "pbtrans/ms_file.hh"
@@ -240,7 +242,10 @@ bool parseOPB(B& in, PbSolver& S) {
 
 void parse_PB_file(const char* filename, PbSolver& S, bool exit_on_error) {
   File f(filename, "rb");
-  if (f.null()) {
+  // A directory opens, but every read of it fails, which the reader would take for an
+  // empty file.
+  struct stat st;
+  if (f.null() || fstat(f.fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     reportf("ERROR! Could not open file for reading: %s\n", filename);
     end_run(1);
   }

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +32,13 @@ constexpr int kSlots = 8;
 constexpr size_t kPathMax = 512;
 inline char live_paths[kSlots][kPathMax];
 inline volatile pid_t live_tool = 0;
+// Set while a tool is being started and its pid is not yet in live_tool: a cleanup in that
+// moment waits for the pid, or the new tool would outlive the run.
+inline std::atomic<bool> starting{false};
+// The wait is bounded: a cleanup on the thread that is starting the tool (a signal
+// handler) cannot see it end.
+constexpr int kStartWaitSteps = 1000;             // steps of
+constexpr long kStartWaitStepNanoseconds = 1000000;  // 1 ms
 
 // A tool asked to stop gets this long to end by itself before it is killed.
 constexpr int kGraceSteps = 100;             // steps of
@@ -59,6 +67,10 @@ inline void stop_tool(pid_t child) noexcept {
 }
 
 inline void cleanup_at_exit() noexcept {
+  for (int i = 0; i < kStartWaitSteps && starting.load(); ++i) {
+    timespec step = {0, kStartWaitStepNanoseconds};
+    nanosleep(&step, nullptr);
+  }
   pid_t child = live_tool;
   if (child > 0) {
     live_tool = 0;
@@ -189,14 +201,16 @@ inline int run_tool(const std::vector<std::string>& argv, int out_fd) {
   fflush(stdout);
   fflush(stderr);
   pid_t pid = 0;
+  tool_run_detail::starting.store(true);
   int rc = posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ);
+  if (rc == 0) tool_run_detail::live_tool = pid;
+  tool_run_detail::starting.store(false);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   if (rc != 0) {
     errno = rc;
     return -1;
   }
-  tool_run_detail::live_tool = pid;
   int status = 0;
   pid_t got;
   while ((got = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {

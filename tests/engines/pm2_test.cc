@@ -110,8 +110,8 @@ void check_covers(const WPM2& pm2) {
 TEST(PM2, OptimumAndHardenedLevelOnRandomInstances) {
   std::mt19937 rng(2024);
   int solved = 0, unsat = 0, with_merges = 0;
-  // Every SAT call of the algorithm starts a thread, which sanitizer builds make costly:
-  // the rounds are as many as the counts below need.
+  // Sanitizer builds make the many SAT calls costly: the rounds are as many as the counts
+  // below need.
   for (int round = 0; round < 200; ++round) {
     const bool atleast = round % 2 == 1;
     Level lv = random_level(rng);

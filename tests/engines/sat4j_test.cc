@@ -240,6 +240,61 @@ TEST_F(FakeSat4j, MissingAnswersAndUnsatisfiableLevels) {
   }
 }
 
+// Leading levels without soft clauses ask only whether the hard clauses hold: they are
+// answered without sat4j, and the lines are those of one sat4j run per level.
+TEST_F(FakeSat4j, LeadingEmptyLevelsNeedNoSat4jRun) {
+  Problem empty_first = p;
+  empty_first.levels[0].clear();  // then -x1 (w 2), x3 (w 4)
+  Problem two_empty = empty_first;
+  two_empty.levels[1].clear();
+  Problem empty_second = p;
+  empty_second.levels[1].clear();
+  Problem unsatisfiable = empty_first;
+  unsatisfiable.hard = {{1}, {-1, 2}, {-2}};
+  const char* const all_zero = "s OPTIMUM FOUND\no 0\ns OPTIMUM FOUND\no 0\ns OPTIMUM FOUND\no 0\n";
+  struct Case {
+    const char* name;
+    Problem* problem;
+    std::vector<std::string> answers;
+    float timeout;
+    const char* out;
+    int runs;
+    const char* first_objective;  // of the first file sat4j gets; "" for none
+  } cases[] = {
+      {"empty level first", &empty_first,
+       {"s OPTIMUM FOUND\nv -x1 x2 -x3 -x4 \n", "s OPTIMUM FOUND\nv -x1 x2 x3 -x5 \n"}, 0, all_zero, 2,
+       "min: +2 x4 ;"},
+      {"two empty levels", &two_empty, {"s OPTIMUM FOUND\nv x1 -x2 x3 -x4 \n"}, 0, all_zero, 1, "min: +4 x4 ;"},
+      {"hard clauses unsatisfiable", &unsatisfiable, {}, 0, "s UNSATISFIABLE\n", 0, nullptr},
+      // An empty level after one with soft clauses has that level's equality to meet.
+      {"empty level later", &empty_second,
+       {"s OPTIMUM FOUND\nv x1 -x2 -x3 \n", "s SATISFIABLE\nv x1 -x2 -x3 \n", "s OPTIMUM FOUND\nv x1 -x2 x3 \n"},
+       0, "s OPTIMUM FOUND\no 1\ns OPTIMUM FOUND\no 0\ns OPTIMUM FOUND\no 0\n", 3, "min: +3 x4 +1 x5 ;"},
+      // With a time limit every level runs in sat4j.
+      {"time limit", &empty_first,
+       {"s SATISFIABLE\nv x1 -x2 -x3 \n", "s OPTIMUM FOUND\nv -x1 x2 -x3 -x4 \n",
+        "s OPTIMUM FOUND\nv -x1 x2 x3 \n"},
+       100, all_zero, 3, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    unlink((dir.path() + "/count").c_str());
+    for (int i = 1; i <= 3; ++i) unlink((dir.path() + "/ans" + std::to_string(i)).c_str());
+    for (size_t i = 0; i < c.answers.size(); ++i) dir.write("ans" + std::to_string(i + 1), c.answers[i]);
+    bool ok = false;
+    EXPECT_EQ(run(*c.problem, &ok, c.timeout), c.out);
+    EXPECT_EQ(ok, c.runs > 0);
+    EXPECT_EQ(runs(), c.runs);
+    if (c.first_objective == nullptr) continue;
+    const std::string first = read_file(dir.path() + "/in1.opb");
+    if (*c.first_objective) {
+      EXPECT_NE(first.find(std::string("\n") + c.first_objective + "\n"), std::string::npos) << first;
+    } else {
+      EXPECT_EQ(first.find("min:"), std::string::npos) << first;
+    }
+  }
+}
+
 void solve_to_the_end(const std::string& work, const std::string& bin, Problem& p, float timeout) {
   Sat4jScoped scope(work, bin + ":");
   Sat4jInputs in(p);

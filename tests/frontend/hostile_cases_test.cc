@@ -197,10 +197,10 @@ const std::vector<Case>& cases() {
       {"bincb interrupted after a level", std::string("signal_at INT 'out:^o 0$' \"$Z2\" -m bincb ") + kTwoLevels + " doc.cudf",
        kHard, 0, {"s OPTIMUM FOUND", "o 0", "# end of solution from zizuza2"}, {"# received external signal 2(*"},
        {"FAIL"}, kSolutionAccepted},
-      // (java says when its second run, for level 1, has started: the signal then finds
-      // it running.)
+      // (Level 0 has no soft clauses and needs no sat4j run; java says when its run for
+      // level 1 has started: the signal then finds it running.)
       {"sat4j interrupted after a level",
-       std::string("mkdir stub && printf '#!/bin/sh\\n[ -f first ] && touch started\\ntouch first\\nexec %s \"$@\"\\n' \"$(command -v java)\" > stub/java && "
+       std::string("mkdir stub && printf '#!/bin/sh\\ntouch started\\nexec %s \"$@\"\\n' \"$(command -v java)\" > stub/java && "
                    "chmod +x stub/java && PATH=\"$PWD/stub:$PATH\" signal_at INT file:started \"$Z2\" -m sat4j ") +
            kTwoLevels + " doc.cudf",
        kHard, 0,
@@ -232,9 +232,11 @@ const std::vector<Case>& cases() {
        {}, {"Cannot create the sat4j files in the working directory*"},
        {"FAIL", "no solution (UNSAT)", "s OPTIMUM NOT FOUND"}},
       // A problem file cut short would be a smaller problem to sat4j: refused, not solved.
+      // (p300 is installed, so level 0 has a soft clause and its file is the first written.)
       {"sat4j problem file cut short",
        "awk 'BEGIN { for (i = 1; i < 300; i++) printf \"package: p%d\\nversion: 1\\ndepends: p%d\\n\\n\", i, i + 1; "
-       "print \"package: p300\"; print \"version: 1\"; print \"\"; print \"request: \"; print \"install: p1\" }' > doc.cudf && "
+       "print \"package: p300\"; print \"version: 1\"; print \"installed: true\"; print \"\"; "
+       "print \"request: \"; print \"install: p1\" }' > doc.cudf && "
        "trap '' XFSZ && ulimit -f 1 && \"$Z2\" -m sat4j doc.cudf",
        {}, 1, {}, {"Cannot write the sat4j files in the working directory: File too large. Exiting."},
        {"FAIL", "s OPTIMUM FOUND", "no solution (UNSAT)"}, kNoTempFiles},

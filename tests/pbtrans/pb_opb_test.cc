@@ -315,10 +315,13 @@ TEST(PbReader, RejectedTextsEndTheRunWithTheLineAndCodeOne) {
     EXPECT_EQ(r.err, "c PARSE ERROR! [line " + std::to_string(c.line) + "] " + c.message + "\n");
   }
 
-  RunResult r = run_program({bin_path("pb_opb_driver"), dir.path() + "/missing.opb"});
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "c ERROR! Could not open file for reading: " + dir.path() + "/missing.opb\n");
+  // A file that is not there, and a directory (which opens, but reads nothing).
+  for (const std::string& path : {dir.path() + "/missing.opb", dir.path()}) {
+    RunResult r = run_program({bin_path("pb_opb_driver"), path});
+    EXPECT_EQ(r.exit_code, 1) << path;
+    EXPECT_EQ(r.out, "") << path;
+    EXPECT_EQ(r.err, "c ERROR! Could not open file for reading: " + path + "\n");
+  }
 }
 
 //=================================================================================================

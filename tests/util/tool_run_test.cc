@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "util/tool_run.hh"
@@ -121,6 +122,31 @@ TEST(ToolRun, ExitRemovesLiveTempFiles) {
     if (!gone) usleep(10000);
   }
   EXPECT_TRUE(gone) << "the tool outlived us";
+}
+
+// An exit while a tool is being started, before its pid is recorded, still stops it: the
+// cleanup waits for the pid.
+TEST(ToolRun, ExitWhileAToolStartsStopsIt) {
+  char* argv[] = {const_cast<char*>("sleep"), const_cast<char*>("30"), nullptr};
+  pid_t tool = 0;
+  tool_run_detail::starting.store(true);
+  std::thread starter([&] {
+    ASSERT_EQ(posix_spawnp(&tool, "sleep", nullptr, nullptr, argv, environ), 0);
+    usleep(100000);  // the pid is recorded late
+    tool_run_detail::live_tool = tool;
+    tool_run_detail::starting.store(false);
+  });
+  tool_run_detail::cleanup_at_exit();
+  starter.join();
+  ASSERT_GT(tool, 0);
+  // Stopped and reaped by the cleanup: no such process any more.
+  const bool gone = kill(tool, 0) != 0;
+  if (!gone) {
+    kill(tool, SIGKILL);
+    waitpid(tool, nullptr, 0);
+    tool_run_detail::live_tool = 0;
+  }
+  EXPECT_TRUE(gone) << "the tool outlived the cleanup";
 }
 
 TEST(ToolRun, RunsWithoutShellBothStreamsIntoOneFile) {
