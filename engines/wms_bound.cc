@@ -170,9 +170,9 @@ void IncrementalBound::build_digits() {
   LINT heaviest = 0;
   for (LINT w : wweights) heaviest = std::max(heaviest, w);
   const int top = top_bit(heaviest);
-  // Slots, about an eighth of the variables (min_spare at least), unless none will join; where they would
-  // make the counters too large, none. A slot takes weights below 2^(top + 1): heavier
-  // ones need a counter for a new digit anyway.
+  // Slots, about an eighth of the variables (min_spare at least), unless none will join;
+  // where they would make the counters too large, none. A slot takes weights below
+  // 2^(top + 1): heavier ones need a counter for a new digit anyway.
   std::size_t spare = sealed ? 0 : std::max(min_spare, wvars.size() / 8);
   std::vector<uint64_t> inputs_at(static_cast<std::size_t>(top) + 1), want(inputs_at.size());
   uint64_t estimate = plan_digits(top, spare, inputs_at, want);

@@ -5,8 +5,9 @@
 // Other weights use one totalizer per binary digit of the weights, chained by carries; it
 // propagates far better than an adder. The counters are built with spare slots, inputs
 // bound to no variable yet, so that a few variables joining take a slot each; when they
-// do not fit, the counters are built again (the old ones are switched off). Where those would be too large, a binary adder chain (n * log(sum)
-// clauses, one comparator per k) serves instead.
+// do not fit, the counters are built again (the old ones are switched off). Where those
+// would be too large, a binary adder chain (n * log(sum) clauses, one comparator per k)
+// serves instead.
 #pragma once
 
 #include <cstdint>
