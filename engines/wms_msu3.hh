@@ -1,8 +1,9 @@
 // MSU3: every soft clause gets at most one relaxation variable, the first time it shows
 // up in a core, and one constraint over all relaxation variables bounds them by the
 // current cost. The constraint lives for the level on its one oracle and the bound is an
-// assumption: unit weights grow one totalizer; other weights get their digit counters
-// built again when relaxation variables join, the old ones switched off (see wms_bound).
+// assumption: unit weights grow one totalizer; on other weights joining relaxation
+// variables take spare slots of the digit counters, which are built again (the old ones
+// switched off) only when they do not fit (see wms_bound).
 #pragma once
 
 #include <memory>
