@@ -79,6 +79,12 @@ const char* const kManyInstalled =
     "awk 'BEGIN { for (i = 0; i < 6000; i++) printf \"package: p%d\\nversion: 1\\ninstalled: true\\n\\n\", i; "
     "print \"request: \"; print \"install: p0\" }' > doc.cudf && ";
 
+// Sizes that make the levels of the size criteria weighted.
+const std::string kSized =
+    "package: a\nversion: 1\ninstalledsize: 5\n\npackage: b\nversion: 1\ninstalledsize: 7\n\n"
+    "package: c\nversion: 1\ninstalledsize: 3\ndepends: a | b\n\nrequest: \ninstall: c\n";
+const std::string kPm2Refusal = "Error! Currently the WPM2 algorithm is not supported.";
+
 const std::vector<std::string> kUsageLines = {"Error parsing options. Exiting.", "Usage: *", "Options:"};
 const std::string kOutputFailed = "Cannot write to standard output. Exiting.";
 
@@ -298,6 +304,13 @@ const std::vector<Case>& cases() {
       {"second input file", "\"$Z2\" doc.cudf doc.cudf", {{"doc.cudf", kTiny}}, 1, {}, kUsageLines, {}},
       {"negative approx means every level", "\"$Z2\" -a -1 doc.cudf", {{"doc.cudf", kTiny}}, 0,
        {"s APPROX FOUND", "# end of solution from zizuza2"}, {}, {"FAIL"}, kSolutionAccepted | kNoTempFiles},
+
+      // ---- levels a mode cannot take ----
+      // PM2 takes unweighted levels only: refused before any level prints its optimum.
+      {"pm2 on a weighted level", "\"$Z2\" -m pm2 -c paranoid-size doc.cudf", {{"doc.cudf", kSized}}, 1, {},
+       {kPm2Refusal}, {"s OPTIMUM FOUND", "o 0", "FAIL", "# beginning of solution from zizuza2"}},
+      {"pm2l on a weighted level", "\"$Z2\" -m pm2l -c trendy-size doc.cudf", {{"doc.cudf", kSized}}, 1, {},
+       {kPm2Refusal}, {"s OPTIMUM FOUND", "o 0", "FAIL", "# beginning of solution from zizuza2"}},
   };
   return table;
 }
