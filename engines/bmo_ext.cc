@@ -109,6 +109,10 @@ void BMOExt::solve_exact() {
     current_level = 0;
     return;
   }
+  // PM2 refuses a weighted level: asked of every level it would solve before the first
+  // one prints its optimum.
+  if (options.mode == EngineMode::pm2 || options.mode == EngineMode::pm2l)
+    for (uint64_t k = 0; k < n - a; ++k) WPM2::refuse_weighted((*level_weights)[k]);
   status.store(solve_levels(0, n - a));
 }
 

@@ -38,12 +38,8 @@ WMSAlgo::WMSAlgo(MSClauses& hard, MSClauses& soft, MSWeights& weights, IDManager
       verbose(verbose),
       start_time(cpu_seconds()),
       time_limit(time_limit) {
-  // Summed without overflow: a level's weights may be sizes in bytes.
-  LINT sum = 1;
-  for (LINT w : weights)
-    if (__builtin_add_overflow(sum, w, &sum)) sum = std::numeric_limits<LINT>::max();
-  top_weight = sum;
-  weighted = top_weight != static_cast<LINT>(weights.size()) + 1;
+  top_weight = level_top_weight(weights);
+  weighted = weighted_level(weights);
 
   active_soft.clear();
   for (std::size_t i = 0; i < soft.size(); ++i) {
@@ -54,6 +50,14 @@ WMSAlgo::WMSAlgo(MSClauses& hard, MSClauses& soft, MSWeights& weights, IDManager
   initialize_oracle();
   if (verbose) cost_width = 1 + static_cast<int32_t>(std::to_string(top_weight).size());
   if (time_limit != -1.0) watchdog.reset(new Watchdog());
+}
+
+LINT WMSAlgo::level_top_weight(const MSWeights& weights) {
+  // Summed without overflow: a level's weights may be sizes in bytes.
+  LINT sum = 1;
+  for (LINT w : weights)
+    if (__builtin_add_overflow(sum, w, &sum)) sum = std::numeric_limits<LINT>::max();
+  return sum;
 }
 
 WMSAlgo::~WMSAlgo() {

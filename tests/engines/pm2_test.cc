@@ -1,15 +1,21 @@
 // PM2 against brute force on random unweighted levels (both modes), the cover bookkeeping
-// on hand-made cores, the at-least bounds of "pm2l", and the refusal of weighted levels.
+// on hand-made cores, the at-least bounds of "pm2l", and the refusal of weighted levels,
+// by the algorithm and, before any level is solved, by the level driver.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
+#include <iostream>
 #include <random>
 #include <set>
 #include <vector>
 
 #include "support/driver_fixture.hh"
+#include "support/small_formula.hh"
+#include "engines/bmo_wrap.hh"
 #include "engines/wms_pm2.hh"
+#include "util/run_control.hh"
 
 namespace {
 
@@ -309,6 +315,57 @@ void build_weighted_pm2() {
 TEST(PM2Errors, WeightedLevelEndsTheRun) {
   EXPECT_EXIT(build_weighted_pm2(), testing::ExitedWithCode(1),
               "^Error! Currently the WPM2 algorithm is not supported.\n$");
+}
+
+// The level driver over the formula in a pm2 mode, standard output sent to standard
+// error, so that the refusal's message must be all that the run writes.
+void solve_with_output_on_stderr(const small_formula::Formula& f, EngineOptions options) {
+  fflush(stdout);
+  dup2(STDERR_FILENO, STDOUT_FILENO);
+  IDManager ids;
+  ids.top_id = static_cast<uint64_t>(f.nvars);
+  BMOWrapper wrapper(ids, options);
+  small_formula::feed(wrapper, f);
+  wrapper.solve();
+  std::cout << "solved" << std::endl;
+  end_run(0);
+}
+
+// A weighted level among those PM2 would solve is refused before any level prints its
+// optimum; one that the approximation takes is not PM2's.
+TEST(PM2Errors, WeightedLevelIsRefusedBeforeAnyLevelIsSolved) {
+  small_formula::Formula f;
+  f.nvars = 2;
+  f.hard = {{-1, -2}};
+  const small_formula::Level unweighted = {{1, {1}}, {1, {2}}};
+  const small_formula::Level weighted = {{1, {1}}, {3, {2}}};
+  const char* const refused = "^Error! Currently the WPM2 algorithm is not supported.\n$";
+  struct Case {
+    const char* name;
+    EngineMode mode;
+    std::vector<small_formula::Level> levels;
+    int approx;
+    const char* stderr_text;
+  } cases[] = {
+      {"pm2, weighted second level", EngineMode::pm2, {unweighted, weighted}, 0, refused},
+      {"pm2l, weighted second level", EngineMode::pm2l, {unweighted, weighted}, 0, refused},
+      {"pm2, weighted first level", EngineMode::pm2, {weighted, unweighted}, 0, refused},
+      {"pm2l, weighted last of three", EngineMode::pm2l, {unweighted, unweighted, weighted}, 0, refused},
+      {"pm2, weighted level approximated", EngineMode::pm2, {unweighted, weighted}, 1,
+       "^s OPTIMUM FOUND\no 1\nsolved\n$"},
+      {"pm2l, unweighted levels", EngineMode::pm2l, {unweighted, unweighted}, 0,
+       "^s OPTIMUM FOUND\no 1\ns OPTIMUM FOUND\no 1\nsolved\n$"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    f.levels = c.levels;
+    EngineOptions options;
+    options.mode = c.mode;
+    options.approx_levels = c.approx;
+    options.use_pellix_lib = true;  // the approximated level gets no enumerator run
+    EXPECT_EXIT(solve_with_output_on_stderr(f, options), testing::ExitedWithCode(c.stderr_text == refused ? 1 : 0),
+                c.stderr_text);
+  }
 }
 
 }  // namespace

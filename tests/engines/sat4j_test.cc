@@ -303,8 +303,9 @@ void solve_to_the_end(const std::string& work, const std::string& bin, Problem& 
   driver.solve();
 }
 
-// A run that gives no answer, or none in time at the first level, is a failure of the
-// tool: exit code 1 and a message, never a claim that the problem has no solution.
+// A run that gives no answer, or none in time at the first level, over hard clauses that
+// hold, is a failure of the tool: exit code 1 and a message, never a claim that the
+// problem has no solution.
 TEST_F(FakeSat4j, NoAnswerEndsTheRun) {
   struct Case {
     const char* name;
@@ -326,6 +327,44 @@ TEST_F(FakeSat4j, NoAnswerEndsTheRun) {
     for (size_t i = 0; i < c.answers.size(); ++i) dir.write("ans" + std::to_string(i + 1), c.answers[i]);
     EXPECT_EXIT(solve_to_the_end(work, bin, p, c.timeout), testing::ExitedWithCode(1), c.message);
     EXPECT_EQ(dir_listing(work), "") << "temporary files left behind";
+  }
+}
+
+// sat4j may give up on a problem without a solution; before that is called a failure,
+// the hard clauses are decided in the process, and unsatisfiable ones are the answer
+// (with satisfiable ones the run still ends, as NoAnswerEndsTheRun shows).
+TEST_F(FakeSat4j, NoAnswerOnUnsatisfiableHardClausesIsUnsatisfiable) {
+  p.hard = {{1}, {-1, 2}, {-2}};  // level 0 keeps its soft clauses
+  Problem empty_first = p;
+  empty_first.levels[0].clear();
+  Problem no_levels = p;
+  no_levels.levels.clear();
+  const char* const exception =
+      "Exception in thread \"main\" java.lang.NullPointerException: Cannot invoke "
+      "\"java.math.BigInteger.add(java.math.BigInteger)\" because \"this.objectiveValue\" is null\n";
+  struct Case {
+    const char* name;
+    Problem* problem;
+    const char* answer;
+    float timeout;
+    const char* out;
+  } cases[] = {
+      {"gave up without a limit", &p, "c optimizing\ns UNKNOWN\n", 0, "s UNSATISFIABLE\n"},
+      {"gave up in the time limit", &p, "s UNKNOWN\n", 100, "s UNSATISFIABLE\n"},
+      {"no status line", &p, exception, 0, "s UNSATISFIABLE\n"},
+      {"nothing at all in the time limit", &p, "", 100, "s UNSATISFIABLE\n"},
+      // With a time limit even a first level without soft clauses goes to sat4j.
+      {"first level without soft clauses", &empty_first, "s UNKNOWN\n", 100, "s UNSATISFIABLE\n"},
+      {"no levels", &no_levels, "s UNKNOWN\n", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    unlink((dir.path() + "/count").c_str());
+    dir.write("ans1", c.answer);
+    bool ok = true;
+    EXPECT_EQ(run(*c.problem, &ok, c.timeout), c.out);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(runs(), 1);
   }
 }
 

@@ -79,6 +79,44 @@ const char* const kManyInstalled =
     "awk 'BEGIN { for (i = 0; i < 6000; i++) printf \"package: p%d\\nversion: 1\\ninstalled: true\\n\\n\", i; "
     "print \"request: \"; print \"install: p0\" }' > doc.cudf && ";
 
+// n + 1 pigeons p<i>, each needing one of n holes h<i>x<j> (a hole takes one pigeon), with
+// no way out: unsatisfiable. The installed package gives the first level (removals) a
+// soft clause, so sat4j gets a file with an objective.
+std::string unsatisfiable_pigeonhole_doc(int n) {
+  std::string doc = "package: kept\nversion: 1\ninstalled: true\n\n";
+  for (int i = 0; i <= n; ++i) {
+    const std::string p = std::to_string(i);
+    doc += "package: p" + p + "\nversion: 1\ndepends: ";
+    for (int j = 0; j < n; ++j) doc += (j ? " | h" : "h") + p + "x" + std::to_string(j);
+    doc += "\n\n";
+    for (int j = 0; j < n; ++j) {
+      doc += "package: h" + p + "x" + std::to_string(j) + "\nversion: 1\nconflicts: ";
+      std::string others;
+      for (int k = 0; k <= n; ++k)
+        if (k != i) others += (others.empty() ? "h" : ", h") + std::to_string(k) + "x" + std::to_string(j);
+      doc += others + "\n\n";
+    }
+  }
+  doc += "request: \ninstall: ";
+  for (int i = 0; i <= n; ++i) doc += (i ? ", p" : "p") + std::to_string(i);
+  return doc + "\n";
+}
+
+const std::vector<std::pair<std::string, std::string>> kUnsatisfiable = {
+    {"doc.cudf", unsatisfiable_pigeonhole_doc(3)}};
+const std::vector<std::string> kUnsatisfiableLines = {"s UNSATISFIABLE", "FAIL", "no solution (UNSAT)"};
+
+// A java that only says sat4j gave up, as sat4j does on some problems without a solution.
+const char* const kGivingUpJava =
+    "mkdir stub && printf '#!/bin/sh\\necho \"s UNKNOWN\"\\n' > stub/java && chmod +x stub/java && "
+    "PATH=\"$PWD/stub:$PATH\" ";
+
+// Sizes that make the levels of the size criteria weighted.
+const std::string kSized =
+    "package: a\nversion: 1\ninstalledsize: 5\n\npackage: b\nversion: 1\ninstalledsize: 7\n\n"
+    "package: c\nversion: 1\ninstalledsize: 3\ndepends: a | b\n\nrequest: \ninstall: c\n";
+const std::string kPm2Refusal = "Error! Currently the WPM2 algorithm is not supported.";
+
 const std::vector<std::string> kUsageLines = {"Error parsing options. Exiting.", "Usage: *", "Options:"};
 const std::string kOutputFailed = "Cannot write to standard output. Exiting.";
 
@@ -298,6 +336,41 @@ const std::vector<Case>& cases() {
       {"second input file", "\"$Z2\" doc.cudf doc.cudf", {{"doc.cudf", kTiny}}, 1, {}, kUsageLines, {}},
       {"negative approx means every level", "\"$Z2\" -a -1 doc.cudf", {{"doc.cudf", kTiny}}, 0,
        {"s APPROX FOUND", "# end of solution from zizuza2"}, {}, {"FAIL"}, kSolutionAccepted | kNoTempFiles},
+
+      // ---- levels a mode cannot take ----
+      // PM2 takes unweighted levels only: refused before any level prints its optimum.
+      {"pm2 on a weighted level", "\"$Z2\" -m pm2 -c paranoid-size doc.cudf", {{"doc.cudf", kSized}}, 1, {},
+       {kPm2Refusal}, {"s OPTIMUM FOUND", "o 0", "FAIL", "# beginning of solution from zizuza2"}},
+      {"pm2l on a weighted level", "\"$Z2\" -m pm2l -c trendy-size doc.cudf", {{"doc.cudf", kSized}}, 1, {},
+       {kPm2Refusal}, {"s OPTIMUM FOUND", "o 0", "FAIL", "# beginning of solution from zizuza2"}},
+
+      // ---- requests without a solution ----
+      // sat4j giving no answer on an unsatisfiable request: the hard clauses are decided
+      // in the process, and the answer is the one of every other mode.
+      {"sat4j on an unsatisfiable request", "\"$Z2\" -m sat4j doc.cudf", kUnsatisfiable, 0,
+       kUnsatisfiableLines, {}, {"s OPTIMUM NOT FOUND"}, kNoTempFiles,
+       {"sat4j gave up without an answer. Exiting."}},
+      {"sat4j in a time limit on an unsatisfiable request", "\"$Z2\" -m sat4j --timeout-exact 60 doc.cudf",
+       kUnsatisfiable, 0, kUnsatisfiableLines, {}, {"s OPTIMUM NOT FOUND"},
+       kNoTempFiles, {"sat4j found no solution within the time limit. Exiting."}},
+      {"sat4j giving up on an unsatisfiable request", std::string(kGivingUpJava) + "\"$Z2\" -m sat4j doc.cudf",
+       kUnsatisfiable, 0, kUnsatisfiableLines, {}, {"s OPTIMUM NOT FOUND"},
+       kNoTempFiles},
+      {"sat4j giving up in a time limit on an unsatisfiable request",
+       std::string(kGivingUpJava) + "\"$Z2\" -m sat4j --timeout-exact 60 doc.cudf", kUnsatisfiable, 0,
+       kUnsatisfiableLines, {}, {"s OPTIMUM NOT FOUND"}, kNoTempFiles},
+      {"sat4j without java on an unsatisfiable request", "PATH=/nonexistent \"$Z2\" -m sat4j doc.cudf",
+       kUnsatisfiable, 0, kUnsatisfiableLines, {}, {}, kNoTempFiles, {"Cannot run java for sat4j*"}},
+      // Giving up on a request that has a solution is still a failure, not an answer.
+      {"sat4j giving up on a satisfiable request", std::string(kGivingUpJava) + "\"$Z2\" -m sat4j doc.cudf",
+       {{"doc.cudf", "package: b\nversion: 1\ninstalled: true\n\n" + kTiny}}, 1, {},
+       {"sat4j gave up without an answer. Exiting."}, {"FAIL", "no solution (UNSAT)", "s UNSATISFIABLE"},
+       kNoTempFiles},
+      {"sat4j giving up in a time limit on a satisfiable request",
+       std::string(kGivingUpJava) + "\"$Z2\" -m sat4j --timeout-exact 60 doc.cudf",
+       {{"doc.cudf", "package: b\nversion: 1\ninstalled: true\n\n" + kTiny}}, 1, {"s OPTIMUM NOT FOUND"},
+       {"sat4j found no solution within the time limit. Exiting."}, {"FAIL", "no solution (UNSAT)", "s UNSATISFIABLE"},
+       kNoTempFiles},
   };
   return table;
 }
