@@ -200,7 +200,7 @@ EngineOptions engine_options(const Options& options, EngineMode mode) {
 }
 
 SolverWrapper<void*>* make_solver(const EngineOptions& options, IDManager& ids) {
-  if (options.mode == EngineMode::rodozo) return new RodozoWrapper(ids);
+  if (options.mode == EngineMode::rodozo) return new RodozoWrapper(ids, options);
   return new BMOWrapper(ids, options);
 }
 

@@ -56,6 +56,36 @@ std::string pigeonhole_doc(int n) {
   return cudf_gen::pigeonhole(n, [](int) { return uint64_t{1}; });
 }
 
+// The pigeonhole as the paranoid criteria see it: holes h1..hn installed; pigeons
+// p1..p(n+1), each needing one of its own ways s<i>-<j> into hole j (which depends on h<j>
+// and conflicts with every other pigeon's way into it) or its way out x<i>, which depends
+// on e<i> and has size 1000 + 37i. Removing nothing is found at once; the least number of
+// changes, 2n + 3, takes the pigeonhole proof.
+std::string installed_holes_doc(int n) {
+  std::string doc = "preamble: \nproperty: installedsize: int = [0]\n\n";
+  for (int j = 1; j <= n; ++j) doc += "package: h" + std::to_string(j) + "\nversion: 1\ninstalled: true\n\n";
+  std::string request = "request: \ninstall: ";
+  for (int i = 1; i <= n + 1; ++i) {
+    const std::string p = std::to_string(i);
+    doc += "package: p" + p + "\nversion: 1\ndepends: ";
+    for (int j = 1; j <= n; ++j) doc += "s" + p + "-" + std::to_string(j) + " | ";
+    doc += "x" + p + "\n\npackage: x" + p + "\nversion: 1\ndepends: e" + p + "\ninstalledsize: " +
+           std::to_string(1000 + 37 * i) + "\n\npackage: e" + p + "\nversion: 1\n\n";
+    for (int j = 1; j <= n; ++j) {
+      doc += "package: s" + p + "-" + std::to_string(j) + "\nversion: 1\ndepends: h" + std::to_string(j) +
+             "\nconflicts: ";
+      for (int k = 1, first = 1; k <= n + 1; ++k)
+        if (k != i) {
+          doc += (first ? "" : ", ") + ("s" + std::to_string(k) + "-" + std::to_string(j));
+          first = 0;
+        }
+      doc += "\n\n";
+    }
+    request += (i > 1 ? ", p" : "p") + p;
+  }
+  return doc + request + "\n";
+}
+
 // Level 0 (removals) is solved at once, level 1 (the pigeonhole) not for a long time.
 const char* const kTwoLevels = "-c '-count(removed),-sum(solution,installedsize)'";
 
@@ -371,6 +401,36 @@ const std::vector<Case>& cases() {
        {{"doc.cudf", "package: b\nversion: 1\ninstalled: true\n\n" + kTiny}}, 1, {"s OPTIMUM NOT FOUND"},
        {"sat4j found no solution within the time limit. Exiting."}, {"FAIL", "no solution (UNSAT)", "s UNSATISFIABLE"},
        kNoTempFiles},
+
+      // ---- mode rodozo: the exact time limit, its approximation and its output ----
+      // The pigeonhole level is stopped by the limit and approximated with pellix2; rodozo's
+      // exact levels print no status lines. (The CPU-time ulimit only ends a run that
+      // ignores the limit: its SIGXCPU prints a solution without the approximation.)
+      {"rodozo keeps the exact time limit",
+       "ulimit -S -t 120 && \"$Z2\" -m rodozo --timeout-exact 2 doc.cudf", {{"doc.cudf", installed_holes_doc(11)}}, 0,
+       {"c interrupted!", "s APPROX FOUND", "o *", "# beginning of solution from zizuza2", "# end of solution from zizuza2"},
+       {}, {"s OPTIMUM FOUND", "o 0", "FAIL"}, kSolutionAccepted | kNoTempFiles,
+       {"# received external signal 24(*", "c SAT found*", "c Min unsat cost LB*"}},
+      // Without the approximation the solved level's model is the answer.
+      {"rodozo under half a second without the approximation",
+       "ulimit -S -t 120 && \"$Z2\" -m rodozo --timeout-exact 0.5 --use-pellix-lib doc.cudf",
+       {{"doc.cudf", installed_holes_doc(11)}}, 0,
+       {"c interrupted!", "# beginning of solution from zizuza2", "# end of solution from zizuza2"}, {},
+       {"s APPROX FOUND", "s APPROX NOT FOUND", "s OPTIMUM FOUND", "FAIL"}, kSolutionAccepted,
+       {"# received external signal 24(*"}},
+      {"rodozo interrupted while approximating",
+       kStubbornPellix + "signal_at TERM file:started \"$Z2\" -m rodozo --timeout-exact 1 " + kTwoLevels + " doc.cudf",
+       kHard, 0, {"c interrupted!", "# end of solution from zizuza2"}, {"# received external signal 15(*"},
+       {"FAIL", "s OPTIMUM FOUND"}, kSolutionAccepted | kNoTempFiles | kNoProcessLeft},
+      // Progress lines only with -v, on standard error; standard output holds no level line.
+      {"rodozo without -v", std::string("\"$Z2\" -m rodozo ") + kTwoLevels + " doc.cudf",
+       {{"doc.cudf", pigeonhole_doc(3)}}, 0, {"# beginning of solution from zizuza2", "# end of solution from zizuza2"},
+       {}, {"s *", "o *", "c SAT found*", "c Min unsat cost LB*"}, kSolutionAccepted,
+       {"c SAT found*", "c Min unsat cost LB*"}},
+      {"rodozo with -v", std::string("\"$Z2\" -m rodozo -v ") + kTwoLevels + " doc.cudf",
+       {{"doc.cudf", pigeonhole_doc(3)}}, 0, {"# beginning of solution from zizuza2", "# end of solution from zizuza2"},
+       {"c SAT found, ts: *", "c Min unsat cost LB: 1, ts: *", "c SAT found, ts: *"},
+       {"s *", "o *", "c SAT found*", "c Min unsat cost LB*"}, kSolutionAccepted},
   };
   return table;
 }

@@ -1,7 +1,7 @@
 // Mode "rodozo" through the zizuza2 program on generated documents: every solution passes
 // cudf-check, its cost vector equals aspcud's optimum (where the two solvers define the
 // criteria alike; elsewhere aspcud must be no better), and the output protocol holds: the
-// solution is printed without -v, no status lines, progress lines on standard error.
+// solution is printed without -v, no status lines, and no progress lines without -v.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -46,7 +46,8 @@ std::string check_document(const std::string& cudf, const std::string& criteria,
     if (asp.unsat) return run.out.find("FAIL") != std::string::npos ? "" : "no solution and no FAIL line";
     return "no solution, but aspcud found " + describe(asp.solution);
   }
-  if (run.err.find("c SAT found") == std::string::npos) return "no progress line on standard error";
+  if (run.err.find("c SAT found") != std::string::npos || run.err.find("c Min unsat cost LB") != std::string::npos)
+    return "progress lines without -v:\n" + run.err;
   const std::string sol = dir.write("ours.sol", solution_text(ours));
   CheckResult check = cudf_check(problem, sol);
   if (!check.accepted) return "cudf-check rejects " + describe(ours) + ": " + check.output;
@@ -132,7 +133,7 @@ TEST(RodozoProgram, LevelOptimaEqualMsu1s) {
 TEST(RodozoProgram, NoCriteriaLevelsStillPrintAModel) {
   // An empty user criteria list is not accepted; a request alone with "paranoid" on a
   // document where nothing is installed gives zero-cost levels: the solution is printed
-  // without -v and every level ends with "c SAT found".
+  // without -v.
   TempDir dir;
   const std::string problem = dir.write(
       "p.cudf", "package: a\nversion: 1\n\npackage: b\nversion: 1\ndepends: a\n\nrequest: \ninstall: b\n");
