@@ -331,7 +331,13 @@ TEST(PbBdd, AHundredThousandTermsConvertWithoutTheCallStack) {
   testing::internal::GetCapturedStderr();
   opt_sort_thres = 20.0;
   EXPECT_EQ(FEnv::stack.size(), 0);
-  SatOracle oracle(read_db(*s.backend.cdcl_backend).all());
+  // Some two million clauses: moved, not copied, into the oracle's input.
+  DbContents db = read_db(*s.backend.cdcl_backend);
+  ASSERT_TRUE(db.consistent);
+  std::vector<LitVector> clauses = std::move(db.clauses);
+  for (LINT u : db.units) clauses.push_back({u});
+  SatOracle oracle(clauses);
+  clauses.clear();
 
   // Terms made true in order while they fit: exactly the bound, as weight 1 comes every
   // seventh term.
