@@ -243,21 +243,25 @@ void Encoder::encode_package_self_conflict(const InstallableUnit* unit, const Pa
         solver.output_binary_clause(-u, -static_cast<LINT>(w->var));
     return;
   }
+  // The list is ascending: the units above and below the unit's own version are two runs
+  // of it, found by binary search. A walk over the whole list here would make a name
+  // whose every version conflicts with the name quadratic in its number of versions.
   const bool intervals = !feature_mode(unit->name);
+  const uint32_t own = unit->version;
+  auto lower_end = std::lower_bound(list.begin(), list.end(), own,
+                                    [](const InstallableUnit* w, uint32_t v) { return w->version < v; });
+  auto upper_begin = std::upper_bound(lower_end, list.end(), own,
+                                      [](uint32_t v, const InstallableUnit* w) { return v < w->version; });
+  const size_t upper = list.end() - upper_begin, lower = lower_end - list.begin();
   LitVector term;
-  std::vector<const InstallableUnit*> upper, lower;
-  for (const InstallableUnit* w : list) {
-    if (w->version > unit->version) upper.push_back(w);
-    if (w->version < unit->version) lower.push_back(w);
-  }
-  if (intervals && upper.size() > interval_threshold)
-    term.push_back(interval_variables.get_disable_up(PackageVersion(unit->name, upper.front()->version)));
+  if (intervals && upper > interval_threshold)
+    term.push_back(interval_variables.get_disable_up(PackageVersion(unit->name, (*upper_begin)->version)));
   else
-    for (const InstallableUnit* w : upper) term.push_back(-static_cast<LINT>(w->var));
-  if (intervals && lower.size() > interval_threshold)
-    term.push_back(interval_variables.get_disable_down(PackageVersion(unit->name, lower.back()->version)));
+    for (auto w = upper_begin; w != list.end(); ++w) term.push_back(-static_cast<LINT>((*w)->var));
+  if (intervals && lower > interval_threshold)
+    term.push_back(interval_variables.get_disable_down(PackageVersion(unit->name, (*(lower_end - 1))->version)));
   else
-    for (auto w = lower.rbegin(); w != lower.rend(); ++w) term.push_back(-static_cast<LINT>((*w)->var));
+    for (auto w = lower_end; w != list.begin();) term.push_back(-static_cast<LINT>((*--w)->var));
   for (LINT l : term) solver.output_binary_clause(-u, l);
 }
 

@@ -391,6 +391,43 @@ TEST(ConflictClauses, SelfConflictsAndProviders) {
             as_set({{-(LINT)a->var, -mta->unit("b", 1)}, {-(LINT)a->var, -mta->unit("c", 1)}}));
 }
 
+// Every version of foo conflicts with foo, for 1 to 9 versions (2, 4, ...: the gaps keep
+// the versions apart from the interval points of the other kinds). Each unit gets, above
+// and below its own version, the negated units (nearest first) or, past the threshold of
+// 3, one disable interval variable at the nearest version.
+TEST(ConflictClauses, SelfConflictOfEveryVersionAroundTheThreshold) {
+  for (unsigned count = 1; count <= 9; ++count) {
+    std::vector<unsigned> versions;
+    for (unsigned i = 1; i <= count; ++i) versions.push_back(2 * i);
+    auto run = run_document(versions_doc("foo", versions, "conflicts: foo\n") + "request: \ninstall: foo\n",
+                            RunSettings{""});
+    Encoder& e = run->encoder();
+    const Name foo = run->name("foo");
+    for (unsigned own : versions) {
+      const LINT u = run->unit("foo", own);
+      std::vector<unsigned> upper, lower;
+      for (unsigned v : versions) {
+        if (v > own) upper.push_back(v);
+        if (v < own) lower.insert(lower.begin(), v);  // nearest first
+      }
+      std::vector<LitVector> expected;
+      if (upper.size() > 3)
+        expected.push_back({-u, e.interval_variables.get_disable_up(PackageVersion(foo, upper.front()))});
+      else
+        for (unsigned v : upper) expected.push_back({-u, -run->unit("foo", v)});
+      if (lower.size() > 3)
+        expected.push_back({-u, e.interval_variables.get_disable_down(PackageVersion(foo, lower.front()))});
+      else
+        for (unsigned v : lower) expected.push_back({-u, -run->unit("foo", v)});
+      for (LitVector& c : expected) c = sorted(c);
+      run->wrapper.clauses.clear();
+      for (const InstallableUnit* w : e.needed_units_by_name.at(foo))
+        if (w->version == own) e.encode_conflicts(w);
+      EXPECT_EQ(run->wrapper.hard(), expected) << count << " versions, unit " << own;
+    }
+  }
+}
+
 TEST(ConflictClauses, AtMostOneFromAVersionUp) {
   auto run = run_document(versions_doc("foo", {1, 3, 4}) + "request: \ninstall: foo\n", RunSettings{""});
   run->wrapper.clauses.clear();
@@ -467,6 +504,81 @@ TEST_F(Chains, FeatureChainsEndWithTheUnversionedProvide) {
   run->encoder().process_interval_variables();
   std::multiset<LitVector> expected = as_set({{-ru2, f2, f7, f0}, {-du7, -f7}, {-du7, -f0}, {-ru9}});
   EXPECT_EQ(as_set(run->wrapper.hard()), expected);
+}
+
+// The meaning of the chains, exhaustively: over needed foo 2, 4, 6, 8 and every set of
+// points from 1 to 9 (below, between, at and above the versions), with the same points
+// for the four kinds and the edges on, and every installation of foo: setting one
+// interval variable true is consistent with the chains exactly when the installation
+// meets its meaning (RU(v): some version >= v; RD(v): some version <= v; DU(v): none >= v;
+// DD(v): none <= v).
+TEST(ChainMeaning, EveryPointSetMeansItsRanges) {
+  const std::vector<unsigned> versions = {2, 4, 6, 8};
+  for (unsigned mask = 1; mask < (1u << 9); ++mask) {
+    RunSettings s{""};
+    s.interval_threshold = 100;
+    auto run = run_document(versions_doc("foo", versions) + "request: \ninstall: foo\n", s);
+    Encoder& e = run->encoder();
+    IntervalVariables& iv = e.interval_variables;
+    const Name foo = run->name("foo");
+    run->wrapper.clauses.clear();
+    struct Point {
+      unsigned kind, at;
+      LINT var;
+    };
+    std::vector<Point> points;
+    for (unsigned at = 1; at <= 9; ++at) {
+      if (!(mask & (1u << (at - 1)))) continue;
+      const PackageVersion pv(foo, at);
+      points.push_back({0, at, iv.get_require_up(pv)});
+      points.push_back({1, at, iv.get_require_down(pv)});
+      points.push_back({2, at, iv.get_disable_up(pv)});
+      points.push_back({3, at, iv.get_disable_down(pv)});
+    }
+    e.process_interval_variables();
+    const std::vector<LitVector> hard = run->wrapper.hard();
+    for (unsigned installed = 0; installed < (1u << versions.size()); ++installed) {
+      std::map<LINT, bool> value;  // the units, then what the chains force
+      for (size_t i = 0; i < versions.size(); ++i) value[run->unit("foo", versions[i])] = installed & (1u << i);
+      for (const Point& p : points) {
+        bool some_up = false, some_down = false;
+        for (size_t i = 0; i < versions.size(); ++i)
+          if (installed & (1u << i)) {
+            some_up = some_up || versions[i] >= p.at;
+            some_down = some_down || versions[i] <= p.at;
+          }
+        const bool meant[] = {some_up, some_down, !some_up, !some_down};
+        // With the units fixed, every clause is an implication between interval
+        // variables with one positive literal at most: forcing from the one variable set
+        // true, all others false, decides consistency.
+        std::map<LINT, bool> v = value;
+        v[p.var] = true;
+        bool consistent = true, changed = true;
+        while (consistent && changed) {
+          changed = false;
+          for (const LitVector& c : hard) {
+            bool sat = false;
+            LINT open = 0;
+            for (LINT l : c) {
+              auto it = v.find(std::llabs(l));
+              const bool set = it != v.end();
+              if ((set && it->second == (l > 0)) || (!set && l < 0)) sat = true;
+              if (!set && l > 0) open = l;
+            }
+            if (sat) continue;
+            if (!open) {
+              consistent = false;
+              break;
+            }
+            v[open] = true;
+            changed = true;
+          }
+        }
+        EXPECT_EQ(consistent, meant[p.kind])
+            << "kind " << p.kind << " at " << p.at << ", points " << mask << ", installed " << installed;
+      }
+    }
+  }
 }
 
 TEST(SolutionOutput, PrintsTheModelOnceOrTheFailureLines) {
