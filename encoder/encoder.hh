@@ -142,7 +142,8 @@ public:
   LINT get_top(const Objective&) const { return 0; }
   LINT get_top(const std::vector<Objective>&) const { return 1; }
 
-  // --- state (members in the order of the design; settings are assigned by main) ---
+  // --- state; main assigns the settings among it (edges_enabled, interval_threshold,
+  // not_removed_enabled, output_stream) before the document is read ---
   uint32_t needed_count = 0;
   int32_t needed_limit = 2147483647;
   std::vector<Objective> objectives;
