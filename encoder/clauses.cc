@@ -258,11 +258,33 @@ void Encoder::encode_package_self_conflict(const InstallableUnit* unit, const Pa
     term.push_back(interval_variables.get_disable_up(PackageVersion(unit->name, (*upper_begin)->version)));
   else
     for (auto w = upper_begin; w != list.end(); ++w) term.push_back(-static_cast<LINT>((*w)->var));
-  if (intervals && lower > interval_threshold)
+  // For a name of very many versions that each conflict with the name, the upper parts
+  // alone already make the versions pairwise exclusive (a unit below this one excludes it
+  // through its own upper part): the lower parts are left out, which halves the clauses
+  // and interval variables of the at-most-one. Names of fewer versions keep both parts.
+  const bool upper_only = list.size() > kOneSidedSelfConflicts && every_version_conflicts(unit->name, list);
+  if (upper_only) {
+    // no lower part
+  } else if (intervals && lower > interval_threshold) {
     term.push_back(interval_variables.get_disable_down(PackageVersion(unit->name, (*(lower_end - 1))->version)));
-  else
+  } else {
     for (auto w = lower_end; w != list.begin();) term.push_back(-static_cast<LINT>((*--w)->var));
+  }
   for (LINT l : term) solver.output_binary_clause(-u, l);
+}
+
+// Every needed unit of the name conflicts with the name itself (operator none) through
+// encode_package_self_conflict: the name is nobody's feature. Computed once per name.
+bool Encoder::every_version_conflicts(const Name& name, const UnitList& list) {
+  auto known = every_version_conflicts_.find(name);
+  if (known != every_version_conflicts_.end()) return known->second;
+  bool all = !is_provided(name);
+  for (size_t i = 0; all && i < list.size(); ++i)
+    all = std::any_of(list[i]->conflicts.begin(), list[i]->conflicts.end(), [&](const PackageVersions& c) {
+      return c.name == name && c.op == version_operators::NONE;
+    });
+  every_version_conflicts_[name] = all;
+  return all;
 }
 
 void Encoder::atmost_1(const Name& name, unsigned version) {

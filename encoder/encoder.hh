@@ -187,6 +187,11 @@ public:
 
 private:
   static constexpr size_t kFewVersions = 16;
+  // Past this many needed versions of a name that each conflict with the name, the
+  // self-conflicts keep only their upper parts (see encode_package_self_conflict).
+  static constexpr size_t kOneSidedSelfConflicts = 1000;
+  NameMap<bool> every_version_conflicts_;
+  bool every_version_conflicts(const Name& name, const UnitList& list);
   PairIndex unit_keys_;  // (name, version) of the units of names with many versions
 
   // The candidate list of a name (see the header comment). `intervals` says whether an

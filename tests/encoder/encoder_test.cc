@@ -428,6 +428,45 @@ TEST(ConflictClauses, SelfConflictOfEveryVersionAroundTheThreshold) {
   }
 }
 
+// Past 1,000 versions that all conflict with their name, the self-conflicts keep their
+// upper parts only (no disable-down variable is made); the versions stay pairwise
+// exclusive, each one alone stays possible, and a version without the conflict keeps the
+// two-sided form, which excludes it from the versions below it too.
+TEST(ConflictClauses, ManySelfConflictingVersionsStayPairwiseExclusive) {
+  const unsigned n = 1001;
+  const std::vector<unsigned> sample = {1, 2, 3, 4, 5, 500, 997, 998, 999, 1000, 1001};
+  struct Row {
+    unsigned versions;
+    unsigned without_conflict;  // 0: every version conflicts with foo
+    bool disable_down;          // some disable-down variable is made
+  } rows[] = {{n - 1, 0, true}, {n, 0, false}, {n, 500, true}};
+  for (const Row& row : rows) {
+    std::string doc;
+    for (unsigned v = 1; v <= row.versions; ++v)
+      doc += "package: foo\nversion: " + std::to_string(v) + "\n" + (v == row.without_conflict ? "" : "conflicts: foo\n") + "\n";
+    auto run = run_document(doc + "request: \ninstall: foo\n", RunSettings{""});
+    EXPECT_EQ(run->encoder().interval_variables.disable_down_points.count(run->name("foo")) != 0, row.disable_down)
+        << row.versions << " versions";
+    Formula f;
+    f.top = run->ids.top_id;
+    f.hard = run->wrapper.hard();
+    auto possible = [&](std::vector<unsigned> installed) {
+      Formula g = f;
+      for (unsigned v : installed)
+        if (v <= row.versions) g.hard.push_back({run->unit("foo", v)});
+      return lex_optimise(g).sat;
+    };
+    for (unsigned a : sample) {
+      if (a > row.versions) continue;
+      EXPECT_TRUE(possible({a})) << row.versions << " versions, foo " << a;
+      for (unsigned b : sample) {
+        if (a >= b || b > row.versions) continue;
+        EXPECT_FALSE(possible({a, b})) << row.versions << " versions, foo " << a << " and " << b;
+      }
+    }
+  }
+}
+
 TEST(ConflictClauses, AtMostOneFromAVersionUp) {
   auto run = run_document(versions_doc("foo", {1, 3, 4}) + "request: \ninstall: foo\n", RunSettings{""});
   run->wrapper.clauses.clear();
