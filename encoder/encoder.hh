@@ -235,6 +235,7 @@ private:
   void slice_changed();
   void slice_up();
   void slice_down();
+  void slice_rewards();
   const Objective* first_with_set(PACKAGE_SET set) const;
 
   // criteria

@@ -262,6 +262,45 @@ TEST(Slicing, FollowsRequestsDependenciesAndCriteria) {
   EXPECT_NE(feat->feature("f", 1), 0);
 }
 
+// A unit that no request reaches is still needed where a criterion rewards having it in
+// its set (a negative size under "-", a positive one or any unit under "+"), or, for
+// REMOVED, rewards keeping its name.
+TEST(Slicing, UnitsThatACriterionRewardsAreNeeded) {
+  const std::string universe =
+      "package: a\nversion: 1\ninstalledsize: 10\n\npackage: b\nversion: 1\ninstalledsize: 5\n\n"
+      "package: c\nversion: 1\ninstalledsize: -100\n\n"
+      "package: x\nversion: 1\ninstalled: true\ninstalledsize: -5\n\n"
+      "package: z\nversion: 1\ninstalled: true\ninstalledsize: 4\n\npackage: z\nversion: 2\ninstalledsize: -3\n\n"
+      "package: w\nversion: 1\ninstalled: true\ninstalledsize: 0\n\npackage: w\nversion: 2\ninstalledsize: 6\n\n"
+      "package: k\nversion: 1\ninstalled: true\ninstalledsize: 7\n\n"
+      "request: \ninstall: a\n";
+  struct Row {
+    std::string criteria;
+    std::set<std::string> needed;
+  } rows[] = {
+      {"-sum(solution,installedsize)", {"a1", "c1", "x1", "z2"}},
+      {"+sum(solution,installedsize)", {"a1", "b1", "z1", "w2", "k1"}},
+      {"+count(solution)", {"a1", "b1", "c1", "x1", "z1", "z2", "w1", "w2", "k1"}},
+      {"-sum(changed,installedsize)", {"a1", "c1", "x1", "z1", "z2", "w1", "k1"}},
+      {"+sum(changed,installedsize)", {"a1", "b1", "c1", "z2", "w2", "x1"}},
+      {"-count(changed),+count(changed)", {"a1", "b1", "c1", "x1", "z1", "z2", "w1", "w2", "k1"}},
+      {"-sum(new,installedsize)", {"a1", "c1"}},
+      {"+sum(new,installedsize)", {"a1", "b1", "c1"}},  // the first "+" NEW needs every new name
+      {"+sum(removed,installedsize)", {"a1", "x1"}},
+      {"+count(removed)", {"a1"}},
+      {"-sum(up,installedsize)", {"a1", "z2"}},
+      {"+notuptodate(solution)", {"a1", "z1", "z2", "w1", "w2"}},
+      {"-notuptodate(solution)", {"a1"}},
+  };
+  for (const Row& row : rows) {
+    auto run = run_document("preamble: \nproperty: installedsize: int = [0]\n\n" + universe, RunSettings{row.criteria});
+    std::set<std::string> needed;
+    for (auto& e : run->encoder().needed_units_by_name)
+      for (const InstallableUnit* u : e.second) needed.insert(u->name.str() + std::to_string(u->version));
+    EXPECT_EQ(needed, row.needed) << row.criteria;
+  }
+}
+
 TEST(Slicing, DeepDependencyChainsDoNotExhaustTheStack) {
   const int n = 150000;
   std::string doc;
