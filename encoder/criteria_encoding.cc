@@ -108,10 +108,11 @@ void Encoder::encode_new(XLINT level, bool sign, AGGREGATE_FUNCTION f, int64_t s
   }
 }
 
-// The weight of a name is that of all its installed units, needed or not: a unit left
-// out of the slice is removed with the name. The level costs |t| when the name is removed
-// and t weighs against that ("-" with t > 0, "+" with t < 0), or when it stays; the
-// soft clause sits on a literal that can be true only in the other case.
+// The weight t of a name is that of all its installed units, needed or not: a unit left
+// out of the slice goes with the name. The level costs |t| when the name is removed if the
+// criterion weighs against removing it ("-" with t > 0, "+" with t < 0), otherwise when
+// the name stays; the soft clause sits on a literal that only the other case can make
+// true: "some version stays" (RU) or "no version stays" (DU).
 void Encoder::encode_removed(XLINT level, bool sign, AGGREGATE_FUNCTION f, int64_t size) {
   if (f != COUNT && f != SUM) return;
   for (auto& entry : needed_units_by_name) {
