@@ -103,6 +103,14 @@ const std::string kHugeSizes =
     "package: c\nversion: 1\ninstalledsize: 4611686018427387903\n\n"
     "request: \ninstall: a, b, c\n";
 
+// a is requested; b (size 5) and c (size -100) are not.
+const std::string kSignedSizes =
+    "preamble: \nproperty: installedsize: int = [0]\n\n"
+    "package: a\nversion: 1\ninstalledsize: 10\n\n"
+    "package: b\nversion: 1\ninstalledsize: 5\n\n"
+    "package: c\nversion: 1\ninstalledsize: -100\n\n"
+    "request: \ninstall: a\n";
+
 // 6,000 installed packages that stay installed: a solution of some 180 KB, more than a
 // pipe holds.
 const char* const kManyInstalled =
@@ -431,6 +439,34 @@ const std::vector<Case>& cases() {
        {{"doc.cudf", pigeonhole_doc(3)}}, 0, {"# beginning of solution from zizuza2", "# end of solution from zizuza2"},
        {"c SAT found, ts: *", "c Min unsat cost LB: 1, ts: *", "c SAT found, ts: *"},
        {"s *", "o *", "c SAT found*", "c Min unsat cost LB*"}, kSolutionAccepted},
+
+      // A size below 0 is a reward under "-" (and one above 0 under "+"), also for a
+      // package that no request reaches: the optimum installs it. The level's cost is
+      // that of its soft clauses, which a reward not taken would raise: here a's 10.
+      {"a negative size is a reward", "\"$Z2\" -c paranoid-size doc.cudf", {{"doc.cudf", kSignedSizes}}, 0,
+       {"s OPTIMUM FOUND", "o 0", "s OPTIMUM FOUND", "o 10", "s OPTIMUM FOUND", "o 2",
+        "# beginning of solution from zizuza2", "package: c", "package: a", "# end of solution from zizuza2"},
+       {}, {"FAIL", "package: b"}, kSolutionAccepted},
+      {"a positive size is a reward under +", "\"$Z2\" -m binc -c '+sum(solution,installedsize)' doc.cudf",
+       {{"doc.cudf", kSignedSizes}}, 0,
+       {"s OPTIMUM FOUND", "o 0", "# beginning of solution from zizuza2", "package: b", "package: a"}, {},
+       {"FAIL", "package: c"}, kSolutionAccepted},
+      {"a negative size of a new package", "\"$Z2\" -m rodozo -c '-sum(new,installedsize)' doc.cudf",
+       {{"doc.cudf", kSignedSizes}}, 0, {"# beginning of solution from zizuza2", "package: c", "package: a"}, {},
+       {"FAIL", "package: b"}, kSolutionAccepted},
+      // The rewards are weights too: their sum must fit, as that of the costs.
+      {"negative sizes overflow", "\"$Z2\" -c paranoid-size doc.cudf",
+       {{"doc.cudf", "package: a\nversion: 1\ninstalledsize: -4611686018427387903\n\n"
+                     "package: b\nversion: 1\ninstalledsize: -4611686018427387903\n\n"
+                     "package: c\nversion: 1\ninstalledsize: -4611686018427387903\n\nrequest: \ninstall: a\n"}},
+       1, {}, {"The weights of the criteria add up to more than a 64-bit cost holds. Exiting."},
+       {"FAIL", "s OPTIMUM FOUND"}},
+      {"negative removed sizes overflow", "\"$Z2\" -m msu3 -c '-sum(removed,installedsize)' doc.cudf",
+       {{"doc.cudf", "package: p\nversion: 1\ninstalled: true\ninstalledsize: -4611686018427387904\n\n"
+                     "package: p\nversion: 2\ninstalled: true\ninstalledsize: -4611686018427387904\n\n"
+                     "package: q\nversion: 1\n\nrequest: \ninstall: q\n"}},
+       1, {}, {"The weights of the criteria add up to more than a 64-bit cost holds. Exiting."},
+       {"FAIL", "s OPTIMUM FOUND"}},
   };
   return table;
 }
