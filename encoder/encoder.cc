@@ -455,12 +455,12 @@ bool Encoder::solution() {
 }
 
 void Encoder::print_solution(Ending ending) {
-  std::lock_guard<std::mutex> lock(solution_output_mutex());
+  std::lock_guard<std::recursive_mutex> lock(standard_output_lock());
   write_solution(ending);
 }
 
 bool Encoder::try_print_solution(Ending ending) {
-  std::unique_lock<std::mutex> lock(solution_output_mutex(), std::try_to_lock);
+  std::unique_lock<std::recursive_mutex> lock(standard_output_lock(), std::try_to_lock);
   if (!lock.owns_lock()) return false;
   write_solution(ending);
   return true;
