@@ -212,7 +212,9 @@ void BMOExt::final_sat_call(bool with_limit) {
     init_oracle(no_soft, no_weights);
   } else {
     // Any algorithm makes the same single SAT call when there are no soft clauses.
-    delete oracle;
+    discard_oracle();
+    oracle_given_hard = hard_clauses->size();
+    oracle_fixed = false;
     oracle = new WMSU1(*hard_clauses, no_soft, no_weights, id_manager, -1.0, false,
                        options.deterministic, options.rel_polar, false);
   }

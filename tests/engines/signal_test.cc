@@ -116,6 +116,7 @@ TEST(SignalSweepCheck, TellsWholeOutputsFromBrokenOnes) {
       {head + begin + "package: s OPTIMUM FOUNDa\nversion: 1\ninstalled: true\n\n" + end, false, false},
       {head + begin + "package: a\nvers" + end, false, false},
       {head + begin + stanza + stanza + end, false, false},
+      {head + begin + stanza + "package: a\nversion: 2\ninstalled: true\n\n" + end, false, true},
       {head + begin + stanza + end + "s OPTIMUM FOUND\no 1\n", true, false},
       {head + begin + stanza + end + begin + stanza + end, true, false},
       {head + begin + stanza, true, false},

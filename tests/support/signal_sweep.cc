@@ -67,7 +67,7 @@ std::string check_output(const std::string& out, bool interrupted, std::string& 
       return "FAIL is not followed by exactly \"interrupted before a solution was found\"";
     return "";
   }
-  std::set<std::string> names;
+  std::set<std::string> stanzas;  // package and version lines
   size_t j = i + 1;
   std::ostringstream text;
   for (; j + 3 < lines.size() && lines[j] != kEnd; j += 4) {
@@ -76,7 +76,8 @@ std::string check_output(const std::string& out, bool interrupted, std::string& 
     if (!std::regex_match(lines[j + 1], version_line)) return where + "no version line: " + show(lines[j + 1]);
     if (lines[j + 2] != "installed: true") return where + "no installed line: " + show(lines[j + 2]);
     if (!lines[j + 3].empty()) return where + "no empty line after the stanza: " + show(lines[j + 3]);
-    if (!names.insert(lines[j]).second) return where + "a second stanza of " + show(lines[j]);
+    if (!stanzas.insert(lines[j] + "\n" + lines[j + 1]).second)
+      return where + "a second stanza of " + show(lines[j] + ", " + lines[j + 1]);
     text << lines[j] << '\n' << lines[j + 1] << '\n' << lines[j + 2] << "\n\n";
   }
   if (j >= lines.size() || lines[j] != kEnd) return "the block is cut or broken near its end";

@@ -13,7 +13,7 @@ namespace signal_sweep {
 // The standard output of one run, checked line by line: every line ends with a line end
 // and has one of the program's forms; each "s ..." status line that reports a cost is
 // followed by its "o COST" line; there is exactly one solution block (begin line, stanzas
-// of "package: ", "version: ", "installed: true" and an empty line, no package twice,
+// of "package: ", "version: ", "installed: true" and an empty line, no version twice,
 // end line) and nothing after it, or, with `interrupted`, no block and "FAIL" followed by
 // "interrupted before a solution was found". Returns what is wrong, or "". The block's
 // text between its two comment lines goes to `block` (empty when there is none).
