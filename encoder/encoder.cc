@@ -474,8 +474,9 @@ void Encoder::write_solution(Ending ending) {
   // A wrapper reports a model only once solve has produced one, which is after encode
   // has finished filling the tables read below.
   if (solver.has_solution()) {
-    out << "# beginning of solution from zizuza2\n";
+    // Taken before the first line: a failure to allocate it leaves no block begun.
     const std::vector<LINT>& model = solver.get_model();
+    out << "# beginning of solution from zizuza2\n";
     if (print_valuation_enabled) {
       print_valuation(std::cerr, model);
       std::cerr << "\nVorared min unsat: " << solver.get_min_unsat_cost() << std::endl;
