@@ -26,7 +26,7 @@ TEST(ApproxFiles, WeightedAndPlainCnf) {
   p.nvars = 7;
   p.hard = {{4, -7}};
   p.levels = {{{{-4, 7}, 12}, {{1}, 3}}, {}};
-  Inputs in(p);
+  OwnedInputs in(p);
   BMOExt driver(in.ids, in.hard, in.soft, in.weights, in.options);
   TempDir dir;
   std::string path = dir.path() + "/f";
@@ -71,7 +71,7 @@ TEST(ApproxFiles, CheapestUsableSubsetIsTakenFirstOnTies) {
   p.nvars = 4;
   p.hard = {{1, 2}, {3, 4}};
   p.levels = {{{{1}, 1}, {{2}, 2}, {{3}, 4}, {{4}, 8}}};
-  Inputs in(p);
+  OwnedInputs in(p);
   BMOExt driver(in.ids, in.hard, in.soft, in.weights, in.options);
   TempDir dir;
   std::string answer = dir.write("answer",
@@ -92,7 +92,7 @@ TEST(ApproxFiles, CheapestUsableSubsetIsTakenFirstOnTies) {
   EXPECT_TRUE(lit_true(2, a) && lit_true(3, a) && lit_true(4, a));
 
   // "c MCS: 3 5 0" with two hard clauses names soft clauses 0 and 2.
-  Inputs in2(p);
+  OwnedInputs in2(p);
   BMOExt second(in2.ids, in2.hard, in2.soft, in2.weights, in2.options);
   std::string line = dir.write("answer2", "c MCS: 3 5 0\n");
   EXPECT_EQ(second.get_pellix_result(line, mcs, 0), 5);
@@ -121,7 +121,7 @@ TEST(ApproxSolve, RealPellix2AgainstBruteForce) {
     const int approx = 1 + rng() % nlevels;
     const int exact = nlevels - approx;
     const std::vector<LINT> optimum = brute_lex(p, exact + 1);
-    Inputs in(p);
+    OwnedInputs in(p);
     in.options.approx_levels = approx;
     BMOExt driver(in.ids, in.hard, in.soft, in.weights, in.options);
     testing::internal::CaptureStdout();
@@ -168,7 +168,7 @@ protected:
   }
   std::string run(EngineOptions& o, bool* ok, std::vector<bool>* model = nullptr, const std::string& path = "") {
     Scoped scope(work, path.empty() ? bin + ":" : path, !path.empty());
-    Inputs in(p);
+    OwnedInputs in(p);
     in.options = o;
     BMOExt driver(in.ids, in.hard, in.soft, in.weights, in.options);
     testing::internal::CaptureStdout();
@@ -237,7 +237,7 @@ TEST_F(FakePellix, NoSubsetStillGivesTheExactLevelsModel) {
 
 void solve_quietly(const std::string& work, const std::string& bin, const Problem& p) {
   Scoped scope(work, bin + ":");
-  Inputs in(p);
+  OwnedInputs in(p);
   in.options.approx_levels = 1;
   BMOExt driver(in.ids, in.hard, in.soft, in.weights, in.options);
   driver.solve();

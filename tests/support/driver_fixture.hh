@@ -69,6 +69,17 @@ struct Inputs {
   EngineOptions options;
 };
 
+// Inputs that own the clause objects, also those a driver added to hard, as the wrapper
+// does: they are freed at the end (declare the driver after them, so it goes first).
+struct OwnedInputs : Inputs {
+  explicit OwnedInputs(const Problem& p) : Inputs(p) {}
+  ~OwnedInputs() {
+    for (MSClause* c : hard) delete c;
+    for (MSClauses& level : soft)
+      for (MSClause* c : level) delete c;
+  }
+};
+
 // Runs the test body with the working directory and PATH changed, restoring both.
 class Scoped {
 public:
