@@ -52,7 +52,6 @@ public:
   // The inputs are read once solve runs: they may be filled after construction.
   RodozoApprox(RodozoLex& lex, uint64_t top, const EngineOptions& options)
       : ApproxInputs(top), BMOExt(ids, hard, soft, weights, options), lex(&lex) {}
-  ~RodozoApprox() override { delete oracle; }
 
   void publish_model() override {
     BMOExt::publish_model();
