@@ -19,12 +19,14 @@
 
 namespace {
 
+using small_formula::Formula;
+
 const char* const kSat4jClasspath =
     "/usr/share/java/org.sat4j.core.jar:/usr/share/java/org.sat4j.pb.jar";
 
 // The driver's inputs in mode "sat4j"; owns the clause objects.
 struct Sat4jInputs : Inputs {
-  explicit Sat4jInputs(const Problem& p) : Inputs(p) { options.mode = EngineMode::sat4j; }
+  explicit Sat4jInputs(const Formula& p) : Inputs(p) { options.mode = EngineMode::sat4j; }
   ~Sat4jInputs() {
     for (MSClause* c : hard) delete c;
     for (MSClauses& level : soft)
@@ -41,10 +43,10 @@ public:
 };
 
 TEST(Sat4jFiles, LevelFilesCarryEarlierLevelsAsEqualities) {
-  Problem p;
+  Formula p;
   p.nvars = 3;
   p.hard = {{1, -2}};
-  p.levels = {{{{1}, 2}, {{2}, 1}}, {}, {{{-1, 3}, 5}}};
+  p.levels = {{{2, {1}}, {1, {2}}}, {}, {{5, {-1, 3}}}};
   Sat4jInputs in(p);
   BMOSat4j driver(in.ids, in.hard, in.soft, in.weights, in.options);
   TempDir dir;
@@ -81,9 +83,9 @@ TEST(Sat4jFiles, LevelFilesCarryEarlierLevelsAsEqualities) {
 }
 
 TEST(Sat4jFiles, ModelLines) {
-  Problem p;
+  Formula p;
   p.nvars = 3;
-  p.levels = {{{{1}, 1}, {{2}, 1}}};  // blocking variables 4 and 5 once the file is written
+  p.levels = {{{1, {1}}, {1, {2}}}};  // blocking variables 4 and 5 once the file is written
   Sat4jInputs in(p);
   BMOSat4j driver(in.ids, in.hard, in.soft, in.weights, in.options);
   TempDir dir;
@@ -123,16 +125,19 @@ TEST(Sat4jSolve, RealSat4jReachesTheLexicographicOptimum) {
   Sat4jScoped scope(dir.path(), "");
   int solved = 0;
   for (int round = 0; round < 6; ++round) {
-    Problem p;
+    Formula p;
     p.nvars = 4 + rng() % 4;
     auto clause = [&](int len) { return random_clause(rng, p.nvars, len); };
     for (int i = 0; i < 2 + static_cast<int>(rng() % 4); ++i) p.hard.push_back(clause(2 + rng() % 2));
     for (int l = 0; l < 3; ++l) {
       p.levels.emplace_back();
-      for (int i = 0; i < static_cast<int>(rng() % 5); ++i)
-        p.levels.back().push_back({clause(1 + rng() % 2), round % 2 ? LINT(1) : LINT(1 + rng() % 7)});
+      for (int i = 0; i < static_cast<int>(rng() % 5); ++i) {
+        const small_formula::Clause c = clause(1 + rng() % 2);  // drawn before its weight
+        p.levels.back().emplace_back(round % 2 ? LINT(1) : LINT(1 + rng() % 7), c);
+      }
     }
-    std::vector<LINT> expected = brute_lex(p);
+    std::vector<LINT> expected;  // stays empty when the hard clauses fail
+    small_formula::lex_optimum(p, expected);
     Sat4jInputs in(p);
     BMOSat4j driver(in.ids, in.hard, in.soft, in.weights, in.options);
     testing::internal::CaptureStdout();
@@ -180,9 +185,9 @@ protected:
     // x1..x3; level 0 wants x1 (w 3) and x2 (w 1); levels 1 and 2 want -x1 and x3.
     p.nvars = 3;
     p.hard = {{-1, -2}};
-    p.levels = {{{{1}, 3}, {{2}, 1}}, {{{-1}, 2}}, {{{3}, 4}}};
+    p.levels = {{{3, {1}}, {1, {2}}}, {{2, {-1}}}, {{4, {3}}}};
   }
-  std::string run(Problem& problem, bool* ok = nullptr, float timeout = 0) {
+  std::string run(Formula& problem, bool* ok = nullptr, float timeout = 0) {
     Sat4jScoped scope(work, bin + ":");
     Sat4jInputs in(problem);
     in.options.timeout_exact = timeout;
@@ -196,7 +201,7 @@ protected:
   int runs() { return std::atoi(read_file(dir.path() + "/count").c_str()); }
   TempDir dir;
   std::string bin, work;
-  Problem p;
+  Formula p;
 };
 
 TEST_F(FakeSat4j, UnprovedModelIsAnApproximationThatFixesItsLevel) {
@@ -243,18 +248,18 @@ TEST_F(FakeSat4j, MissingAnswersAndUnsatisfiableLevels) {
 // Leading levels without soft clauses ask only whether the hard clauses hold: they are
 // answered without sat4j, and the lines are those of one sat4j run per level.
 TEST_F(FakeSat4j, LeadingEmptyLevelsNeedNoSat4jRun) {
-  Problem empty_first = p;
+  Formula empty_first = p;
   empty_first.levels[0].clear();  // then -x1 (w 2), x3 (w 4)
-  Problem two_empty = empty_first;
+  Formula two_empty = empty_first;
   two_empty.levels[1].clear();
-  Problem empty_second = p;
+  Formula empty_second = p;
   empty_second.levels[1].clear();
-  Problem unsatisfiable = empty_first;
+  Formula unsatisfiable = empty_first;
   unsatisfiable.hard = {{1}, {-1, 2}, {-2}};
   const char* const all_zero = "s OPTIMUM FOUND\no 0\ns OPTIMUM FOUND\no 0\ns OPTIMUM FOUND\no 0\n";
   struct Case {
     const char* name;
-    Problem* problem;
+    Formula* problem;
     std::vector<std::string> answers;
     float timeout;
     const char* out;
@@ -295,7 +300,7 @@ TEST_F(FakeSat4j, LeadingEmptyLevelsNeedNoSat4jRun) {
   }
 }
 
-void solve_to_the_end(const std::string& work, const std::string& bin, Problem& p, float timeout) {
+void solve_to_the_end(const std::string& work, const std::string& bin, Formula& p, float timeout) {
   Sat4jScoped scope(work, bin + ":");
   Sat4jInputs in(p);
   in.options.timeout_exact = timeout;
@@ -335,16 +340,16 @@ TEST_F(FakeSat4j, NoAnswerEndsTheRun) {
 // (with satisfiable ones the run still ends, as NoAnswerEndsTheRun shows).
 TEST_F(FakeSat4j, NoAnswerOnUnsatisfiableHardClausesIsUnsatisfiable) {
   p.hard = {{1}, {-1, 2}, {-2}};  // level 0 keeps its soft clauses
-  Problem empty_first = p;
+  Formula empty_first = p;
   empty_first.levels[0].clear();
-  Problem no_levels = p;
+  Formula no_levels = p;
   no_levels.levels.clear();
   const char* const exception =
       "Exception in thread \"main\" java.lang.NullPointerException: Cannot invoke "
       "\"java.math.BigInteger.add(java.math.BigInteger)\" because \"this.objectiveValue\" is null\n";
   struct Case {
     const char* name;
-    Problem* problem;
+    Formula* problem;
     const char* answer;
     float timeout;
     const char* out;
@@ -402,7 +407,7 @@ TEST_F(FakeSat4j, NoLevelsOneRunNoStatusLine) {
   EXPECT_FALSE(ok);
 }
 
-void solve_with_bad_model(const std::string& work, const std::string& bin, Problem& p) {
+void solve_with_bad_model(const std::string& work, const std::string& bin, Formula& p) {
   Sat4jScoped scope(work, bin + ":");
   Sat4jInputs in(p);
   BMOSat4j driver(in.ids, in.hard, in.soft, in.weights, in.options);
