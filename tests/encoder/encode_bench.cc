@@ -10,7 +10,7 @@
 #include "frontend/converter_mem.hh"
 #include "frontend/criteria.hh"
 #include "encoder/encoder.hh"
-#include "recording_wrapper.hh"
+#include "support/recording_wrapper.hh"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "lex_optimiser.hh"
+#include "support/lex_optimiser.hh"
 #include "wrapper/solver_wrapper.hh"
 
 struct RecordedClause {

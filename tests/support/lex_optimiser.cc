@@ -1,4 +1,4 @@
-#include "lex_optimiser.hh"
+#include "support/lex_optimiser.hh"
 
 #include <minisat/core/Solver.h>
 
