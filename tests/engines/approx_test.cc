@@ -5,7 +5,6 @@
 // the answer must be forced.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +17,7 @@
 #include "support/driver_fixture.hh"
 #include "engines/bmo_ext.hh"
 #include "support/run.hh"
+#include "support/stand_in.hh"
 
 namespace {
 
@@ -157,40 +157,33 @@ TEST(ApproxSolve, RealPellix2AgainstBruteForce) {
   EXPECT_GT(found, 25);
 }
 
-// A stand-in pellix2 in bin/: it saves its arguments and prints the file "answer".
+// A stand-in pellix2: it saves its arguments (file "args") and prints the file "answer".
 class FakePellix : public testing::Test {
 protected:
   void SetUp() override {
-    bin = dir.path() + "/bin";
-    work = dir.path() + "/work";
-    ASSERT_EQ(mkdir(bin.c_str(), 0700), 0);
-    ASSERT_EQ(mkdir(work.c_str(), 0700), 0);
-    dir.write("bin/pellix2", "#!/bin/sh\nd=" + dir.path() +
-                                 "\necho \"$@\" > $d/args\ncat $d/answer 2>/dev/null\nexit 0\n");
-    ASSERT_EQ(chmod((bin + "/pellix2").c_str(), 0700), 0);
+    tools.add("pellix2", "echo \"$@\" > $d/args\ncat $d/answer 2>/dev/null\nexit 0\n");
     // Level 0 is solved exactly (x1 wanted); level 1 wants -x2 and x2, one must go.
     p.nvars = 2;
     p.hard = {{1, 2}};
     p.levels = {{{1, {1}}}, {{1, {-2}}, {1, {2}}}};
   }
   std::string run(EngineOptions& o, bool* ok, std::vector<bool>* model = nullptr, const std::string& path = "") {
-    Scoped scope(work, path.empty() ? bin + ":" : path, !path.empty());
+    Scoped scope(tools.work(), path.empty() ? tools.bin() + ":" : path, !path.empty());
     Inputs in(p);
     in.options = o;
     BMOExt driver(in.ids, in.hard, in.soft, in.weights, in.options);
     testing::internal::CaptureStdout();
     *ok = driver.solve();
     if (model) *model = driver.model_bits;
-    EXPECT_EQ(dir_listing(work), "") << "temporary files left behind";
+    EXPECT_EQ(dir_listing(tools.work()), "") << "temporary files left behind";
     return testing::internal::GetCapturedStdout();
   }
-  TempDir dir;
-  std::string bin, work;
+  StandIns tools;
   Formula p;
 };
 
 TEST_F(FakePellix, CommandLineOfTheEnumerator) {
-  dir.write("answer", "c MCS: 3 0\n");
+  tools.write("answer", "c MCS: 3 0\n");
   struct Case {
     int timeout;
     const char* args;
@@ -208,8 +201,7 @@ TEST_F(FakePellix, CommandLineOfTheEnumerator) {
     bool ok = false;
     EXPECT_EQ(run(o, &ok), "s OPTIMUM FOUND\no 0\ns APPROX FOUND\no 1\n");
     EXPECT_TRUE(ok);
-    EXPECT_EQ(read_file(dir.path() + "/args").rfind(c.expected_prefix, 0), 0u)
-        << read_file(dir.path() + "/args");
+    EXPECT_EQ(tools.read("args").rfind(c.expected_prefix, 0), 0u) << tools.read("args");
   }
 }
 
@@ -228,7 +220,7 @@ TEST_F(FakePellix, NoSubsetStillGivesTheExactLevelsModel) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.answer) dir.write("answer", c.answer);
+    if (c.answer) tools.write("answer", c.answer);
     EngineOptions o;
     o.approx_levels = 1;
     o.timeout_approx = c.timeout_approx;
@@ -242,8 +234,8 @@ TEST_F(FakePellix, NoSubsetStillGivesTheExactLevelsModel) {
   }
 }
 
-void solve_quietly(const std::string& work, const std::string& bin, const Formula& p) {
-  Scoped scope(work, bin + ":");
+void solve_quietly(const StandIns& tools, const Formula& p) {
+  Scoped scope(tools.work(), tools.bin() + ":");
   Inputs in(p);
   in.options.approx_levels = 1;
   BMOExt driver(in.ids, in.hard, in.soft, in.weights, in.options);
@@ -251,10 +243,10 @@ void solve_quietly(const std::string& work, const std::string& bin, const Formul
 }
 
 TEST_F(FakePellix, SubsetThatLeavesTheFormulaUnsatisfiableEndsTheRun) {
-  dir.write("answer", "c MCS: 0\n");  // keeps both -x2 and x2
-  EXPECT_EXIT(solve_quietly(work, bin, p), testing::ExitedWithCode(1),
+  tools.write("answer", "c MCS: 0\n");  // keeps both -x2 and x2
+  EXPECT_EXIT(solve_quietly(tools, p), testing::ExitedWithCode(1),
               "^fatal error: pellix2 produced an empty MCS but the instance is not satisfiable\n$");
-  EXPECT_EQ(dir_listing(work), "") << "temporary files left behind";
+  EXPECT_EQ(dir_listing(tools.work()), "") << "temporary files left behind";
 }
 
 // The SAT call after hardening stopped by the exact time limit: no fatal error, the
@@ -276,7 +268,7 @@ TEST_F(FakePellix, InterruptedSatCallAfterHardeningIsNoSubsetFailure) {
     for (int a = 0; a < pigeons; ++a)
       for (int b = a + 1; b < pigeons; ++b) p.hard.push_back({-var(a, j), -var(b, j)});
   p.levels = {{{1, {1}}}};
-  dir.write("answer", "c MCS: 0\n");
+  tools.write("answer", "c MCS: 0\n");
   EngineOptions o;
   o.approx_levels = 1;
   o.timeout_exact = 1e-6f;
