@@ -23,6 +23,7 @@
 #include "engines/wms_msu3.hh"
 
 using small_formula::Formula;
+using small_formula::assignment_of;
 
 namespace {
 
@@ -31,17 +32,6 @@ std::vector<std::string> lines_of(const std::string& text) {
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) out.push_back(line);
   return out;
-}
-
-uint32_t assignment_of(const std::vector<LINT>& model, int nvars) {
-  EXPECT_EQ(model.size(), std::size_t(nvars) + 1);
-  EXPECT_EQ(model[0], 0);
-  uint32_t a = 0;
-  for (int v = 1; v <= nvars && v < int(model.size()); ++v) {
-    EXPECT_TRUE(model[v] == v || model[v] == -v) << "entry " << v << " is " << model[v];
-    if (model[v] > 0) a |= 1u << (v - 1);
-  }
-  return a;
 }
 
 struct Outcome {

@@ -23,6 +23,7 @@
 #include "support/cudf_oracle.hh"
 #include "support/run.hh"
 #include "support/signal_sweep.hh"
+#include "support/stand_in.hh"
 
 namespace {
 
@@ -92,9 +93,10 @@ std::string installed_holes_doc(int n) {
 const char* const kTwoLevels = "-c '-count(removed),-sum(solution,installedsize)'";
 
 // A pellix2 that says it started and then ignores SIGTERM, for 30 seconds.
-const std::string kStubbornPellix =
-    "mkdir stub && printf '#!/bin/sh\\ntouch started\\ntrap \"\" TERM\\nexec sleep 30\\n' > stub/pellix2 && "
-    "chmod +x stub/pellix2 && PATH=\"$PWD/stub:$PATH\" ";
+const std::string kStubbornPellix = with_stand_in("pellix2", "touch started\ntrap \"\" TERM\nexec sleep 30");
+
+// The end of a stand-in java that runs the real one (found on PATH past the stand-ins).
+const std::string kRealJava = "PATH=${PATH#*/stub:}\nexec java \"$@\"";
 
 const std::vector<std::pair<std::string, std::string>> kHard = {{"doc.cudf", pigeonhole_doc(11)}};
 
@@ -147,9 +149,7 @@ const std::vector<std::pair<std::string, std::string>> kUnsatisfiable = {
 const std::vector<std::string> kUnsatisfiableLines = {"s UNSATISFIABLE", "FAIL", "no solution (UNSAT)"};
 
 // A java that only says sat4j gave up, as sat4j does on some problems without a solution.
-const char* const kGivingUpJava =
-    "mkdir stub && printf '#!/bin/sh\\necho \"s UNKNOWN\"\\n' > stub/java && chmod +x stub/java && "
-    "PATH=\"$PWD/stub:$PATH\" ";
+const std::string kGivingUpJava = with_stand_in("java", "echo \"s UNKNOWN\"");
 
 // Sizes that make the levels of the size criteria weighted.
 const std::string kSized =
@@ -294,8 +294,7 @@ const std::vector<Case>& cases() {
       // (Level 0 has no soft clauses and needs no sat4j run; java says when its run for
       // level 1 has started: the signal then finds it running.)
       {"sat4j interrupted after a level",
-       std::string("mkdir stub && printf '#!/bin/sh\\ntouch started\\nexec %s \"$@\"\\n' \"$(command -v java)\" > stub/java && "
-                   "chmod +x stub/java && PATH=\"$PWD/stub:$PATH\" signal_at INT file:started \"$Z2\" -m sat4j ") +
+       with_stand_in("java", "touch started\n" + kRealJava) + "signal_at INT file:started \"$Z2\" -m sat4j " +
            kTwoLevels + " doc.cudf",
        kHard, 0,
        {"s OPTIMUM FOUND", "o 0", "# end of solution from zizuza2"}, {"# received external signal 2(*"}, {"FAIL"},
@@ -335,8 +334,7 @@ const std::vector<Case>& cases() {
        {}, 1, {}, {"Cannot write the sat4j files in the working directory: File too large. Exiting."},
        {"FAIL", "s OPTIMUM FOUND", "no solution (UNSAT)"}, kNoTempFiles},
       {"sat4j without room for its heap",
-       "mkdir stub && printf '#!/bin/sh\\nulimit -v 1000000\\nexec %s \"$@\"\\n' \"$(command -v java)\" > stub/java && "
-       "chmod +x stub/java && PATH=\"$PWD/stub:$PATH\" \"$Z2\" -m sat4j doc.cudf",
+       with_stand_in("java", "ulimit -v 1000000\n" + kRealJava) + "\"$Z2\" -m sat4j doc.cudf",
        {{"doc.cudf", kTiny}}, 1, {}, {"sat4j (java org.sat4j.pb.LanceurPseudo2007) gave no answer, exit code 1*"},
        {"FAIL", "no solution (UNSAT)", "s OPTIMUM NOT FOUND"}, kNoTempFiles},
       {"sat4j budget under a second", "\"$Z2\" -m sat4j --timeout-exact 0.5 doc.cudf", {{"doc.cudf", kTiny}}, 0,
@@ -409,21 +407,21 @@ const std::vector<Case>& cases() {
       {"sat4j in a time limit on an unsatisfiable request", "\"$Z2\" -m sat4j --timeout-exact 60 doc.cudf",
        kUnsatisfiable, 0, kUnsatisfiableLines, {}, {"s OPTIMUM NOT FOUND"},
        kNoTempFiles, {"sat4j found no solution within the time limit. Exiting."}},
-      {"sat4j giving up on an unsatisfiable request", std::string(kGivingUpJava) + "\"$Z2\" -m sat4j doc.cudf",
+      {"sat4j giving up on an unsatisfiable request", kGivingUpJava + "\"$Z2\" -m sat4j doc.cudf",
        kUnsatisfiable, 0, kUnsatisfiableLines, {}, {"s OPTIMUM NOT FOUND"},
        kNoTempFiles},
       {"sat4j giving up in a time limit on an unsatisfiable request",
-       std::string(kGivingUpJava) + "\"$Z2\" -m sat4j --timeout-exact 60 doc.cudf", kUnsatisfiable, 0,
+       kGivingUpJava + "\"$Z2\" -m sat4j --timeout-exact 60 doc.cudf", kUnsatisfiable, 0,
        kUnsatisfiableLines, {}, {"s OPTIMUM NOT FOUND"}, kNoTempFiles},
       {"sat4j without java on an unsatisfiable request", "PATH=/nonexistent \"$Z2\" -m sat4j doc.cudf",
        kUnsatisfiable, 0, kUnsatisfiableLines, {}, {}, kNoTempFiles, {"Cannot run java for sat4j*"}},
       // Giving up on a request that has a solution is still a failure, not an answer.
-      {"sat4j giving up on a satisfiable request", std::string(kGivingUpJava) + "\"$Z2\" -m sat4j doc.cudf",
+      {"sat4j giving up on a satisfiable request", kGivingUpJava + "\"$Z2\" -m sat4j doc.cudf",
        {{"doc.cudf", "package: b\nversion: 1\ninstalled: true\n\n" + kTiny}}, 1, {},
        {"sat4j gave up without an answer. Exiting."}, {"FAIL", "no solution (UNSAT)", "s UNSATISFIABLE"},
        kNoTempFiles},
       {"sat4j giving up in a time limit on a satisfiable request",
-       std::string(kGivingUpJava) + "\"$Z2\" -m sat4j --timeout-exact 60 doc.cudf",
+       kGivingUpJava + "\"$Z2\" -m sat4j --timeout-exact 60 doc.cudf",
        {{"doc.cudf", "package: b\nversion: 1\ninstalled: true\n\n" + kTiny}}, 1, {"s OPTIMUM NOT FOUND"},
        {"sat4j found no solution within the time limit. Exiting."}, {"FAIL", "no solution (UNSAT)", "s UNSATISFIABLE"},
        kNoTempFiles},
