@@ -6,10 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "engines/wms_binc.hh"
-#include "engines/wms_msu1.hh"
-#include "engines/wms_msu3.hh"
-#include "engines/wms_pm2.hh"
+#include "engines/modes.hh"
 #include "util/run_control.hh"
 
 BMOSolv::BMOSolv(IDManager& ids, MSClauses& hard, std::vector<MSClauses>& soft,
@@ -56,32 +53,11 @@ void BMOExt::init_oracle(MSClauses& soft, MSWeights& weights) {
   // -1.0 means "no limit" to the algorithms: a budget overrun by exactly one second must
   // not read as one.
   if (options.timeout_exact != 0 && limit == -1.0) limit = std::nextafter(-1.0, -2.0);
-  bool calc = options.calc_lb;
-  bool det = options.deterministic;
-  bool polar = options.rel_polar;
-  bool verb = options.verbosity != 0;
-  switch (options.mode) {
-    case EngineMode::binc:
-    case EngineMode::bincb:
-      oracle = new WBinC(*hard_clauses, soft, weights, id_manager, limit, calc,
-                         options.mode == EngineMode::bincb, det, polar, verb);
-      break;
-    case EngineMode::msu1:
-      oracle = new WMSU1(*hard_clauses, soft, weights, id_manager, limit, calc, det, polar, verb);
-      break;
-    case EngineMode::msu3:
-      oracle = new WMSU3(*hard_clauses, soft, weights, id_manager, limit, calc, det, polar, verb);
-      break;
-    case EngineMode::pm2:
-    case EngineMode::pm2l:
-      oracle = new WPM2(*hard_clauses, soft, weights, id_manager, limit, calc, det, polar, verb,
-                        options.mode == EngineMode::pm2l);
-      break;
-    case EngineMode::rodozo:
-    case EngineMode::sat4j:
-      refuse(std::string("Mode '") + engine_mode_name(options.mode) +
-             "' has no core-guided algorithm.");
-  }
+  const ModeRow& row = mode_row(options.mode);
+  if (row.make_algorithm == nullptr)
+    refuse(std::string("Mode '") + row.name + "' has no core-guided algorithm.");
+  oracle = row.make_algorithm({*hard_clauses, soft, weights, id_manager, limit, options.calc_lb,
+                               options.deterministic, options.rel_polar, options.verbosity != 0});
 }
 
 bool BMOExt::solve() {
@@ -121,10 +97,10 @@ void BMOExt::solve_exact() {
     current_level = 0;
     return;
   }
-  // PM2 refuses a weighted level: asked of every level it would solve before the first
-  // one prints its optimum.
-  if (options.mode == EngineMode::pm2 || options.mode == EngineMode::pm2l)
-    for (uint64_t k = 0; k < n - a; ++k) WPM2::refuse_weighted((*level_weights)[k]);
+  // A mode that takes no weighted level refuses one before the first level prints its
+  // optimum: asked of every level it would solve.
+  if (auto refuse_weighted = mode_row(options.mode).refuse_weighted)
+    for (uint64_t k = 0; k < n - a; ++k) refuse_weighted((*level_weights)[k]);
   status.store(solve_levels(0, n - a));
 }
 

@@ -16,6 +16,21 @@
 #include "engines/lex_driver.hh"
 #include "wrapper/id_manager.hh"
 
+// What a core-guided algorithm object is built over (the rows of engines/modes.cc): the
+// driver's hard clauses, the level's soft clauses and weights, the driver's id allocator,
+// the CPU seconds left to the exact phase (-1.0: no limit) and the flags of the options.
+struct AlgorithmSetup {
+  MSClauses& hard;
+  MSClauses& soft;
+  MSWeights& weights;
+  IDManager& ids;
+  double time_limit;
+  bool calc_lb;
+  bool deterministic;
+  bool rel_polar;
+  bool verbose;
+};
+
 // Owned by the wrapper, which destroys them only where no signal can read them (see
 // BMOWrapper).
 class BMOSolv : public LexDriver {
