@@ -68,13 +68,9 @@ bool BMOExt::solve() {
   if (status.load() != MS_TRUE) return false;
   if (oracle == nullptr) {
     // Every level was left to an approximation that did not run: the model comes from
-    // one SAT call over the hard clauses.
-    MSClauses no_soft;
-    MSWeights no_weights;
-    init_oracle(no_soft, no_weights);
-    oracle->verbose = false;
-    status.store(oracle->solve());
-    if (status.load() != MS_TRUE) return false;
+    // the hard clauses alone.
+    status.store(solve_without_levels());
+    return status.load() == MS_TRUE;
   }
   extract_model();
   return true;
@@ -85,10 +81,7 @@ void BMOExt::solve_exact() {
   // A negative count is taken as unsigned: larger than any number of levels.
   uint64_t a = static_cast<uint64_t>(static_cast<uint32_t>(options.approx_levels));
   if (n == 0) {
-    MSClauses no_soft;
-    MSWeights no_weights;
-    init_oracle(no_soft, no_weights);
-    status.store(oracle->solve());
+    status.store(solve_without_levels());
     current_level = 0;
     return;
   }
@@ -106,6 +99,14 @@ void BMOExt::solve_exact() {
 
 LevelAlgorithm& BMOExt::start_level(uint64_t level) {
   init_oracle((*level_soft_clauses)[level], (*level_weights)[level]);
+  return *oracle;
+}
+
+LevelAlgorithm& BMOExt::start_without_levels() {
+  init_oracle(no_soft, no_weights);
+  // Progress lines only for a problem without criteria: a call standing in for levels
+  // left to a phase that did not run is quiet.
+  if (!level_soft_clauses->empty()) oracle->verbose = false;
   return *oracle;
 }
 
@@ -147,18 +148,29 @@ void BMOExt::copy_hard() {
   oracle_fixed = true;
 }
 
-void BMOExt::extract_model() {
-  oracle->level_model(orig_top_id, model_bits);
-  publish_model();
-}
+void BMOExt::extract_model() { publish(*oracle); }
 
-bool BMOExt::clause_satisfied(const MSClause& clause, const std::vector<bool>& bits) {
+bool BMOSolv::clause_satisfied(const MSClause& clause, const std::vector<bool>& bits) {
   for (int i = 0; i < clause.size(); ++i) {
     uint64_t v = static_cast<uint64_t>(Minisat::var(clause[i]));
     bool value = v < bits.size() && bits[v];
     if (value != Minisat::sign(clause[i])) return true;
   }
   return false;
+}
+
+LINT BMOSolv::cost_under(unsigned long level, const std::vector<bool>& bits) const {
+  const MSClauses& soft = (*level_soft_clauses)[level];
+  const MSWeights& weights = (*level_weights)[level];
+  LINT cost = 0;
+  for (std::size_t i = 0; i < soft.size(); ++i)
+    if (!clause_satisfied(*soft[i], bits) && __builtin_add_overflow(cost, weights[i], &cost))
+      cost = std::numeric_limits<LINT>::max();
+  return cost;
+}
+
+void BMOSolv::show_approx_solution(unsigned long level, const std::vector<bool>& bits) const {
+  write_status(Status::approx_calculated, cost_under(level, bits));
 }
 
 uint64_t BMOExt::construct_clause_set(BasicClauseSet& set, unsigned long level) {

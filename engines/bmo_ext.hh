@@ -44,6 +44,14 @@ public:
   virtual void dump_clause(std::ostream& out, MSClause* clause, long top, long weight) = 0;
   virtual void dump_formula(unsigned long level, char* path) = 0;
 
+  // Whether some literal of the clause is true under the bits (bit v: variable v).
+  static bool clause_satisfied(const MSClause& clause, const std::vector<bool>& bits);
+  // The weight of the level's soft clauses false under the bits, saturating at the
+  // largest LINT.
+  LINT cost_under(unsigned long level, const std::vector<bool>& bits) const;
+  // "s APPROX CALCULATED" with the level's cost under the bits.
+  void show_approx_solution(unsigned long level, const std::vector<bool>& bits) const;
+
   IDManager id_manager;
   uint64_t orig_top_id;  // the encoded problem's variables are 1 .. orig_top_id
   MSClauses* hard_clauses;
@@ -87,13 +95,11 @@ public:
   // clauses restored) when the time limit stopped the SAT call.
   bool calc_approx_model(const std::vector<uint64_t>& mcs, unsigned long level);
   void copy_soft(const std::vector<bool>& in_mcs, MSClauses& soft);
-  void show_approx_solution(unsigned long level);
   // One SAT call over the hard clauses, under the exact time limit or without a limit.
   void final_sat_call(bool with_limit);
   void solve_approx() {}
   void extract_model();
 
-  static bool clause_satisfied(const MSClause& clause, const std::vector<bool>& bits);
   uint64_t construct_clause_set(BasicClauseSet& set, unsigned long level);
 
   WMSAlgo* oracle = nullptr;  // owned
@@ -106,8 +112,11 @@ public:
 protected:
   LevelAlgorithm& start_level(uint64_t level) override;
   void fix_level(uint64_t level, LevelAlgorithm& solved) override;
+  LevelAlgorithm& start_without_levels() override;
 
 private:
+  MSClauses no_soft;  // the soft clauses and weights of a call without levels
+  MSWeights no_weights;
   std::size_t oracle_given_hard = 0;  // the hard clauses the current object was given
   bool oracle_fixed = false;          // its own clauses are in the driver's list
 };

@@ -44,7 +44,7 @@ struct ModeRow {
   ModeDriver driver;
   unsigned reads;  // ModeReads bits
   // Null when the mode takes weighted levels; else ends the run, with the algorithm's own
-  // message, on a level of these weights with two different weights.
+  // message, when these weights of a level are not all 1.
   void (*refuse_weighted)(const std::vector<LINT>& weights);
   // The level's algorithm object (core-guided modes only; null for the others).
   WMSAlgo* (*make_algorithm)(const AlgorithmSetup& setup);
