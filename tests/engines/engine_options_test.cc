@@ -63,29 +63,33 @@ LINT level_optimum_of_row(const ModeRow& row, const MSWeights& given) {
   return cost;
 }
 
-TEST(ModeTable, CoreGuidedRowsBuildAnAlgorithmThatReachesTheLevelOptimum) {
-  for (const char* name : {"binc", "bincb", "rodozo", "msu1", "msu3", "pm2", "pm2l", "sat4j"}) {
-    SCOPED_TRACE(name);
+// Each row's driver; a core-guided row's algorithm reaches the level's optimum, on a
+// weighted level too unless the row refuses one, as PM2 does with its own message.
+TEST(ModeTable, RowsBuildTheirDriversAlgorithmsAndRefusals) {
+  const struct {
+    const char* name;
+    ModeDriver driver;
+    bool refuses_weighted;
+  } rows[] = {
+      {"binc", ModeDriver::core_guided, false}, {"bincb", ModeDriver::core_guided, false},
+      {"rodozo", ModeDriver::rodozo, false},    {"msu1", ModeDriver::core_guided, false},
+      {"msu3", ModeDriver::core_guided, false}, {"pm2", ModeDriver::core_guided, true},
+      {"pm2l", ModeDriver::core_guided, true},  {"sat4j", ModeDriver::sat4j, false},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
     EngineMode mode = EngineMode::msu1;
-    ASSERT_TRUE(parse_engine_mode(name, mode));
+    ASSERT_TRUE(parse_engine_mode(r.name, mode));
     const ModeRow& row = mode_row(mode);
     EXPECT_EQ(row.mode, mode);
-    EXPECT_EQ(row.make_algorithm != nullptr, row.driver == ModeDriver::core_guided);
-    if (row.make_algorithm == nullptr) continue;
-    EXPECT_EQ(level_optimum_of_row(row, {1, 1, 1}), 1);
-    if (row.refuse_weighted == nullptr) EXPECT_EQ(level_optimum_of_row(row, {1, 3, 1}), 2);
-  }
-}
-
-TEST(ModeTable, OnlyPm2RowsRefuseAWeightedLevel) {
-  for (const char* name : {"binc", "bincb", "rodozo", "msu1", "msu3", "pm2", "pm2l", "sat4j"}) {
-    SCOPED_TRACE(name);
-    EngineMode mode = EngineMode::msu1;
-    ASSERT_TRUE(parse_engine_mode(name, mode));
-    const ModeRow& row = mode_row(mode);
-    const bool pm2 = std::string(name) == "pm2" || std::string(name) == "pm2l";
-    ASSERT_EQ(row.refuse_weighted != nullptr, pm2);
-    if (!pm2) continue;
+    EXPECT_EQ(row.driver, r.driver);
+    ASSERT_EQ(row.make_algorithm != nullptr, r.driver == ModeDriver::core_guided);
+    ASSERT_EQ(row.refuse_weighted != nullptr, r.refuses_weighted);
+    if (row.make_algorithm != nullptr) EXPECT_EQ(level_optimum_of_row(row, {1, 1, 1}), 1);
+    if (!r.refuses_weighted) {
+      if (row.make_algorithm != nullptr) EXPECT_EQ(level_optimum_of_row(row, {1, 3, 1}), 2);
+      continue;
+    }
     row.refuse_weighted({1, 1, 1});  // unweighted: taken
     for (const MSWeights& weighted : {MSWeights{1, 3}, MSWeights{2, 2}})
       EXPECT_EXIT(row.refuse_weighted(weighted), testing::ExitedWithCode(1),
