@@ -154,14 +154,10 @@ bool BMOExt::calc_approx_model(const std::vector<uint64_t>& mcs, unsigned long l
     hard_clauses->resize(hard_count);
     return false;
   }
-  const Minisat::vec<Minisat::lbool>& values = oracle->sat_oracle->model;
-  approx_model_bits.assign(orig_top_id + 1, false);
-  for (uint64_t v = 1; v <= orig_top_id && v < static_cast<uint64_t>(values.size()); ++v)
-    approx_model_bits[v] = Minisat::toInt(values[static_cast<int>(v)]) == MS_TRUE;
   // It satisfies the hard clauses, which hold the exact levels' optima: the best answer so
   // far for the signal path.
-  model_bits = approx_model_bits;
-  publish_model();
+  publish(*oracle);
+  approx_model_bits = model_bits;
   return true;
 }
 
@@ -193,15 +189,6 @@ int64_t BMOExt::run_pellix_ext(const std::string& out_path, const std::string& i
   else if (WEXITSTATUS(status) != 0)
     std::cerr << "pellix2 failed with exit code " << WEXITSTATUS(status) << std::endl;
   return get_pellix_result(out_path, mcs, level);
-}
-
-void BMOExt::show_approx_solution(unsigned long level) {
-  const MSClauses& soft = (*level_soft_clauses)[level];
-  const MSWeights& weights = (*level_weights)[level];
-  LINT cost = 0;
-  for (std::size_t i = 0; i < soft.size(); ++i)
-    if (!clause_satisfied(*soft[i], approx_model_bits)) cost = saturating_add(cost, weights[i]);
-  write_output("s APPROX CALCULATED\no " + std::to_string(cost) + "\n");
 }
 
 void BMOExt::final_sat_call(bool with_limit) {
@@ -240,14 +227,14 @@ void BMOExt::solve_approx_ext() {
     if (cost == INT64_MAX) {
       out.remove();
       in.remove();
-      write_output("s APPROX NOT FOUND\n");
+      write_status(Status::approx_not_found);
       // The levels solved exactly still hold: their model comes from the hard clauses as
       // they stand, with no time limit, rather than no answer at all.
       final_sat_call(false);
       return;
     }
-    write_output("s APPROX FOUND\no " + std::to_string(cost) + "\n");
-    for (uint64_t l = current_level + 1; l < n; ++l) show_approx_solution(l);
+    write_status(Status::approx_found, cost);
+    for (uint64_t l = current_level + 1; l < n; ++l) show_approx_solution(l, approx_model_bits);
   }
   out.remove();
   in.remove();

@@ -6,10 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "engines/wms_binc.hh"
-#include "engines/wms_msu1.hh"
-#include "engines/wms_msu3.hh"
-#include "engines/wms_pm2.hh"
+#include "engines/modes.hh"
 #include "util/run_control.hh"
 
 BMOSolv::BMOSolv(IDManager& ids, MSClauses& hard, std::vector<MSClauses>& soft,
@@ -56,32 +53,11 @@ void BMOExt::init_oracle(MSClauses& soft, MSWeights& weights) {
   // -1.0 means "no limit" to the algorithms: a budget overrun by exactly one second must
   // not read as one.
   if (options.timeout_exact != 0 && limit == -1.0) limit = std::nextafter(-1.0, -2.0);
-  bool calc = options.calc_lb;
-  bool det = options.deterministic;
-  bool polar = options.rel_polar;
-  bool verb = options.verbosity != 0;
-  switch (options.mode) {
-    case EngineMode::binc:
-    case EngineMode::bincb:
-      oracle = new WBinC(*hard_clauses, soft, weights, id_manager, limit, calc,
-                         options.mode == EngineMode::bincb, det, polar, verb);
-      break;
-    case EngineMode::msu1:
-      oracle = new WMSU1(*hard_clauses, soft, weights, id_manager, limit, calc, det, polar, verb);
-      break;
-    case EngineMode::msu3:
-      oracle = new WMSU3(*hard_clauses, soft, weights, id_manager, limit, calc, det, polar, verb);
-      break;
-    case EngineMode::pm2:
-    case EngineMode::pm2l:
-      oracle = new WPM2(*hard_clauses, soft, weights, id_manager, limit, calc, det, polar, verb,
-                        options.mode == EngineMode::pm2l);
-      break;
-    case EngineMode::rodozo:
-    case EngineMode::sat4j:
-      refuse(std::string("Mode '") + engine_mode_name(options.mode) +
-             "' has no core-guided algorithm.");
-  }
+  const ModeRow& row = mode_row(options.mode);
+  if (row.make_algorithm == nullptr)
+    refuse(std::string("Mode '") + row.name + "' has no core-guided algorithm.");
+  oracle = row.make_algorithm({*hard_clauses, soft, weights, id_manager, limit, options.calc_lb,
+                               options.deterministic, options.rel_polar, options.verbosity != 0});
 }
 
 bool BMOExt::solve() {
@@ -92,13 +68,9 @@ bool BMOExt::solve() {
   if (status.load() != MS_TRUE) return false;
   if (oracle == nullptr) {
     // Every level was left to an approximation that did not run: the model comes from
-    // one SAT call over the hard clauses.
-    MSClauses no_soft;
-    MSWeights no_weights;
-    init_oracle(no_soft, no_weights);
-    oracle->verbose = false;
-    status.store(oracle->solve());
-    if (status.load() != MS_TRUE) return false;
+    // the hard clauses alone.
+    status.store(solve_without_levels());
+    return status.load() == MS_TRUE;
   }
   extract_model();
   return true;
@@ -109,10 +81,7 @@ void BMOExt::solve_exact() {
   // A negative count is taken as unsigned: larger than any number of levels.
   uint64_t a = static_cast<uint64_t>(static_cast<uint32_t>(options.approx_levels));
   if (n == 0) {
-    MSClauses no_soft;
-    MSWeights no_weights;
-    init_oracle(no_soft, no_weights);
-    status.store(oracle->solve());
+    status.store(solve_without_levels());
     current_level = 0;
     return;
   }
@@ -121,15 +90,23 @@ void BMOExt::solve_exact() {
     current_level = 0;
     return;
   }
-  // PM2 refuses a weighted level: asked of every level it would solve before the first
-  // one prints its optimum.
-  if (options.mode == EngineMode::pm2 || options.mode == EngineMode::pm2l)
-    for (uint64_t k = 0; k < n - a; ++k) WPM2::refuse_weighted((*level_weights)[k]);
+  // A mode that takes no weighted level refuses one before the first level prints its
+  // optimum: asked of every level it would solve.
+  if (auto refuse_weighted = mode_row(options.mode).refuse_weighted)
+    for (uint64_t k = 0; k < n - a; ++k) refuse_weighted((*level_weights)[k]);
   status.store(solve_levels(0, n - a));
 }
 
 LevelAlgorithm& BMOExt::start_level(uint64_t level) {
   init_oracle((*level_soft_clauses)[level], (*level_weights)[level]);
+  return *oracle;
+}
+
+LevelAlgorithm& BMOExt::start_without_levels() {
+  init_oracle(no_soft, no_weights);
+  // Progress lines only for a problem without criteria: a call standing in for levels
+  // left to a phase that did not run is quiet.
+  if (!level_soft_clauses->empty()) oracle->verbose = false;
   return *oracle;
 }
 
@@ -171,18 +148,29 @@ void BMOExt::copy_hard() {
   oracle_fixed = true;
 }
 
-void BMOExt::extract_model() {
-  oracle->level_model(orig_top_id, model_bits);
-  publish_model();
-}
+void BMOExt::extract_model() { publish(*oracle); }
 
-bool BMOExt::clause_satisfied(const MSClause& clause, const std::vector<bool>& bits) {
+bool BMOSolv::clause_satisfied(const MSClause& clause, const std::vector<bool>& bits) {
   for (int i = 0; i < clause.size(); ++i) {
     uint64_t v = static_cast<uint64_t>(Minisat::var(clause[i]));
     bool value = v < bits.size() && bits[v];
     if (value != Minisat::sign(clause[i])) return true;
   }
   return false;
+}
+
+LINT BMOSolv::cost_under(unsigned long level, const std::vector<bool>& bits) const {
+  const MSClauses& soft = (*level_soft_clauses)[level];
+  const MSWeights& weights = (*level_weights)[level];
+  LINT cost = 0;
+  for (std::size_t i = 0; i < soft.size(); ++i)
+    if (!clause_satisfied(*soft[i], bits) && __builtin_add_overflow(cost, weights[i], &cost))
+      cost = std::numeric_limits<LINT>::max();
+  return cost;
+}
+
+void BMOSolv::show_approx_solution(unsigned long level, const std::vector<bool>& bits) const {
+  write_status(Status::approx_calculated, cost_under(level, bits));
 }
 
 uint64_t BMOExt::construct_clause_set(BasicClauseSet& set, unsigned long level) {

@@ -16,6 +16,21 @@
 #include "engines/lex_driver.hh"
 #include "wrapper/id_manager.hh"
 
+// What a core-guided algorithm object is built over (the rows of engines/modes.cc): the
+// driver's hard clauses, the level's soft clauses and weights, the driver's id allocator,
+// the CPU seconds left to the exact phase (-1.0: no limit) and the flags of the options.
+struct AlgorithmSetup {
+  MSClauses& hard;
+  MSClauses& soft;
+  MSWeights& weights;
+  IDManager& ids;
+  double time_limit;
+  bool calc_lb;
+  bool deterministic;
+  bool rel_polar;
+  bool verbose;
+};
+
 // Owned by the wrapper, which destroys them only where no signal can read them (see
 // BMOWrapper).
 class BMOSolv : public LexDriver {
@@ -28,6 +43,14 @@ public:
   virtual void copy_hard() = 0;
   virtual void dump_clause(std::ostream& out, MSClause* clause, long top, long weight) = 0;
   virtual void dump_formula(unsigned long level, char* path) = 0;
+
+  // Whether some literal of the clause is true under the bits (bit v: variable v).
+  static bool clause_satisfied(const MSClause& clause, const std::vector<bool>& bits);
+  // The weight of the level's soft clauses false under the bits, saturating at the
+  // largest LINT.
+  LINT cost_under(unsigned long level, const std::vector<bool>& bits) const;
+  // "s APPROX CALCULATED" with the level's cost under the bits.
+  void show_approx_solution(unsigned long level, const std::vector<bool>& bits) const;
 
   IDManager id_manager;
   uint64_t orig_top_id;  // the encoded problem's variables are 1 .. orig_top_id
@@ -72,13 +95,11 @@ public:
   // clauses restored) when the time limit stopped the SAT call.
   bool calc_approx_model(const std::vector<uint64_t>& mcs, unsigned long level);
   void copy_soft(const std::vector<bool>& in_mcs, MSClauses& soft);
-  void show_approx_solution(unsigned long level);
   // One SAT call over the hard clauses, under the exact time limit or without a limit.
   void final_sat_call(bool with_limit);
   void solve_approx() {}
   void extract_model();
 
-  static bool clause_satisfied(const MSClause& clause, const std::vector<bool>& bits);
   uint64_t construct_clause_set(BasicClauseSet& set, unsigned long level);
 
   WMSAlgo* oracle = nullptr;  // owned
@@ -91,8 +112,11 @@ public:
 protected:
   LevelAlgorithm& start_level(uint64_t level) override;
   void fix_level(uint64_t level, LevelAlgorithm& solved) override;
+  LevelAlgorithm& start_without_levels() override;
 
 private:
+  MSClauses no_soft;  // the soft clauses and weights of a call without levels
+  MSWeights no_weights;
   std::size_t oracle_given_hard = 0;  // the hard clauses the current object was given
   bool oracle_fixed = false;          // its own clauses are in the driver's list
 };

@@ -47,19 +47,6 @@ BMOSat4j::BMOSat4j(IDManager& ids, MSClauses& hard, std::vector<MSClauses>& soft
       level_results(soft.size(), 0),
       orig_hard_count(hard.size()) {}
 
-bool BMOSat4j::clause_satisfied(const MSClause& clause, const std::vector<bool>& bits) {
-  return BMOExt::clause_satisfied(clause, bits);
-}
-
-int64_t BMOSat4j::level_cost(unsigned long level) const {
-  const std::vector<MSClause*>& soft = (*level_soft_clauses)[level];
-  const MSWeights& weights = (*level_weights)[level];
-  int64_t cost = 0;
-  for (size_t i = 0; i < soft.size(); ++i)
-    if (!clause_satisfied(*soft[i], model_bits)) cost += weights[i];
-  return cost;
-}
-
 void BMOSat4j::dump_clause(std::ostream& out, MSClause* clause) {
   out << "cl: ";
   for (int i = 0; i < clause->size(); ++i)
@@ -166,17 +153,12 @@ bool BMOSat4j::parse_sat4j_model(const std::string& line, std::vector<uint32_t>&
 int64_t BMOSat4j::calc_sat4j_optimum(unsigned long level, const std::vector<uint32_t>& codes) {
   model_bits.resize(static_cast<size_t>(orig_top_id) + 1, false);
   for (uint32_t code : codes) model_bits[code >> 1] = (code & 1) == 0;
-  // The signal path reads only published copies, never model_bits itself.
-  publish_model();
-  return level < level_soft_clauses->size() ? level_cost(level) : 0;
-}
-
-void BMOSat4j::show_approx_solution(unsigned long level) {
-  write_output("s APPROX CALCULATED\no " + std::to_string(level_cost(level)) + "\n");
+  // Published by the level loop once the level is solved.
+  return level < level_soft_clauses->size() ? cost_under(level, model_bits) : 0;
 }
 
 void BMOSat4j::approximate_from(unsigned long level) {
-  for (unsigned long l = level; l < level_soft_clauses->size(); ++l) show_approx_solution(l);
+  for (unsigned long l = level; l < level_soft_clauses->size(); ++l) show_approx_solution(l, model_bits);
 }
 
 int64_t BMOSat4j::get_sat4j_result(const std::string& out_path, unsigned long level) {
@@ -274,6 +256,13 @@ int64_t BMOSat4j::no_answer(const std::string& failure) {
 // process, where sat4j would start a JVM for it; the next level's file is the same either
 // way. With a time limit every level goes to sat4j within the budget.
 int64_t BMOSat4j::solve_level(unsigned long level, bool& proved) {
+  if (level >= level_soft_clauses->size()) {
+    // No criteria: one run over the hard clauses gives the model; no answer ends the run.
+    const int64_t r = run_sat4j(out_file_->path(), in_file_->path(), level);
+    if (r == kNoAnswer) sat4j_failure("sat4j found no solution within the time limit.");
+    proved = last_answer_proved;
+    return r;
+  }
   bool only_hard = options.timeout_exact == 0;
   for (unsigned long j = 0; j <= level && j < level_soft_clauses->size() && only_hard; ++j)
     only_hard = (*level_soft_clauses)[j].empty();
@@ -298,14 +287,13 @@ int64_t BMOSat4j::solve_hard_clauses(bool keep_model) {
   model_bits.assign(static_cast<size_t>(orig_top_id) + 1, false);
   for (Minisat::Var v = 1; v < solver.nVars() && static_cast<uint64_t>(v) <= orig_top_id; ++v)
     model_bits[v] = Minisat::toInt(solver.modelValue(v)) == MS_TRUE;
-  // The signal path reads only published copies, never model_bits itself.
-  publish_model();
+  // Published by the level loop once the level is solved.
   return 0;
 }
 
 uint8_t Sat4jLevel::solve() {
   result = driver->solve_level(level, proved);
-  driver->level_results[level] = result;
+  if (level < driver->level_results.size()) driver->level_results[level] = result;
   if (result == BMOSat4j::kUnsat) return MS_FALSE;
   if (result == BMOSat4j::kNoAnswer) return MS_UNDEF;
   return MS_TRUE;
@@ -321,9 +309,39 @@ LevelAlgorithm& BMOSat4j::start_level(uint64_t level) {
   return *level_run;
 }
 
+LevelAlgorithm& BMOSat4j::start_without_levels() {
+  level_run.reset(new Sat4jLevel(*this, level_soft_clauses->size()));
+  return *level_run;
+}
+
 void BMOSat4j::fix_level(uint64_t, LevelAlgorithm&) {
   // The level's result is in level_results: the next files fix it by an equality.
   status.store(MS_TRUE);
+}
+
+// What the levels that were not solved get: nothing to solve yet is unsatisfiable or no
+// answer at all; after a solved level, their cost under its model.
+void BMOSat4j::report_levels(uint8_t stopped) {
+  const unsigned long k = current_level;
+  if (stopped == MS_FALSE) {
+    if (status.load() != MS_TRUE) {
+      write_status(Status::unsatisfiable);
+      status.store(MS_FALSE);
+    } else {
+      approximate_from(k + 1);
+    }
+  } else if (stopped == MS_UNDEF) {
+    if (status.load() != MS_TRUE) {
+      // The hard clauses hold (no_answer decided them): only the time limit kept sat4j
+      // from a model.
+      write_status(Status::optimum_not_found);
+      sat4j_failure("sat4j found no solution within the time limit.");
+    }
+    approximate_from(k);
+  } else if (status.load() == MS_TRUE) {
+    // The levels that the time limit left: their cost under the last model.
+    approximate_from(k);
+  }
 }
 
 bool BMOSat4j::solve() {
@@ -337,32 +355,10 @@ bool BMOSat4j::solve() {
     sat4j_failure(std::string("Cannot create the sat4j files in the working directory: ") + std::strerror(errno) +
                   ".");
   if (n == 0) {
-    // No criteria: one run over the hard clauses gives the model, with no status line,
-    // as the core-guided modes do.
-    int64_t r = run_sat4j(out.path(), in.path(), 0);
-    if (r == kNoAnswer) sat4j_failure("sat4j found no solution within the time limit.");
-    status.store(r == kUnsat ? MS_FALSE : MS_TRUE);
-  }
-  const uint8_t stopped = solve_levels(0, n);
-  const unsigned long k = current_level;
-  if (stopped == MS_FALSE) {
-    if (status.load() != MS_TRUE) {
-      write_output("s UNSATISFIABLE\n");
-      status.store(MS_FALSE);
-    } else {
-      approximate_from(k + 1);
-    }
-  } else if (stopped == MS_UNDEF) {
-    if (status.load() != MS_TRUE) {
-      // The hard clauses hold (no_answer decided them): only the time limit kept sat4j
-      // from a model.
-      write_output("s OPTIMUM NOT FOUND\n");
-      sat4j_failure("sat4j found no solution within the time limit.");
-    }
-    approximate_from(k);
-  } else if (status.load() == MS_TRUE) {
-    // The levels that the time limit left: their cost under the last model.
-    approximate_from(k);
+    // No criteria: no status line, as in the core-guided modes.
+    status.store(solve_without_levels());
+  } else {
+    report_levels(solve_levels(0, n));
   }
   out.remove();
   in.remove();

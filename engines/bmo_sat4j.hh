@@ -60,8 +60,6 @@ public:
   // problem's own variables; false on a malformed line or a variable above top_id.
   bool parse_sat4j_model(const std::string& line, std::vector<uint32_t>& codes);
   int64_t calc_sat4j_optimum(unsigned long level, const std::vector<uint32_t>& codes);
-  void show_approx_solution(unsigned long level);
-  static bool clause_satisfied(const MSClause& clause, const std::vector<bool>& bits);
 
   static constexpr int64_t kUnsat = INT64_MIN;
   static constexpr int64_t kNoAnswer = INT64_MAX;
@@ -81,6 +79,7 @@ public:
 protected:
   LevelAlgorithm& start_level(uint64_t level) override;
   void fix_level(uint64_t level, LevelAlgorithm& solved) override;
+  LevelAlgorithm& start_without_levels() override;
   bool level_time_left() override { return !out_of_time; }
 
 private:
@@ -88,7 +87,8 @@ private:
   ToolTempFile* out_file_ = nullptr;  // sat4j's answer file while solve runs
   ToolTempFile* in_file_ = nullptr;   // the level's OPB file while solve runs
   std::unique_ptr<Sat4jLevel> level_run;
-  // The level's result; proved tells whether it is proven optimal.
+  // The level's result; proved tells whether it is proven optimal. A level past the last
+  // is the problem without levels.
   int64_t solve_level(unsigned long level, bool& proved);
   // The hard clauses alone, solved by MiniSat: kUnsat, or 0, with their model stored and
   // published when keep_model is set.
@@ -97,6 +97,7 @@ private:
   // the hard clauses are unsatisfiable; else the run ends with the message failure, or
   // kNoAnswer returns to the level loop when failure is empty.
   int64_t no_answer(const std::string& failure);
-  int64_t level_cost(unsigned long level) const;
   void approximate_from(unsigned long level);
+  // The status lines after the level loop stopped with status stopped.
+  void report_levels(uint8_t stopped);
 };

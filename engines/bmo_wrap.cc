@@ -78,7 +78,7 @@ void BMOWrapper::prepare_hard_clauses() {
 
 bool BMOWrapper::solve() {
   prepare_hard_clauses();
-  if (options.mode == EngineMode::sat4j)
+  if (mode_row(options.mode).driver == ModeDriver::sat4j)
     driver_owner.reset(new BMOSat4j(*id_manager, hard_clauses, level_soft_clauses, level_weights, options));
   else
     driver_owner.reset(new BMOExt(*id_manager, hard_clauses, level_soft_clauses, level_weights, options));

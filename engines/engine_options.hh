@@ -1,20 +1,15 @@
-// What the engines are told by the command line: the mode, parsed once, and the settings
-// of the exact and approximation phases. The program fills it from its own options; the
-// engines never see the command line.
+// What the engines are told by the command line: the mode, parsed once (engines/modes.hh),
+// and the settings of the exact and approximation phases. The program fills it from its
+// own options; the engines never see the command line.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-enum class EngineMode { msu1, msu3, pm2, pm2l, binc, bincb, rodozo, sat4j };
-
-// The mode a --mode value names; false for any other text.
-bool parse_engine_mode(const std::string& name, EngineMode& mode);
-// The mode's name as --mode takes it.
-const char* engine_mode_name(EngineMode mode);
+#include "engines/modes.hh"
 
 struct EngineOptions {
-  EngineMode mode = EngineMode::msu1;
+  EngineMode mode = kDefaultMode;
   // The last approx_levels levels are left to the approximation phase; a negative count
   // means every level.
   int32_t approx_levels = 0;

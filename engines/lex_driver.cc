@@ -3,11 +3,47 @@
 
 #include <cassert>
 #include <iostream>
+#include <string>
 
 void LexDriver::publish_model() {
   // Built whole before it becomes visible: the signal thread never sees a partial model.
   published_store.emplace_back(new std::vector<bool>(model_bits));
   published_bits.store(published_store.back().get());
+}
+
+void LexDriver::publish(const LevelAlgorithm& algorithm) {
+  algorithm.level_model(model_vars, model_bits);
+  publish_model();
+}
+
+namespace {
+
+const char* status_text(LexDriver::Status status) {
+  switch (status) {
+    case LexDriver::Status::optimum_found: return "s OPTIMUM FOUND\n";
+    case LexDriver::Status::approx_calculated: return "s APPROX CALCULATED\n";
+    case LexDriver::Status::approx_found: return "s APPROX FOUND\n";
+    case LexDriver::Status::approx_not_found: return "s APPROX NOT FOUND\n";
+    case LexDriver::Status::optimum_not_found: return "s OPTIMUM NOT FOUND\n";
+    case LexDriver::Status::unsatisfiable: return "s UNSATISFIABLE\n";
+  }
+  assert(false && "every status has its line");
+  return "";
+}
+
+}  // namespace
+
+void LexDriver::write_status(Status status) { write_output(status_text(status)); }
+
+void LexDriver::write_status(Status status, LINT cost) {
+  write_output(std::string(status_text(status)) + "o " + std::to_string(cost) + "\n");
+}
+
+uint8_t LexDriver::solve_without_levels() {
+  LevelAlgorithm& algorithm = start_without_levels();
+  const uint8_t status = algorithm.solve();
+  if (status == MS_TRUE) publish(algorithm);
+  return status;
 }
 
 uint8_t LexDriver::solve_levels(uint64_t first, uint64_t last) {
@@ -20,12 +56,10 @@ uint8_t LexDriver::solve_levels(uint64_t first, uint64_t last) {
     if (status != MS_TRUE) return status;
     // Published at once: a signal from here on prints this level's model (a model of the
     // hard clauses) instead of nothing.
-    algorithm.level_model(model_vars, model_bits);
-    publish_model();
-    // Both lines in one write: a signal's solution block never comes between them.
+    publish(algorithm);
     if (print_status)
-      write_output(std::string(algorithm.proven_optimal() ? "s OPTIMUM FOUND" : "s APPROX CALCULATED") +
-                   "\no " + std::to_string(algorithm.level_cost()) + "\n");
+      write_status(algorithm.proven_optimal() ? Status::optimum_found : Status::approx_calculated,
+                   algorithm.level_cost());
     fix_level(k, algorithm);
   }
   current_level = last;

@@ -2,8 +2,9 @@
 // each level is solved by an algorithm object of its own over the hard clauses, which by
 // then hold the optima of the earlier levels; the solved level's model is published for
 // the signal path, its status lines are printed, and the back end fixes its optimum as
-// hard clauses before the next level. What a back end does when a level is not solved
-// (approximation, its own reports) stays with it.
+// hard clauses before the next level. The loop also owns its edges: the problem without
+// levels, the publishing of every model, and every status line any driver prints. What a
+// back end does when a level is not solved (approximation, sat4j's reports) stays with it.
 #pragma once
 
 #include <atomic>
@@ -33,6 +34,16 @@ public:
 // Never destroyed while a signal may read the published model.
 class LexDriver {
 public:
+  // Every status line a driver prints.
+  enum class Status {
+    optimum_found,      // "s OPTIMUM FOUND": a level solved and proven optimal
+    approx_calculated,  // "s APPROX CALCULATED": a level's cost under the model at hand
+    approx_found,       // "s APPROX FOUND": the approximation phase's subset
+    approx_not_found,   // "s APPROX NOT FOUND"
+    optimum_not_found,  // "s OPTIMUM NOT FOUND": no model at all
+    unsatisfiable,      // "s UNSATISFIABLE"
+  };
+
   // nvars: the problem's own variables 1 .. nvars, those of the published model.
   // print_status: a solved level prints "s OPTIMUM FOUND" (or "s APPROX CALCULATED" when
   // not proven) and "o COST".
@@ -45,6 +56,18 @@ public:
   // the status of the level that was not (current_level names it); a level not started
   // because level_time_left() said no leaves MS_TRUE and current_level at it.
   uint8_t solve_levels(uint64_t first, uint64_t last);
+  // The problem without levels (no criteria, or every level left to a phase that did not
+  // run): the algorithm of start_without_levels() over the hard clauses alone decides.
+  // Its model is published when it finds one; no status line is printed.
+  uint8_t solve_without_levels();
+
+  // The status line alone, or with the "o" line of the cost in the same write: a signal's
+  // solution block never comes between the two.
+  static void write_status(Status status);
+  static void write_status(Status status, LINT cost);
+
+  // Takes the algorithm's model into model_bits and publishes it.
+  void publish(const LevelAlgorithm& algorithm);
 
   // Makes a complete copy of model_bits visible to the signal path; earlier copies stay
   // alive, a reader may still hold one.
@@ -61,6 +84,8 @@ protected:
   // The algorithm of the level over the current hard clauses; owned by the back end and
   // alive until the next call.
   virtual LevelAlgorithm& start_level(uint64_t level) = 0;
+  // The algorithm over the hard clauses and no soft clauses; alive until the next call.
+  virtual LevelAlgorithm& start_without_levels() = 0;
   // Makes the solved level's optimum hard for the levels after it.
   virtual void fix_level(uint64_t level, LevelAlgorithm& solved) = 0;
   // Asked before each level: false stops the loop without starting it.

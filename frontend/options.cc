@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -47,32 +49,36 @@ const struct option long_options[] = {
 struct UsageLine {
   const char* syntax;
   const char* description;
-  const char* second;  // null when the option has one line
+  std::string second;  // empty when the option has one line
 };
 
-const UsageLine usage_lines[] = {
-    {"-a, --approx=<int>", "Number of optimization criteria to approximate",
-     "Available values: [0 .. number of optimization criteria] (default = 0)"},
-    {"--approx-args=<string>", "Arguments of the approximation tool", nullptr},
-    {"--calc-lb", "Calculate lower bounds while running MaxSAT algorithms", nullptr},
-    {"-c, --criterion=<string>", "Criterion used for optimization",
-     "Available values: any user-defined criterion, dist-upgrade, embedded, paranoid, "
-     "paranoid-size, slowlink, trendy-size, upgrade (default = paranoid)"},
-    {"-d, --determ", "Sort clauses for producing more predictable results", nullptr},
-    {"-h, --help", "Show this message", nullptr},
-    {"--leave-temp", "Do not delete temporary files", nullptr},
-    {"--mapping-file=<string>", "The mapping file path", nullptr},
-    {"-m, --mode=<string>", "MaxSAT algorithm to use",
-     "Available values: binc, bincb, rodozo, msu1, msu3, pm2, pm2l, sat4j (default = msu1)"},
-    {"--rel-polar", "Set default relaxation vars' polarity to false while preprocessing", nullptr},
-    {"--temp-dir=<string>", "Where temporary files should be placed", "Default value: /tmp"},
-    {"--timeout-approx=<int>", "Timeout used to limit the approximation phase",
-     "Available values: [0 .. MAX_INT] (default = 5)"},
-    {"--timeout-exact=<float>", "Timeout used to limit the phase of exact solving",
-     "Available values: [0 .. MAX_FLOAT] (default = 0.0)"},
-    {"--use-pellix-lib", "Use pellix as a library instead of calling it externally", nullptr},
-    {"-v, --verb", "Set level of verbosity", nullptr},
-};
+// Built on first use: the modes' line comes from the mode table.
+const std::vector<UsageLine>& usage_lines() {
+  static const std::vector<UsageLine> lines = {
+      {"-a, --approx=<int>", "Number of optimization criteria to approximate",
+       "Available values: [0 .. number of optimization criteria] (default = 0)"},
+      {"--approx-args=<string>", "Arguments of the approximation tool"},
+      {"--calc-lb", "Calculate lower bounds while running MaxSAT algorithms"},
+      {"-c, --criterion=<string>", "Criterion used for optimization",
+       "Available values: any user-defined criterion, dist-upgrade, embedded, paranoid, "
+       "paranoid-size, slowlink, trendy-size, upgrade (default = paranoid)"},
+      {"-d, --determ", "Sort clauses for producing more predictable results"},
+      {"-h, --help", "Show this message"},
+      {"--leave-temp", "Do not delete temporary files"},
+      {"--mapping-file=<string>", "The mapping file path"},
+      {"-m, --mode=<string>", "MaxSAT algorithm to use",
+       "Available values: " + engine_mode_list() + " (default = " + engine_mode_name(kDefaultMode) + ")"},
+      {"--rel-polar", "Set default relaxation vars' polarity to false while preprocessing"},
+      {"--temp-dir=<string>", "Where temporary files should be placed", "Default value: /tmp"},
+      {"--timeout-approx=<int>", "Timeout used to limit the approximation phase",
+       "Available values: [0 .. MAX_INT] (default = 5)"},
+      {"--timeout-exact=<float>", "Timeout used to limit the phase of exact solving",
+       "Available values: [0 .. MAX_FLOAT] (default = 0.0)"},
+      {"--use-pellix-lib", "Use pellix as a library instead of calling it externally"},
+      {"-v, --verb", "Set level of verbosity"},
+  };
+  return lines;
+}
 
 // Descriptions start in column 37: 8 blanks and the syntax padded to 28 columns.
 const size_t kIndent = 8;
@@ -155,12 +161,12 @@ bool Options::parse(int argc, char** argv) {
 std::ostream& Options::print(std::ostream& out, const char* program_name) const {
   out << "Usage: " << program_name << " [options] file" << std::endl;
   out << "Options:" << std::endl;
-  for (const UsageLine& u : usage_lines) {
+  for (const UsageLine& u : usage_lines()) {
     std::string line(kIndent, ' ');
     line += u.syntax;
     if (line.size() < kDescriptionColumn) line.resize(kDescriptionColumn, ' ');
     out << line << u.description << std::endl;
-    if (u.second) out << std::string(kDescriptionColumn, ' ') << u.second << std::endl;
+    if (!u.second.empty()) out << std::string(kDescriptionColumn, ' ') << u.second << std::endl;
   }
   return out;
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engines/modes.hh"
+
 struct Options {
   std::vector<std::string> input_files;     // positional arguments, in order
   int32_t approx_levels = 0;                // --approx, -a
@@ -17,7 +19,7 @@ struct Options {
   bool show_help = false;                   // --help, -h
   bool leave_temp = false;                  // --leave-temp (stored only)
   std::string mapping_file;                 // --mapping-file (stored only)
-  std::string mode_name = "msu1";           // --mode, -m
+  std::string mode_name = engine_mode_name(kDefaultMode);  // --mode, -m
   bool rel_polar = false;                   // --rel-polar
   std::string temp_dir = "/tmp";            // --temp-dir (stored only)
   int32_t timeout_approx = 5;               // --timeout-approx

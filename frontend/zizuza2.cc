@@ -196,7 +196,8 @@ void show_info(const std::string& prefix) {
   write_output(prefix + "ZidovoRaz (Hybrid Package Upgradability solver)\n\n");
 }
 
-// The engines' own settings, taken from the command line once the mode is known.
+// The engines' own settings, taken from the command line once the mode is known: those
+// the mode reads.
 EngineOptions engine_options(const Options& options, EngineMode mode) {
   EngineOptions e;
   e.mode = mode;
@@ -209,11 +210,11 @@ EngineOptions engine_options(const Options& options, EngineMode mode) {
   e.deterministic = options.determ_count != 0;
   e.rel_polar = options.rel_polar;
   e.verbosity = options.verb_count;
-  return e;
+  return options_read_by(e);
 }
 
 SolverWrapper<void*>* make_solver(const EngineOptions& options, IDManager& ids) {
-  if (options.mode == EngineMode::rodozo) return new RodozoWrapper(ids, options);
+  if (mode_row(options.mode).driver == ModeDriver::rodozo) return new RodozoWrapper(ids, options);
   return new BMOWrapper(ids, options);
 }
 
@@ -234,11 +235,10 @@ int main(int argc, char** argv) {
     options.print(std::cerr, argv[0]);
     end_run(1);
   }
-  EngineMode mode = EngineMode::msu1;
+  EngineMode mode = kDefaultMode;
   if (!parse_engine_mode(options.mode_name, mode)) {
-    std::cerr << "Unknown mode '" << options.mode_name
-              << "'. Available values: binc, bincb, rodozo, msu1, msu3, pm2, pm2l, sat4j. Exiting."
-              << std::endl;
+    std::cerr << "Unknown mode '" << options.mode_name << "'. Available values: " << engine_mode_list()
+              << ". Exiting." << std::endl;
     end_run(1);
   }
   if (options.show_help) {

@@ -127,6 +127,13 @@ LevelAlgorithm& RodozoLex::start_level(uint64_t k) {
   return *level;
 }
 
+LevelAlgorithm& RodozoLex::start_without_levels() {
+  level.reset();
+  level.reset(new RodozoLevel(top, hard, WeightedClauses()));
+  configure(level->solver);
+  return *level;
+}
+
 void RodozoLex::configure(RodozoWeighted& solver) {
   solver.verbose = options.verbosity != 0;
   if (has_deadline()) solver.time_limit.set_deadline(deadline);
@@ -159,13 +166,7 @@ bool RodozoLex::solve() {
   const uint64_t n = level_soft_clauses->size();
   uint8_t result;
   if (n == 0) {
-    RodozoLevel only(top, hard, WeightedClauses());
-    configure(only.solver);
-    result = only.solve();
-    if (result == MS_TRUE) {
-      only.level_model(model_vars, model_bits);
-      publish_model();
-    }
+    result = solve_without_levels();
   } else {
     result = solve_levels(0, n);
     // A level not started for want of time is stopped as surely as one interrupted.

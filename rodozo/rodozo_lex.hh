@@ -73,6 +73,7 @@ protected:
   LevelAlgorithm& start_level(uint64_t level) override;
   void fix_level(uint64_t level, LevelAlgorithm& solved) override;
   bool level_time_left() override;
+  LevelAlgorithm& start_without_levels() override;
 
 private:
   bool has_deadline() const { return options.timeout_exact != 0; }

@@ -9,6 +9,7 @@
 
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <random>
 #include <set>
@@ -174,6 +175,41 @@ TEST(BMOWrapperOptimum, UnknownModeEndsWithAMessage) {
   EngineOptions opts;
   opts.mode = EngineMode::rodozo;  // a mode of its own back end, not of this driver
   EXPECT_EXIT(run_wrapper(f, opts), testing::ExitedWithCode(1), "Mode 'rodozo' has no core-guided");
+}
+
+// The cost of a level under a model, as the approximated levels of both drivers report
+// it: the weights of the false soft clauses, at most the largest LINT.
+TEST(BMOSolvCost, WeightsOfTheFalseSoftClausesSaturate) {
+  const LINT max = std::numeric_limits<LINT>::max();
+  const struct {
+    const char* what;
+    std::vector<bool> bits;  // variables 1 and 2
+    MSWeights weights;       // of the soft clauses 1, -2, 1 | 2
+    LINT cost;
+  } rows[] = {
+      {"all satisfied", {false, true, false}, {4, 5, 6}, 0},
+      {"one false", {false, false, false}, {4, 5, 6}, 4 + 6},
+      {"two false", {false, false, true}, {4, 5, 6}, 4 + 5},
+      {"sum past the largest weight", {false, false, true}, {max - 1, 2, 6}, max},
+      {"largest weights", {false, false, false}, {max, 1, max}, max},
+      {"model shorter than the variables", {false}, {4, 5, 6}, 4 + 6},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    IDManager ids;
+    ids.top_id = 2;
+    MSClauses hard;
+    std::vector<MSClauses> soft(1);
+    for (auto lits : {std::vector<LINT>{1}, std::vector<LINT>{-2}, std::vector<LINT>{1, 2}}) {
+      soft[0].push_back(new MSClause());
+      for (LINT l : lits) soft[0].back()->push(to_ms_lit(l));
+    }
+    std::vector<MSWeights> weights = {r.weights};
+    EngineOptions opts;
+    BMOExt driver(ids, hard, soft, weights, opts);
+    EXPECT_EQ(driver.cost_under(0, r.bits), r.cost);
+    for (MSClause* c : soft[0]) delete c;
+  }
 }
 
 // ---- The wrapper's clause handling ----
