@@ -101,7 +101,7 @@ std::vector<LINT>& BMOWrapper::get_model() {
   if (bits == nullptr) return model;
   model.resize(bits->size());
   for (std::size_t i = 0; i < bits->size(); ++i)
-    model[i] = (*bits)[i] ? static_cast<LINT>(i) : -static_cast<LINT>(i);
+    model[i] = signed_lit(i, !(*bits)[i]);
   return model;
 }
 
