@@ -26,7 +26,8 @@ void BMOWrapper::set_level_count(XLINT n) {
   level_weights.resize(n);
 }
 
-void BMOWrapper::_output_clause(LitVector& literals) { hard_set.create_clause(literals); }
+// The base has normalised the literals already.
+void BMOWrapper::_output_clause(LitVector& literals) { hard_set.create_normalised_clause(literals); }
 
 void BMOWrapper::_output_binary_clause(LINT l1, LINT l2) { hard_set.create_binary_clause(l1, l2); }
 
