@@ -1,6 +1,6 @@
 #include "clauses/cl_registry.hh"
 
-#include <algorithm>
+#include <cassert>
 
 // Created before main. A set constructed by another file's static initialiser before
 // this line runs would find a null pointer, so the set constructor creates the registry
@@ -21,12 +21,12 @@ BasicClause* ClauseRegistry::create_clause(LINT n, const LINT* lits) {
 }
 
 BasicClause* ClauseRegistry::create_clause(LitVector& lits) {
-  std::sort(lits.begin(), lits.end(), AbsLitLess());
-  remove_duplicates(lits);
+  normalise_clause(lits);
   return find_or_create(lits);
 }
 
-BasicClause* ClauseRegistry::find_or_create(LitVector& normalised) {
+BasicClause* ClauseRegistry::find_or_create(const LitVector& normalised) {
+  assert(is_normalised(normalised));
   auto it = content_map.find(&normalised);
   if (it != content_map.end()) return it->second;
   BasicClause* c = new BasicClause(normalised);
@@ -53,11 +53,6 @@ bool ClauseRegistry::release_clause(BasicClause* c) {
   if (cit != content_map.end() && cit->second == c) content_map.erase(cit);
   delete c;
   return true;
-}
-
-void ClauseRegistry::remove_duplicates(LitVector& v) {
-  if (v.size() < 2) return;
-  v.erase(std::unique(v.begin(), v.end()), v.end());
 }
 
 BasicClause* ClauseRegistry::lookup(const LitVector& lits) const {

@@ -15,7 +15,7 @@
 struct LitVectHash {
   std::size_t operator()(const LitVector* v) const {
     uint64_t h = 0;
-    for (LINT l : *v) h = (h << 3) ^ static_cast<uint64_t>(l < 0 ? -l : l);
+    for (LINT l : *v) h = (h << 3) ^ var_of(l);
     return static_cast<std::size_t>(h);
   }
 };
@@ -45,6 +45,8 @@ public:
   BasicClause* create_clause(LINT n, const LINT* lits);
   // The same, but normalises the caller's vector in place (it is sorted and may shrink).
   BasicClause* create_clause(LitVector& lits);
+  // The same for literals already normalised (normalise_clause), taken as they are.
+  BasicClause* find_or_create(const LitVector& normalised);
 
   // Adds c under its literals unless an equal vector is registered, and a count entry
   // of 0 unless c has one.
@@ -54,9 +56,6 @@ public:
   // Subtracts 1 from c's count; at 0 the clause leaves the registry (both maps) and
   // is deleted. Returns true when c was deleted.
   bool release_clause(BasicClause* c);
-
-  // Removes every element equal to its predecessor, in place.
-  static void remove_duplicates(LitVector& v);
 
   // Inspection.
   // The registered clause with these (already normalised) literals, or null.
@@ -70,8 +69,6 @@ public:
   ClauseRegistry& operator=(const ClauseRegistry&) = delete;
 
 protected:
-  BasicClause* find_or_create(LitVector& normalised);
-
   std::unordered_map<const LitVector*, BasicClause*, LitVectHash, LitVectEqual> content_map;
   std::unordered_map<const BasicClause*, LINT, ClPtrHash, ClPtrEqual> ref_counts;
   // Reused by the pointer form of create_clause, so a lookup of an existing clause

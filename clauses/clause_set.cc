@@ -29,8 +29,7 @@ BasicClause* BasicClauseSet::insert_clause(BasicClause* c) {
     set_def_cltype(c);
   }
   if (!c->lits.empty()) {
-    LINT last = c->lits.back();
-    uint64_t var = static_cast<uint64_t>(last < 0 ? -last : last);
+    const uint64_t var = var_of(c->lits.back());
     if (var > max_var) max_var = var;
   }
   return c;
@@ -38,6 +37,10 @@ BasicClause* BasicClauseSet::insert_clause(BasicClause* c) {
 
 BasicClause* BasicClauseSet::create_clause(LitVector& lits) {
   return insert_clause(registry->create_clause(lits));
+}
+
+BasicClause* BasicClauseSet::create_normalised_clause(const LitVector& lits) {
+  return insert_clause(registry->find_or_create(lits));
 }
 
 BasicClause* BasicClauseSet::create_clause(LINT n, const LINT* lits) {

@@ -30,6 +30,8 @@ public:
   // Find-or-create through the registry, then insert. The vector form normalises the
   // caller's vector in place.
   BasicClause* create_clause(LitVector& lits);
+  // The same for literals already normalised, as a solver wrapper hands them on.
+  BasicClause* create_normalised_clause(const LitVector& lits);
   BasicClause* create_clause(LINT n, const LINT* lits);
   BasicClause* create_unit_clause(LINT a);
   BasicClause* create_binary_clause(LINT a, LINT b);

@@ -14,7 +14,7 @@ namespace {
 }
 
 // The variable of a 32-bit literal, in 64 bits (so the most negative literal has one).
-LINT var_of(int32_t l) { return l < 0 ? -static_cast<LINT>(l) : static_cast<LINT>(l); }
+LINT var64(int32_t l) { return static_cast<LINT>(var_of(l)); }
 
 bool fits32(LINT v) { return v > 0 && v <= std::numeric_limits<int32_t>::max(); }
 
@@ -24,7 +24,7 @@ void ClauseSetUtils::map_var_ids(ClauseSet& cs, IDManager& idm, StdSet<int, IntH
                                  StdSet<int, IntHash, IntEqual>& s2, VarIdMap& m) {
   for (const Clause32* c : cs)
     for (int32_t l : *c) {
-      LINT v = var_of(l);
+      LINT v = var64(l);
       if (fits32(v) && s2.count(static_cast<int>(v))) continue;
       if (m.count(v)) continue;
       if (idm.top_id >= static_cast<uint64_t>(std::numeric_limits<LINT>::max()))
@@ -42,7 +42,7 @@ void ClauseSetUtils::unmap_var_ids(ClauseSet& cs, IDManager&, StdSet<int, IntHas
                                    StdSet<int, IntHash, IntEqual>&, VarIdMap& m, bool all) {
   for (const Clause32* c : cs)
     for (int32_t l : *c) {
-      LINT v = var_of(l);
+      LINT v = var64(l);
       if (!all && fits32(v) && s1.count(static_cast<int>(v))) continue;
       m.erase(v);
     }
@@ -52,7 +52,7 @@ void ClauseSetUtils::export_cnf(ClSetExporter& exporter, CNFStore& store, VarIdM
   Clause32 built;
   for (const Clause32* c : exporter.clauses()) {
     for (int32_t l : *c) {
-      LINT v = var_of(l);
+      LINT v = var64(l);
       if (!fits32(v)) fail("exported clause has a literal outside the 32-bit range");
       LINT e = exporter.external_id(static_cast<int32_t>(v));
       LINT mapped;
@@ -65,7 +65,7 @@ void ClauseSetUtils::export_cnf(ClSetExporter& exporter, CNFStore& store, VarIdM
       }
       // A store variable must fit the 32-bit clause form: never narrowed silently.
       if (!fits32(mapped)) fail("clause store variable outside the 32-bit range");
-      built.push_back(l < 0 ? -static_cast<int32_t>(mapped) : static_cast<int32_t>(mapped));
+      built.push_back(static_cast<int32_t>(signed_lit(static_cast<ULINT>(mapped), l < 0)));
     }
     ClHandle h = store.add_clause(built);
     if (ClHandleSet* hs = exporter.handles()) {

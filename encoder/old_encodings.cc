@@ -65,7 +65,7 @@ void Encoder::encode_changed_old(XLINT level, bool sign) {
     if (entry.second.empty()) continue;
     // A unit changed: installed in the input and not in the solution, or the reverse.
     auto changed = [](const InstallableUnit* u) {
-      return u->installed ? -static_cast<LINT>(u->var) : static_cast<LINT>(u->var);
+      return signed_lit(u->var, u->installed);
     };
     if (sign) {
       LitVector clause;

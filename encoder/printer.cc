@@ -4,7 +4,7 @@ std::string Printer::print_literal(LINT literal) const { return std::to_string(l
 
 void Printer::print_solution(const std::vector<LINT>& model, std::ostream& out, bool named) const {
   for (size_t v = 1; v < model.size(); ++v) {
-    const LINT literal = model[v] < 0 ? -static_cast<LINT>(v) : static_cast<LINT>(v);
+    const LINT literal = signed_lit(v, model[v] < 0);
     if (v > 1) out << ' ';
     if (named) out << print_literal(literal);
     else out << literal;

@@ -33,10 +33,7 @@ LINT saturating_add(LINT a, LINT b) {
 
 void BMOExt::dump_clause(std::ostream& out, MSClause* clause, long top, long weight) {
   if (top != 1) out << weight << " ";
-  for (int i = 0; i < clause->size(); ++i) {
-    Minisat::Lit l = (*clause)[i];
-    out << (Minisat::sign(l) ? "-" : "") << Minisat::var(l) << " ";
-  }
+  for (int i = 0; i < clause->size(); ++i) out << from_ms_lit((*clause)[i]) << " ";
   out << "0" << std::endl;
 }
 

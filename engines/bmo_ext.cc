@@ -183,10 +183,7 @@ uint64_t BMOExt::construct_clause_set(BasicClauseSet& set, unsigned long level) 
   set.top_weight_set = 1;
   auto to_lits = [](const MSClause& c) {
     LitVector lits;
-    for (int i = 0; i < c.size(); ++i) {
-      LINT v = Minisat::var(c[i]);
-      lits.push_back(Minisat::sign(c[i]) ? -v : v);
-    }
+    for (int i = 0; i < c.size(); ++i) lits.push_back(from_ms_lit(c[i]));
     return lits;
   };
   for (MSClause* c : *hard_clauses) {

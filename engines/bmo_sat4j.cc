@@ -50,7 +50,7 @@ BMOSat4j::BMOSat4j(IDManager& ids, MSClauses& hard, std::vector<MSClauses>& soft
 void BMOSat4j::dump_clause(std::ostream& out, MSClause* clause) {
   out << "cl: ";
   for (int i = 0; i < clause->size(); ++i)
-    out << (Minisat::sign((*clause)[i]) ? "-" : "") << Minisat::var((*clause)[i]) << " ";
+    out << from_ms_lit((*clause)[i]) << " ";
   out << '\n';
 }
 
@@ -142,7 +142,7 @@ bool BMOSat4j::parse_sat4j_model(const std::string& line, std::vector<uint32_t>&
     }
     if (v < 1) return false;
     if (static_cast<uint64_t>(v) <= orig_top_id) {
-      codes.push_back(static_cast<uint32_t>(2 * v + (negative ? 1 : 0)));
+      codes.push_back(static_cast<uint32_t>(to_lit_code(signed_lit(v, negative))));
     } else if (static_cast<uint64_t>(v) > id_manager.top_id) {
       return false;  // a variable this driver never wrote
     }  // else a blocking variable: not part of the model
@@ -152,7 +152,10 @@ bool BMOSat4j::parse_sat4j_model(const std::string& line, std::vector<uint32_t>&
 
 int64_t BMOSat4j::calc_sat4j_optimum(unsigned long level, const std::vector<uint32_t>& codes) {
   model_bits.resize(static_cast<size_t>(orig_top_id) + 1, false);
-  for (uint32_t code : codes) model_bits[code >> 1] = (code & 1) == 0;
+  for (uint32_t code : codes) {
+    const LINT l = from_lit_code(code);
+    model_bits[var_of(l)] = l > 0;
+  }
   // Published by the level loop once the level is solved.
   return level < level_soft_clauses->size() ? cost_under(level, model_bits) : 0;
 }

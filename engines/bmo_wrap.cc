@@ -29,7 +29,8 @@ void BMOWrapper::set_level_count(XLINT n) {
   level_weights.resize(n);
 }
 
-void BMOWrapper::_output_clause(LitVector& literals) { hard_set.create_clause(literals); }
+// The base has normalised the literals already.
+void BMOWrapper::_output_clause(LitVector& literals) { hard_set.create_normalised_clause(literals); }
 
 void BMOWrapper::_output_binary_clause(LINT l1, LINT l2) { hard_set.create_binary_clause(l1, l2); }
 
@@ -103,7 +104,7 @@ std::vector<LINT>& BMOWrapper::get_model() {
   if (bits == nullptr) return model;
   model.resize(bits->size());
   for (std::size_t i = 0; i < bits->size(); ++i)
-    model[i] = (*bits)[i] ? static_cast<LINT>(i) : -static_cast<LINT>(i);
+    model[i] = signed_lit(i, !(*bits)[i]);
   return model;
 }
 

@@ -17,13 +17,6 @@
 
 double cpu_seconds() { return static_cast<double>(clock()) / 1000000.0; }
 
-void check_ms_var(uint64_t var) {
-  if (var <= MS_MAX_VAR) return;
-  std::cerr << "Variable id " << var << " is too large for MiniSat's 32-bit literals. Exiting."
-            << std::endl;
-  end_run(1);
-}
-
 WMSAlgo::WMSAlgo(MSClauses& hard, MSClauses& soft, MSWeights& weights, IDManager& ids,
                  double time_limit, bool disj_cores_first, bool deterministic, bool rel_polar,
                  bool verbose)
@@ -456,8 +449,7 @@ void WMSAlgo::dump_clause(std::ostream& out, const MSClause* c, int32_t skipped_
   for (int i = 0; i < c->size(); ++i) {
     Minisat::Lit l = (*c)[i];
     if (Minisat::var(l) == skipped_var) continue;
-    if (Minisat::sign(l)) out << "-";
-    out << Minisat::var(l) << " ";
+    out << from_ms_lit(l) << " ";
   }
   out << "0\n";
 }

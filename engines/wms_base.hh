@@ -17,6 +17,7 @@
 #include "engines/lex_driver.hh"
 #include "engines/watchdog.hh"
 #include "wrapper/id_manager.hh"
+#include "wrapper/literals.hh"
 #include "wrapper/solver_wrapper.hh"
 
 namespace Minisat {
@@ -40,19 +41,6 @@ public:
 typedef Minisat::vec<Minisat::Lit> MSClause;
 typedef std::vector<MSClause*> MSClauses;
 typedef std::vector<LINT> MSWeights;
-
-// The largest variable whose literal codes fit MiniSat's 32-bit signed literals.
-constexpr uint64_t MS_MAX_VAR = (static_cast<uint64_t>(INT32_MAX) - 1) / 2;
-
-// Ends the run (message, code 1) when variable var cannot be given to MiniSat.
-void check_ms_var(uint64_t var);
-
-// A signed 64-bit literal as a MiniSat literal; ends the run when it does not fit.
-inline Minisat::Lit to_ms_lit(LINT l) {
-  uint64_t v = static_cast<uint64_t>(l < 0 ? -l : l);
-  if (v > MS_MAX_VAR) check_ms_var(v);
-  return Minisat::toLit(static_cast<int>(l > 0 ? 2 * v : 2 * v + 1));
-}
 
 // The positive literal of variable v (always below MS_MAX_VAR when it reaches an oracle).
 inline Minisat::Lit ms_pos(uint64_t v) { return Minisat::mkLit(static_cast<Minisat::Var>(v), false); }

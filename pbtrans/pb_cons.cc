@@ -84,6 +84,8 @@ void PbCons::export_clauses(uint64_t& top_id, std::vector<LitVector>& out) {
   auto program_literal = [&](pbt::Lit p) -> LINT {
     LINT& l = var_to_literal[(size_t)pbt::var(p)];
     if (l == 0) l = (LINT)++top_id;
+    // l is the program literal the variable stands for, negative for a negated one, so
+    // a negated translator literal negates it (not a variable and a sign).
     return pbt::sign(p) ? -l : l;
   };
   for (int i = 0; i < units.size(); i++) out.push_back(LitVector{program_literal(units[i])});
@@ -97,12 +99,10 @@ void PbCons::export_clauses(uint64_t& top_id, std::vector<LitVector>& out) {
   if (!db.consistent) out.push_back(LitVector());
 }
 
-void PbCons::remove_duplicates(LitVector& lits) {
-  if (lits.size() < 2) return;
-  size_t j = 1;
-  for (size_t i = 1; i < lits.size(); i++) {
+void PbCons::normalise(LitVector& lits) {
+  normalise_clause(lits);
+  // Dropping repeats leaves as many sign changes between neighbours as the sorted
+  // clause had, so the report is the same before and after.
+  for (size_t i = 1; i < lits.size(); i++)
     if (lits[i] == -lits[i - 1]) fputs("Vacuously SAT cl: ", stderr);
-    if (lits[i] != lits[i - 1]) lits[j++] = lits[i];
-  }
-  lits.resize(j);
 }

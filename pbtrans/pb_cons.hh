@@ -63,13 +63,12 @@ public:
   // inserted.
   template <class CSet>
   static void add_clause(CSet& clause_set, LitVector& lits, LINT weight) {
-    std::sort(lits.begin(), lits.end(), AbsLitLess());
-    remove_duplicates(lits);
+    normalise(lits);
     if (auto existing = clause_set.registry->lookup(lits)) {
       clause_set.insert_clause(existing);
       return;
     }
-    auto c = clause_set.registry->create_clause(lits);
+    auto c = clause_set.registry->find_or_create(lits);
     clause_set.insert_clause(c);
     clause_set.set_cl_weight(c, 0);
     LINT raised;
@@ -79,9 +78,9 @@ public:
     if (raised == clause_set.top_weight) clause_set.n_hard++;
   }
 
-  // Collapses adjacent equal literals of a vector sorted by absolute value; a literal next
-  // to its negation is reported on standard error ("Vacuously SAT cl: ") and kept.
-  static void remove_duplicates(LitVector& lits);
+  // Normalises a clause (normalise_clause); a literal next to its negation is reported on
+  // standard error ("Vacuously SAT cl: ") and kept.
+  static void normalise(LitVector& lits);
 
   static int get_inequality_id(pb_inequality relation);
   static std::string int_to_string(LINT value);

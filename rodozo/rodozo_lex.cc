@@ -12,19 +12,6 @@ using Rodozo::LitVec;
 using Rodozo::RodozoWeighted;
 using Rodozo::WeightedClauses;
 
-namespace {
-
-int32_t to_code(int32_t lit) { return lit > 0 ? 2 * lit : 1 - 2 * lit; }
-
-LitVec to_codes(const LitVec& lits) {
-  LitVec codes;
-  codes.reserve(lits.size());
-  for (int32_t l : lits) codes.push_back(to_code(l));
-  return codes;
-}
-
-}  // namespace
-
 // What the approximation phase is given: the hard clauses as the solved levels left them
 // and the levels after those, as MiniSat clause objects made here and freed with it.
 struct ApproxInputs {
@@ -109,20 +96,18 @@ RodozoLex::~RodozoLex() = default;
 
 void RodozoLex::publish_model() {
   auto signed_model = std::make_unique<std::vector<LINT>>(static_cast<size_t>(nvars) + 1, 0);
-  for (int32_t v = 1; v <= nvars; ++v)
-    (*signed_model)[v] = static_cast<size_t>(v) < model_bits.size() && model_bits[v] ? v : -LINT(v);
+  for (int32_t v = 1; v <= nvars; ++v) {
+    const bool value = static_cast<size_t>(v) < model_bits.size() && model_bits[v];
+    (*signed_model)[v] = signed_lit(static_cast<ULINT>(v), !value);
+  }
   // Earlier models stay allocated: a signal handler may still be reading one.
   level_models.push_back(std::move(signed_model));
   published.store(level_models.back().get(), std::memory_order_release);
 }
 
 LevelAlgorithm& RodozoLex::start_level(uint64_t k) {
-  const WeightedClauses& given = (*level_soft_clauses)[k];
-  WeightedClauses soft;
-  soft.reserve(given.size());
-  for (const auto& c : given) soft.emplace_back(c.first, to_codes(c.second));
   level.reset();  // the previous level's solver is done with: free it first
-  level.reset(new RodozoLevel(top, hard, soft));
+  level.reset(new RodozoLevel(top, hard, (*level_soft_clauses)[k]));
   configure(level->solver);
   return *level;
 }
@@ -159,9 +144,7 @@ void RodozoLex::fix_level(uint64_t, LevelAlgorithm&) {
 // The budget is counted from here, as the core-guided driver counts it from its solve.
 bool RodozoLex::solve() {
   if (has_deadline()) deadline = cpu_seconds() + options.timeout_exact;
-  hard.clear();
-  hard.reserve(hard_clauses->size());
-  for (const LitVec& c : *hard_clauses) hard.push_back(to_codes(c));
+  hard = *hard_clauses;
 
   const uint64_t n = level_soft_clauses->size();
   uint8_t result;
@@ -199,7 +182,7 @@ void RodozoLex::approximate() {
     approx.soft.emplace_back();
     approx.weights.emplace_back();
     for (const auto& c : (*level_soft_clauses)[k]) {
-      approx.soft.back().push_back(ms_clause_of_codes(to_codes(c.second)));
+      approx.soft.back().push_back(ms_clause_of_codes(c.second));
       approx.weights.back().push_back(c.first);
     }
   }

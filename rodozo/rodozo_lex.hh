@@ -39,7 +39,7 @@ public:
 
 class RodozoLex : public LexDriver {
 public:
-  // Clauses arrive as signed 32-bit literals (±variable) and are read, never changed.
+  // Clauses arrive as the solver's literal codes and are read, never changed.
   // The options give the time limit, the approximation settings and the verbosity.
   RodozoLex(int n, const Rodozo::Clauses& hard,
             const std::vector<Rodozo::WeightedClauses>& level_soft,

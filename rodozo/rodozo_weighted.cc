@@ -441,14 +441,14 @@ void RodozoWeighted::get_model_original(Model& out) const {
 
 void dump_clause(std::ostream& out, const LitVec& clause, int64_t top_weight) {
   if (top_weight != 1) out << top_weight << " ";
-  for (int32_t l : clause) out << (l & 1 ? "-" : "") << lit_var(l) << " ";
+  for (int32_t l : clause) out << from_lit_code(l) << " ";
   out << "0\n";
 }
 
 void dump_clause(std::ostream& out, const WeightedClause& clause, int32_t selector) {
   out << clause.first << " ";
   for (int32_t l : clause.second)
-    if (lit_var(l) != selector) out << (l & 1 ? "-" : "") << lit_var(l) << " ";
+    if (lit_var(l) != selector) out << from_lit_code(l) << " ";
   out << "0\n";
 }
 

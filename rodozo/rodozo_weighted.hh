@@ -20,13 +20,14 @@
 #include <minisat/core/Solver.h>
 
 #include "engines/watchdog.hh"
+#include "wrapper/literals.hh"
 
 namespace Rodozo {
 
 // MiniSat's l_True, l_False and l_Undef name lbool unqualified.
 using Minisat::lbool;
 
-// Literals are MiniSat literal codes: 2v for variable v, 2v + 1 for its negation.
+// Literals are codes (to_lit_code), as MiniSat's: 2v for variable v, 2v + 1 for its negation.
 typedef std::vector<int32_t> LitVec;
 typedef std::vector<LitVec> Clauses;
 typedef std::pair<int64_t, LitVec> WeightedClause;
@@ -34,7 +35,7 @@ typedef std::vector<WeightedClause> WeightedClauses;
 typedef Minisat::vec<Minisat::lbool> Model;
 
 // The largest variable whose negative literal code 2v + 1 still fits in 32 bits.
-constexpr int32_t kMaxVar = (INT32_MAX - 1) / 2;
+constexpr int32_t kMaxVar = static_cast<int32_t>(MAX_VAR32);
 
 // Ends the run with a message when `var` cannot be represented by a literal code.
 void check_var(int64_t var);
@@ -55,9 +56,10 @@ void progress_line(const char* format, Args... args) {
   if (n > 0) fwrite(line, 1, std::min<size_t>(n, sizeof line - 1), stderr);
 }
 
-inline int32_t pos_lit(int32_t var) { return 2 * var; }
-inline int32_t neg_lit(int32_t var) { return 2 * var + 1; }
-inline int32_t lit_var(int32_t code) { return code >> 1; }
+// The codes of variable var's two literals, and the variable of a code.
+inline int32_t pos_lit(int32_t var) { return static_cast<int32_t>(to_lit_code(var)); }
+inline int32_t neg_lit(int32_t var) { return static_cast<int32_t>(to_lit_code(-static_cast<LINT>(var))); }
+inline int32_t lit_var(int32_t code) { return static_cast<int32_t>(code_var(static_cast<ULINT>(code))); }
 
 // The CPU-time limit of a solver object, counted as in the core-guided modes (process CPU
 // seconds, cpu_seconds()): every SAT call runs under a watchdog that interrupts it at the

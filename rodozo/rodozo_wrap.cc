@@ -6,16 +6,14 @@
 
 namespace {
 
-// Literals are kept in 32 bits; an id that does not fit ends the run instead of wrapping.
-int32_t narrow(LINT lit) {
-  Rodozo::check_var(lit);
-  return static_cast<int32_t>(lit);
-}
+// Literals are kept as the solver's 32-bit codes; an id that does not fit ends the run
+// instead of wrapping.
+int32_t code(LINT lit) { return to_code32(lit, Rodozo::check_var); }
 
-Rodozo::LitVec narrow(const LitVector& literals) {
+Rodozo::LitVec codes(const LitVector& literals) {
   Rodozo::LitVec out;
   out.reserve(literals.size());
-  for (LINT l : literals) out.push_back(narrow(l));
+  for (LINT l : literals) out.push_back(code(l));
   return out;
 }
 
@@ -37,24 +35,24 @@ void RodozoWrapper::set_level_count(XLINT n) {
   level_soft_clauses.resize(n);
 }
 
-void RodozoWrapper::_output_clause(LitVector& literals) { hard_clauses.push_back(narrow(literals)); }
+void RodozoWrapper::_output_clause(LitVector& literals) { hard_clauses.push_back(codes(literals)); }
 
 void RodozoWrapper::_output_binary_clause(LINT l1, LINT l2) {
-  hard_clauses.push_back({narrow(l1), narrow(l2)});
+  hard_clauses.push_back({code(l1), code(l2)});
 }
 
-void RodozoWrapper::_output_unary_clause(LINT l) { hard_clauses.push_back({narrow(l)}); }
+void RodozoWrapper::_output_unary_clause(LINT l) { hard_clauses.push_back({code(l)}); }
 
 void RodozoWrapper::_output_weighted_clause(LitVector& literals, XLINT level, LINT weight) {
-  level_entry(level).emplace_back(weight, narrow(literals));
+  level_entry(level).emplace_back(weight, codes(literals));
 }
 
 void RodozoWrapper::_output_unary_weighted_clause(LINT l, XLINT level, LINT weight) {
-  level_entry(level).emplace_back(weight, Rodozo::LitVec{narrow(l)});
+  level_entry(level).emplace_back(weight, Rodozo::LitVec{code(l)});
 }
 
 void RodozoWrapper::_output_binary_weighted_clause(LINT l1, LINT l2, XLINT level, LINT weight) {
-  level_entry(level).emplace_back(weight, Rodozo::LitVec{narrow(l1), narrow(l2)});
+  level_entry(level).emplace_back(weight, Rodozo::LitVec{code(l1), code(l2)});
 }
 
 bool RodozoWrapper::solve() {

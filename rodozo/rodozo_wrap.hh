@@ -1,5 +1,5 @@
 // The back end of mode "rodozo": collects the hard clauses and the soft clauses of each
-// level as 32-bit literals and solves them inside the process with RodozoLex, under the
+// level as 32-bit literal codes and solves them inside the process with RodozoLex, under the
 // time limit, approximation settings and verbosity of the options (the verbosity turns
 // on its progress lines only; the encoder prints the solution after solve at any).
 #pragma once

@@ -72,15 +72,17 @@ TEST(ClauseRegistry, PointerFormLeavesTheCallersLiteralsAlone) {
   EXPECT_EQ(reg().create_clause(v), c);
 }
 
-TEST(ClauseRegistry, RemoveDuplicatesDropsOnlyAdjacentRepeats) {
+TEST(ClauseRegistry, NormalisingDropsOnlyAdjacentRepeats) {
   struct Row {
     LitVector in, out;
   };
   const Row rows[] = {{{}, {}}, {{4}, {4}}, {{1, 1, 2, 2, 2}, {1, 2}}, {{2, -2, 2}, {2, -2, 2}}};
   for (const Row& r : rows) {
     LitVector v = r.in;
-    ClauseRegistry::remove_duplicates(v);
+    BasicClause* c = reg().create_clause(v);
     EXPECT_EQ(v, r.out);
+    EXPECT_EQ(c->lits, r.out);
+    EXPECT_EQ(reg().find_or_create(r.out), c) << "the normalised form finds the same clause";
   }
 }
 
