@@ -537,12 +537,12 @@ bool Encoder::solution() {
 }
 
 void Encoder::print_solution(Ending ending) {
-  std::lock_guard<std::mutex> lock(solution_output_mutex());
+  std::lock_guard<std::recursive_mutex> lock(standard_output_lock());
   write_solution(ending);
 }
 
 bool Encoder::try_print_solution(Ending ending) {
-  std::unique_lock<std::mutex> lock(solution_output_mutex(), std::try_to_lock);
+  std::unique_lock<std::recursive_mutex> lock(standard_output_lock(), std::try_to_lock);
   if (!lock.owns_lock()) return false;
   write_solution(ending);
   return true;
@@ -556,8 +556,9 @@ void Encoder::write_solution(Ending ending) {
   // A wrapper reports a model only once solve has produced one, which is after encode
   // has finished filling the tables read below.
   if (solver.has_solution()) {
-    out << "# beginning of solution from zizuza2\n";
+    // Taken before the first line: a failure to allocate it leaves no block begun.
     const std::vector<LINT>& model = solver.get_model();
+    out << "# beginning of solution from zizuza2\n";
     if (print_valuation_enabled) {
       print_valuation(std::cerr, model);
       std::cerr << "\nVorared min unsat: " << solver.get_min_unsat_cost() << std::endl;

@@ -53,10 +53,10 @@ public:
   enum class Ending { FINISHED, INTERRUPTED, FAILED };
   // Prints the solution block when the wrapper holds a model; otherwise "FAIL" and, after
   // a finished solve, "no solution (UNSAT)", after a signal "interrupted before a solution
-  // was found", after a failure nothing more. At most once per run. Takes
-  // solution_output_mutex() itself: callers must not hold it.
+  // was found", after a failure nothing more. At most once per run. Writes the block
+  // whole under standard_output_lock(), which it takes itself (a caller may hold it).
   void print_solution(Ending ending = Ending::FINISHED);
-  // As print_solution, but gives up (returns false) when the lock is held elsewhere;
+  // As print_solution, but gives up (returns false) when another thread holds the lock;
   // for paths that may run while the lock's holder is interrupted.
   bool try_print_solution(Ending ending);
 

@@ -172,7 +172,7 @@ int64_t BMOSat4j::calc_sat4j_optimum(unsigned long level, const std::vector<uint
 }
 
 void BMOSat4j::show_approx_solution(unsigned long level) {
-  std::cout << "s APPROX CALCULATED" << std::endl << "o " << level_cost(level) << std::endl;
+  write_output("s APPROX CALCULATED\no " + std::to_string(level_cost(level)) + "\n");
 }
 
 void BMOSat4j::approximate_from(unsigned long level) {
@@ -230,7 +230,7 @@ int64_t BMOSat4j::run_sat4j(const std::string& out_path, const std::string& in_p
   if (limit != 0) {
     const double remaining = static_cast<double>(limit) - (wall_clock_seconds() - start_time);
     if (remaining <= 0) {
-      std::cout << "c no time left; not running sat4j.pb" << std::endl;
+      write_output("c no time left; not running sat4j.pb\n");
       out_of_time = true;
       return no_answer("");
     }
@@ -347,7 +347,7 @@ bool BMOSat4j::solve() {
   const unsigned long k = current_level;
   if (stopped == MS_FALSE) {
     if (status.load() != MS_TRUE) {
-      std::cout << "s UNSATISFIABLE" << std::endl;
+      write_output("s UNSATISFIABLE\n");
       status.store(MS_FALSE);
     } else {
       approximate_from(k + 1);
@@ -356,7 +356,7 @@ bool BMOSat4j::solve() {
     if (status.load() != MS_TRUE) {
       // The hard clauses hold (no_answer decided them): only the time limit kept sat4j
       // from a model.
-      std::cout << "s OPTIMUM NOT FOUND" << std::endl;
+      write_output("s OPTIMUM NOT FOUND\n");
       sat4j_failure("sat4j found no solution within the time limit.");
     }
     approximate_from(k);

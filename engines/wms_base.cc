@@ -206,7 +206,7 @@ uint8_t WMSAlgo::ask_sat_oracle(const Minisat::vec<Minisat::Lit>& assumps) {
     watchdog->disarm();
   }
   // Without budgets MiniSat answers undefined only when the watchdog stopped it.
-  if (Minisat::toInt(r) == MS_UNDEF) std::cout << "c interrupted!" << std::endl;
+  if (Minisat::toInt(r) == MS_UNDEF) write_output("c interrupted!\n");
   sat_state.store(static_cast<uint8_t>(Minisat::toInt(r)));
   return sat_state.load();
 }
@@ -335,8 +335,7 @@ void WMSAlgo::harden_by_model() {
 void WMSAlgo::print_progress() {
   std::string text = std::to_string(cost);
   if (static_cast<int32_t>(text.size()) < cost_width) text.resize(cost_width, ' ');
-  std::cout << "c current cost: " << text << ";" << " core size: " << unsat_core.size()
-            << std::endl;
+  write_output("c current cost: " + text + "; core size: " + std::to_string(unsat_core.size()) + "\n");
 }
 
 void WMSAlgo::solve_loop(bool bound) {
@@ -350,7 +349,7 @@ void WMSAlgo::solve_loop(bool bound) {
     if (verbose) print_progress();
     refresh_oracle();
   }
-  if (verbose) std::cout << "c solving loop finished; current cost: " << cost << std::endl;
+  if (verbose) write_output("c solving loop finished; current cost: " + std::to_string(cost) + "\n");
 }
 
 void WMSAlgo::solve_loop_w(bool bound) {
@@ -381,7 +380,7 @@ void WMSAlgo::solve_loop_w(bool bound) {
     refresh_oracle();
   }
   threshold = 0;
-  if (verbose) std::cout << "c solving loop finished; current cost: " << cost << std::endl;
+  if (verbose) write_output("c solving loop finished; current cost: " + std::to_string(cost) + "\n");
 }
 
 uint8_t WMSAlgo::solve() {

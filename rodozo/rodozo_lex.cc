@@ -4,6 +4,7 @@
 
 #include "engines/bmo_ext.hh"
 #include "engines/wms_base.hh"
+#include "util/run_control.hh"
 
 using Minisat::lbool;
 using Rodozo::Clauses;
@@ -51,7 +52,6 @@ public:
   // The inputs are read once solve runs: they may be filled after construction.
   RodozoApprox(RodozoLex& lex, uint64_t top, const EngineOptions& options)
       : ApproxInputs(top), BMOExt(ids, hard, soft, weights, options), lex(&lex) {}
-  ~RodozoApprox() override { delete oracle; }
 
   void publish_model() override {
     BMOExt::publish_model();
@@ -172,7 +172,7 @@ bool RodozoLex::solve() {
     if (result == MS_TRUE && current_level < n) result = MS_UNDEF;
   }
   if (result == MS_UNDEF) {
-    std::cout << "c interrupted!" << std::endl;
+    write_output("c interrupted!\n");
     // As in the core-guided modes: without levels there is nothing to approximate.
     if (n > 0 && !options.use_pellix_lib) {
       approximate();

@@ -1,7 +1,7 @@
 // The back end of mode "rodozo": collects the hard clauses and the soft clauses of each
 // level as 32-bit literals and solves them inside the process with RodozoLex, under the
-// time limit, approximation settings and verbosity of the options. It keeps the
-// interface's verbosity (2), so the encoder prints the solution right after solve.
+// time limit, approximation settings and verbosity of the options (the verbosity turns
+// on its progress lines only; the encoder prints the solution after solve at any).
 #pragma once
 
 #include <atomic>

@@ -486,13 +486,13 @@ TEST(ConflictClauses, ManySelfConflictingVersionsStayPairwiseExclusive) {
     auto run = run_document(doc + "request: \ninstall: foo\n", RunSettings{""});
     EXPECT_EQ(run->encoder().interval_variables.disable_down_points.count(run->name("foo")) != 0, row.disable_down)
         << row.versions << " versions";
-    Formula f;
-    f.top = run->ids.top_id;
-    f.hard = run->wrapper.hard();
+    small_formula::Formula f = run->wrapper.formula();
+    f.levels.clear();
+    f.nvars = std::max(f.nvars, static_cast<int>(run->ids.top_id));
     auto possible = [&](std::vector<unsigned> installed) {
-      Formula g = f;
+      small_formula::Formula g = f;
       for (unsigned v : installed)
-        if (v <= row.versions) g.hard.push_back({run->unit("foo", v)});
+        if (v <= row.versions) g.hard.push_back({static_cast<int>(run->unit("foo", v))});
       return lex_optimise(g).sat;
     };
     for (unsigned a : sample) {

@@ -19,10 +19,6 @@
 
 namespace {
 
-bool lit_true(Minisat::Lit l, const std::vector<bool>& value) {
-  return value[Minisat::var(l)] != Minisat::sign(l);
-}
-
 // The clauses loaded once into MiniSat; each question fixes some literals by assumptions.
 class Oracle {
 public:
@@ -40,16 +36,12 @@ private:
   Minisat::Solver solver_;
 };
 
-struct Level {
-  int nvars;
-  std::vector<Lits> hard, soft;
-};
-
-Level random_level(std::mt19937& rng) {
-  Level lv;
+// One unweighted level.
+small_formula::Formula random_level(std::mt19937& rng) {
+  small_formula::Formula lv;
   lv.nvars = 3 + rng() % 5;
   auto clause = [&](int max_len) {
-    Lits c;
+    small_formula::Clause c;
     int len = 1 + rng() % max_len;
     for (int j = 0; j < len; ++j) {
       int v = 1 + rng() % lv.nvars;
@@ -62,7 +54,9 @@ Level random_level(std::mt19937& rng) {
   // Many short soft clauses over few variables: cores overlap, so covers merge.
   int nhard = rng() % 5, nsoft = 2 + rng() % 12;
   for (int i = 0; i < nhard; ++i) lv.hard.push_back(clause(3));
-  for (int i = 0; i < nsoft; ++i) lv.soft.push_back(clause(i % 3 ? 1 : 2));
+  lv.levels.resize(1);
+  small_formula::Level& soft = lv.levels[0];
+  for (int i = 0; i < nsoft; ++i) soft.emplace_back(1, clause(i % 3 ? 1 : 2));
   // Half the levels also want all of a group of variables that exclude each other
   // pairwise: each later core there overlaps an earlier one.
   if (rng() % 2) {
@@ -70,28 +64,11 @@ Level random_level(std::mt19937& rng) {
     std::vector<int> group;
     for (int k = 0; k < size; ++k) group.push_back(1 + (first + k - 1) % lv.nvars);
     for (size_t a = 0; a < group.size(); ++a) {
-      lv.soft.push_back({group[a]});
+      soft.push_back({1, {group[a]}});
       for (size_t b = a + 1; b < group.size(); ++b) lv.hard.push_back({-group[a], -group[b]});
     }
   }
   return lv;
-}
-
-// The least number of falsified soft clauses over the models of the hard clauses, or -1.
-int brute_optimum(const Level& lv) {
-  int best = -1;
-  for (unsigned a = 0; a < (1u << lv.nvars); ++a) {
-    auto sat = [&](const Lits& c) {
-      for (int l : c)
-        if ((l > 0) == (((a >> (std::abs(l) - 1)) & 1) != 0)) return true;
-      return false;
-    };
-    bool ok = std::all_of(lv.hard.begin(), lv.hard.end(), sat);
-    if (!ok) continue;
-    int cost = static_cast<int>(std::count_if(lv.soft.begin(), lv.soft.end(), [&](const Lits& c) { return !sat(c); }));
-    if (best < 0 || cost < best) best = cost;
-  }
-  return best;
 }
 
 // Cover invariants after a solve: disjoint covers, every relaxation variable of a bounded
@@ -120,16 +97,17 @@ TEST(PM2, OptimumAndHardenedLevelOnRandomInstances) {
   // below need.
   for (int round = 0; round < 200; ++round) {
     const bool atleast = round % 2 == 1;
-    Level lv = random_level(rng);
+    const small_formula::Formula lv = random_level(rng);
     MSClauses hard, soft;
-    for (const Lits& c : lv.hard) hard.push_back(make_clause(c));
-    for (const Lits& c : lv.soft) soft.push_back(make_clause(c));
+    for (const small_formula::Clause& c : lv.hard) hard.push_back(make_clause(c));
+    for (const auto& c : lv.levels[0]) soft.push_back(make_clause(c.second));
     MSWeights weights(soft.size(), 1);
     IDManager ids;
     ids.top_id = static_cast<uint64_t>(lv.nvars);
     WPM2 pm2(hard, soft, weights, ids, -1.0, false, round % 3 == 0, false, false, atleast);
     uint8_t st = pm2.solve();
-    int optimum = brute_optimum(lv);
+    std::vector<LINT> best;
+    const LINT optimum = small_formula::lex_optimum(lv, best) ? best[0] : -1;
     SCOPED_TRACE(testing::Message() << "round " << round);
     if (optimum < 0) {
       EXPECT_EQ(st, MS_FALSE);
@@ -161,20 +139,10 @@ TEST(PM2, OptimumAndHardenedLevelOnRandomInstances) {
       Oracle oracle(fixed, pm2.id_manager.top_id);
       for (unsigned a = 0; a < (1u << lv.nvars); ++a) {
         std::vector<Minisat::Lit> assign;
-        std::vector<bool> value(lv.nvars + 1);
-        for (int v = 1; v <= lv.nvars; ++v) {
-          value[v] = (a >> (v - 1)) & 1;
-          assign.push_back(Minisat::mkLit(v, !value[v]));
-        }
+        for (int v = 1; v <= lv.nvars; ++v) assign.push_back(Minisat::mkLit(v, !((a >> (v - 1)) & 1)));
         if (!oracle.satisfiable(assign)) continue;
         ++models;
-        int cost = 0;
-        for (const Lits& c : lv.soft) {
-          bool t = false;
-          for (int l : c) t = t || lit_true(to_ms_lit(l), value);
-          cost += t ? 0 : 1;
-        }
-        EXPECT_EQ(cost, optimum) << "a model of the hardened level has another cost";
+        EXPECT_EQ(small_formula::cost(lv.levels[0], a), optimum) << "a model of the hardened level has another cost";
       }
       EXPECT_GT(models, 0);
       for (MSClause* c : owned) delete c;

@@ -22,6 +22,8 @@
 #include "support/cudf_gen.hh"
 #include "support/cudf_oracle.hh"
 #include "support/run.hh"
+#include "support/signal_sweep.hh"
+#include "support/stand_in.hh"
 
 namespace {
 
@@ -32,6 +34,7 @@ enum Extra : unsigned {
   kNoTempFiles = 1u << 1,       // no pellix_* or sat4jpb_* file is left in the folder
   kNoProcessLeft = 1u << 2,     // no process whose working folder is the row's outlives the row
   kNoSanitizer = 1u << 3,       // skipped in sanitizer builds (memory limits, shadow memory)
+  kWholeOutput = 1u << 4,       // every stdout line whole, one solution block and nothing after it
 };
 
 struct Case {
@@ -90,9 +93,10 @@ std::string installed_holes_doc(int n) {
 const char* const kTwoLevels = "-c '-count(removed),-sum(solution,installedsize)'";
 
 // A pellix2 that says it started and then ignores SIGTERM, for 30 seconds.
-const std::string kStubbornPellix =
-    "mkdir stub && printf '#!/bin/sh\\ntouch started\\ntrap \"\" TERM\\nexec sleep 30\\n' > stub/pellix2 && "
-    "chmod +x stub/pellix2 && PATH=\"$PWD/stub:$PATH\" ";
+const std::string kStubbornPellix = with_stand_in("pellix2", "touch started\ntrap \"\" TERM\nexec sleep 30");
+
+// The end of a stand-in java that runs the real one (found on PATH past the stand-ins).
+const std::string kRealJava = "PATH=${PATH#*/stub:}\nexec java \"$@\"";
 
 const std::vector<std::pair<std::string, std::string>> kHard = {{"doc.cudf", pigeonhole_doc(11)}};
 
@@ -145,15 +149,29 @@ const std::vector<std::pair<std::string, std::string>> kUnsatisfiable = {
 const std::vector<std::string> kUnsatisfiableLines = {"s UNSATISFIABLE", "FAIL", "no solution (UNSAT)"};
 
 // A java that only says sat4j gave up, as sat4j does on some problems without a solution.
-const char* const kGivingUpJava =
-    "mkdir stub && printf '#!/bin/sh\\necho \"s UNKNOWN\"\\n' > stub/java && chmod +x stub/java && "
-    "PATH=\"$PWD/stub:$PATH\" ";
+const std::string kGivingUpJava = with_stand_in("java", "echo \"s UNKNOWN\"");
 
 // Sizes that make the levels of the size criteria weighted.
 const std::string kSized =
     "package: a\nversion: 1\ninstalledsize: 5\n\npackage: b\nversion: 1\ninstalledsize: 7\n\n"
     "package: c\nversion: 1\ninstalledsize: 3\ndepends: a | b\n\nrequest: \ninstall: c\n";
 const std::string kPm2Refusal = "Error! Currently the WPM2 algorithm is not supported.";
+
+// Removing b is the only way to install a = 2, and c comes with it: both levels of the
+// default criteria have a core (removed 1, changed 3).
+const std::string kChanges =
+    "package: a\nversion: 1\ninstalled: true\n\npackage: a\nversion: 2\nconflicts: b\n\n"
+    "package: b\nversion: 1\ninstalled: true\n\npackage: c\nversion: 1\ndepends: a\n\n"
+    "request: \ninstall: a = 2, c\n";
+
+// 1,000 installed packages, each with a newer, larger version that needs the next one:
+// trendy-size has work on every level, a thousand progress lines with -v, and a solution
+// of 1,000 stanzas.
+const char* const kUpgradable =
+    "awk 'BEGIN { print \"preamble: \"; print \"property: installedsize: int = [0]\"; print \"\"; "
+    "for (i = 0; i < 1000; i++) printf \"package: p%d\\nversion: 1\\ninstalled: true\\nconflicts: p%d\\n"
+    "installedsize: 10\\n\\npackage: p%d\\nversion: 2\\nconflicts: p%d\\ninstalledsize: 20\\ndepends: p%d\\n\\n\", "
+    "i, i, i, i, (i + 1) % 1000; print \"request: \"; print \"install: p0\" }' > doc.cudf && ";
 
 const std::vector<std::string> kUsageLines = {"Error parsing options. Exiting.", "Usage: *", "Options:"};
 const std::string kOutputFailed = "Cannot write to standard output. Exiting.";
@@ -276,8 +294,7 @@ const std::vector<Case>& cases() {
       // (Level 0 has no soft clauses and needs no sat4j run; java says when its run for
       // level 1 has started: the signal then finds it running.)
       {"sat4j interrupted after a level",
-       std::string("mkdir stub && printf '#!/bin/sh\\ntouch started\\nexec %s \"$@\"\\n' \"$(command -v java)\" > stub/java && "
-                   "chmod +x stub/java && PATH=\"$PWD/stub:$PATH\" signal_at INT file:started \"$Z2\" -m sat4j ") +
+       with_stand_in("java", "touch started\n" + kRealJava) + "signal_at INT file:started \"$Z2\" -m sat4j " +
            kTwoLevels + " doc.cudf",
        kHard, 0,
        {"s OPTIMUM FOUND", "o 0", "# end of solution from zizuza2"}, {"# received external signal 2(*"}, {"FAIL"},
@@ -317,8 +334,7 @@ const std::vector<Case>& cases() {
        {}, 1, {}, {"Cannot write the sat4j files in the working directory: File too large. Exiting."},
        {"FAIL", "s OPTIMUM FOUND", "no solution (UNSAT)"}, kNoTempFiles},
       {"sat4j without room for its heap",
-       "mkdir stub && printf '#!/bin/sh\\nulimit -v 1000000\\nexec %s \"$@\"\\n' \"$(command -v java)\" > stub/java && "
-       "chmod +x stub/java && PATH=\"$PWD/stub:$PATH\" \"$Z2\" -m sat4j doc.cudf",
+       with_stand_in("java", "ulimit -v 1000000\n" + kRealJava) + "\"$Z2\" -m sat4j doc.cudf",
        {{"doc.cudf", kTiny}}, 1, {}, {"sat4j (java org.sat4j.pb.LanceurPseudo2007) gave no answer, exit code 1*"},
        {"FAIL", "no solution (UNSAT)", "s OPTIMUM NOT FOUND"}, kNoTempFiles},
       {"sat4j budget under a second", "\"$Z2\" -m sat4j --timeout-exact 0.5 doc.cudf", {{"doc.cudf", kTiny}}, 0,
@@ -391,21 +407,21 @@ const std::vector<Case>& cases() {
       {"sat4j in a time limit on an unsatisfiable request", "\"$Z2\" -m sat4j --timeout-exact 60 doc.cudf",
        kUnsatisfiable, 0, kUnsatisfiableLines, {}, {"s OPTIMUM NOT FOUND"},
        kNoTempFiles, {"sat4j found no solution within the time limit. Exiting."}},
-      {"sat4j giving up on an unsatisfiable request", std::string(kGivingUpJava) + "\"$Z2\" -m sat4j doc.cudf",
+      {"sat4j giving up on an unsatisfiable request", kGivingUpJava + "\"$Z2\" -m sat4j doc.cudf",
        kUnsatisfiable, 0, kUnsatisfiableLines, {}, {"s OPTIMUM NOT FOUND"},
        kNoTempFiles},
       {"sat4j giving up in a time limit on an unsatisfiable request",
-       std::string(kGivingUpJava) + "\"$Z2\" -m sat4j --timeout-exact 60 doc.cudf", kUnsatisfiable, 0,
+       kGivingUpJava + "\"$Z2\" -m sat4j --timeout-exact 60 doc.cudf", kUnsatisfiable, 0,
        kUnsatisfiableLines, {}, {"s OPTIMUM NOT FOUND"}, kNoTempFiles},
       {"sat4j without java on an unsatisfiable request", "PATH=/nonexistent \"$Z2\" -m sat4j doc.cudf",
        kUnsatisfiable, 0, kUnsatisfiableLines, {}, {}, kNoTempFiles, {"Cannot run java for sat4j*"}},
       // Giving up on a request that has a solution is still a failure, not an answer.
-      {"sat4j giving up on a satisfiable request", std::string(kGivingUpJava) + "\"$Z2\" -m sat4j doc.cudf",
+      {"sat4j giving up on a satisfiable request", kGivingUpJava + "\"$Z2\" -m sat4j doc.cudf",
        {{"doc.cudf", "package: b\nversion: 1\ninstalled: true\n\n" + kTiny}}, 1, {},
        {"sat4j gave up without an answer. Exiting."}, {"FAIL", "no solution (UNSAT)", "s UNSATISFIABLE"},
        kNoTempFiles},
       {"sat4j giving up in a time limit on a satisfiable request",
-       std::string(kGivingUpJava) + "\"$Z2\" -m sat4j --timeout-exact 60 doc.cudf",
+       kGivingUpJava + "\"$Z2\" -m sat4j --timeout-exact 60 doc.cudf",
        {{"doc.cudf", "package: b\nversion: 1\ninstalled: true\n\n" + kTiny}}, 1, {"s OPTIMUM NOT FOUND"},
        {"sat4j found no solution within the time limit. Exiting."}, {"FAIL", "no solution (UNSAT)", "s UNSATISFIABLE"},
        kNoTempFiles},
@@ -467,6 +483,36 @@ const std::vector<Case>& cases() {
                      "package: q\nversion: 1\n\nrequest: \ninstall: q\n"}},
        1, {}, {"The weights of the criteria add up to more than a 64-bit cost holds. Exiting."},
        {"FAIL", "s OPTIMUM FOUND"}},
+
+      // ---- solved runs end with nothing left allocated (the sanitizer build checks) ----
+      {"msu1 solves two levels", "\"$Z2\" doc.cudf", {{"doc.cudf", kChanges}}, 0,
+       {"s OPTIMUM FOUND", "o 1", "s OPTIMUM FOUND", "o 3", "# end of solution from zizuza2"}, {}, {"FAIL"},
+       kSolutionAccepted | kWholeOutput},
+      {"msu3 solves two levels", "\"$Z2\" -m msu3 doc.cudf", {{"doc.cudf", kChanges}}, 0,
+       {"o 1", "o 3", "# end of solution from zizuza2"}, {}, {"FAIL"}, kSolutionAccepted | kWholeOutput},
+      {"pm2 solves two levels", "\"$Z2\" -m pm2 doc.cudf", {{"doc.cudf", kChanges}}, 0,
+       {"o 1", "o 3", "# end of solution from zizuza2"}, {}, {"FAIL"}, kSolutionAccepted | kWholeOutput},
+      {"pm2l solves two levels", "\"$Z2\" -m pm2l doc.cudf", {{"doc.cudf", kChanges}}, 0,
+       {"o 1", "o 3", "# end of solution from zizuza2"}, {}, {"FAIL"}, kSolutionAccepted | kWholeOutput},
+      {"binc solves two levels", "\"$Z2\" -m binc -v doc.cudf", {{"doc.cudf", kChanges}}, 0,
+       {"o 1", "o 3", "# end of solution from zizuza2"}, {}, {"FAIL"}, kSolutionAccepted | kWholeOutput},
+      {"bincb solves two levels", "\"$Z2\" -m bincb doc.cudf", {{"doc.cudf", kChanges}}, 0,
+       {"o 1", "o 3", "# end of solution from zizuza2"}, {}, {"FAIL"}, kSolutionAccepted | kWholeOutput},
+      {"sat4j solves two levels", "\"$Z2\" -m sat4j doc.cudf", {{"doc.cudf", kChanges}}, 0,
+       {"o 1", "o 3", "# end of solution from zizuza2"}, {}, {"FAIL"},
+       kSolutionAccepted | kWholeOutput | kNoTempFiles},
+      {"rodozo solves two levels", "\"$Z2\" -m rodozo doc.cudf", {{"doc.cudf", kChanges}}, 0,
+       {"# end of solution from zizuza2"}, {}, {"FAIL"}, kSolutionAccepted | kWholeOutput},
+      // A level stopped by the time limit leaves its cores to no one but itself.
+      {"a level stopped by the time limit", std::string("\"$Z2\" --timeout-exact 1 --timeout-approx 1 -a 0 ") +
+           kTwoLevels + " doc.cudf",
+       kHard, 0, {"s OPTIMUM FOUND", "o 0", "c interrupted!", "# end of solution from zizuza2"}, {}, {"FAIL"},
+       kSolutionAccepted | kWholeOutput | kNoTempFiles},
+      // ---- a signal while the later levels still print: the block once and whole ----
+      {"a signal while progress lines are printed",
+       std::string(kUpgradable) + "signal_at TERM 'out:^o 0$' \"$Z2\" -v -c trendy-size doc.cudf", {}, 0,
+       {"# beginning of solution from zizuza2", "# end of solution from zizuza2"}, {}, {"FAIL"},
+       kSolutionAccepted | kWholeOutput},
   };
   return table;
 }
@@ -551,6 +597,11 @@ TEST_P(HostileCase, ExitCodeAndLines) {
     const std::string solution = dir.write("solution.out", cudf_oracle::solution_text(installed));
     const cudf_oracle::CheckResult check = cudf_oracle::cudf_check(dir.path() + "/doc.cudf", solution);
     EXPECT_TRUE(check.accepted) << check.output << "\n" << context;
+  }
+  if (c.extra & kWholeOutput) {
+    std::string block;
+    const bool interrupted = r.err.find("# received external signal") != std::string::npos;
+    EXPECT_EQ(signal_sweep::check_output(r.out, interrupted, block), "") << context;
   }
   if (c.extra & kNoProcessLeft) {
     const std::vector<std::string> left = processes_in(dir.path());

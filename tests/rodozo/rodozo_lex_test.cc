@@ -14,19 +14,8 @@ using Instance = small_formula::Formula;
 
 namespace {
 
+using small_formula::assignment_of;
 using small_formula::feed;
-
-// The assignment a model vector describes; checks its shape on the way.
-uint32_t assignment_of(const std::vector<LINT>& model, int nvars) {
-  EXPECT_EQ(model.size(), size_t(nvars) + 1);
-  EXPECT_EQ(model[0], 0);
-  uint32_t a = 0;
-  for (int v = 1; v <= nvars && v < int(model.size()); ++v) {
-    EXPECT_TRUE(model[v] == v || model[v] == -v) << "entry " << v << " is " << model[v];
-    if (model[v] > 0) a |= 1u << (v - 1);
-  }
-  return a;
-}
 
 TEST(RodozoWrapper, BeforeSolveItHoldsNoSolution) {
   IDManager ids;

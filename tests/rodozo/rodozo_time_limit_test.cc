@@ -6,8 +6,6 @@
 // is what ends each run, and a stand-in pellix2 gives the approximation's subset.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -17,6 +15,7 @@
 #include "rodozo/rodozo_wrap.hh"
 #include "support/driver_fixture.hh"
 #include "support/small_formula.hh"
+#include "support/stand_in.hh"
 
 namespace {
 
@@ -141,17 +140,14 @@ TEST(RodozoTimeLimit, LevelsLeftOverGoToTheApproximation) {
   const small_formula::Formula f = three_levels();
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    TempDir dir;
-    // It names the first soft clause of the file (the first line lighter than the top
-    // weight), the lightest pigeon here, as the one subset.
-    ASSERT_EQ(mkdir((dir.path() + "/bin").c_str(), 0700), 0);
-    dir.write("bin/pellix2",
-              "#!/bin/sh\nfor f; do :; done\n"
+    // A stand-in pellix2 names the first soft clause of the file (the first line lighter
+    // than the top weight), the lightest pigeon here, as the one subset.
+    StandIns tools;
+    tools.add("pellix2",
+              "for f; do :; done\n"
               "awk 'NR == 1 { top = $5; next } $1 < top { print \"c MCS: \" NR - 1 \" 0\"; exit }' \"$f\"\n");
-    ASSERT_EQ(chmod((dir.path() + "/bin/pellix2").c_str(), 0700), 0);
-    const std::string work = dir.path() + "/work";
-    ASSERT_EQ(mkdir(work.c_str(), 0700), 0);
-    Scoped scope(work, dir.path() + "/bin:");
+    const std::string& work = tools.work();
+    Scoped scope(work, tools.bin() + ":");
     EngineOptions options;
     options.timeout_exact = 0.3f;
     options.use_pellix_lib = row.use_pellix_lib;
