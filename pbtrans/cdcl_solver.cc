@@ -17,17 +17,6 @@ bool reduceDB_lt::operator()(Clause* x, Clause* y) const {
   return x->size() > 2 && (y->size() == 2 || x->activity() < y->activity());
 }
 
-void Solver::varBump(Var v) {
-  if (var_decay_mult < 0) return;
-  if ((var_activity[v] += var_bump) > 1e100) varRescaleActivity();
-  if (order_heap.inHeap(v)) order_heap.increase(v);
-}
-
-void Solver::varRescaleActivity() {
-  for (int i = 0; i < nVars(); i++) var_activity[i] *= 1e-100;
-  var_bump *= 1e-100;
-}
-
 void Solver::claBump(Clause* c) {
   float a = c->activity() + (float)clause_bump;
   c->setActivity(a);
@@ -47,7 +36,7 @@ void Solver::cancelUntil(int lvl) {
     Var x = var(trail[c]);
     assignment[x] = l_Undef;
     reason[x] = LitClauseUnion();
-    if (decision_flags[x] && !order_heap.inHeap(x)) order_heap.insert(x);
+    var_order.undo(x);
   }
   trail.shrink(trail.size() - stop);
   decision_starts.shrink(decision_starts.size() - lvl);
@@ -96,7 +85,7 @@ void Solver::analyze(Clause* conflict, vec<Lit>& learnt, int& backtrack_level) {
       Lit q = lits[k];
       Var x = var(q);
       if (var_marks[x] || level[x] <= 0) continue;
-      varBump(x);
+      varBumpActivity(x);
       var_marks[x] = 1;
       if (level[x] == decisionLevel()) {
         pending++;
@@ -198,26 +187,11 @@ double Solver::progressEstimate() const {
   return progress / n;
 }
 
-Lit Solver::chooseDecision(double random_var_freq) {
-  if (nVars() > 0 && random_var_freq > drand(random_seed)) {
-    Var v = (int)(drand(random_seed) * nVars());
-    if (v < nVars() && assignment[v] == l_Undef && decision_flags[v])
-      return Lit(v, lbool((int)(signed char)preferred_polarity[v]) != l_True);
-  }
-  while (!order_heap.empty()) {
-    Var v = order_heap.removeTop();
-    if (assignment[v] == l_Undef)
-      return Lit(v, lbool((int)(signed char)preferred_polarity[v]) != l_True);
-  }
-  return lit_Undef;
-}
-
 lbool Solver::search(int conflict_budget, int learnt_budget, const SearchParams& params) {
   if (!consistent) return l_False;
   stats.search_count++;
   model.clear();
-  var_decay_mult = 1 / params.var_decay;
-  clause_decay_mult = 1 / params.clause_decay;
+  setDecays(params);
   int conflicts = 0;
   vec<Lit> learnt;
 
@@ -233,8 +207,7 @@ lbool Solver::search(int conflict_budget, int learnt_budget, const SearchParams&
       newClause(learnt, true, c);
       enqueue(learnt[0], c != nullptr ? LitClauseUnion::ofClause(c) : LitClauseUnion());
       if (c != nullptr) learnt_clauses.push(c);
-      if (var_decay_mult >= 0) var_bump *= var_decay_mult;
-      clause_bump *= clause_decay_mult;
+      decayActivities();
       conflicts++;
       continue;
     }
@@ -251,7 +224,8 @@ lbool Solver::search(int conflict_budget, int learnt_budget, const SearchParams&
     if (learnt_budget >= 0 && learnt_clauses.size() - trail.size() >= learnt_budget) reduceDB();
 
     stats.decision_count++;
-    Lit next = chooseDecision(params.random_var_freq);
+    // With no variable at all the random generator is not drawn from either.
+    Lit next = nVars() == 0 ? lit_Undef : chooseDecision(params.random_var_freq);
     if (next == lit_Undef) {
       assignment.copyTo(model);
       cancelUntil(root_level);
@@ -263,20 +237,13 @@ lbool Solver::search(int conflict_budget, int learnt_budget, const SearchParams&
 }
 
 namespace {
-const char* const rule = "==============================================================================\n";
-
 // A budget that has outgrown the 32-bit range stays at its largest value.
 int budget(double b) { return b >= (double)INT_MAX ? INT_MAX : (int)b; }
 }  // namespace
 
 void Solver::printProgressRow(int learnt_budget) const {
-  double per_clause = stats.learnt_clause_count == 0
-                          ? 0.0
-                          : (double)stats.learnt_literal_count / (double)stats.learnt_clause_count;
-  reportf("| %9d | %7d %8d | %7d %7d %8d %7.1f | %6.3f %% |\n", (int)stats.conflict_count,
-          (int)stats.problem_clause_count, (int)stats.problem_literal_count, learnt_budget,
-          (int)stats.learnt_clause_count, (int)stats.learnt_literal_count, per_clause,
-          stats.progress_estimate * 100);
+  reportSearchRow(stats.conflict_count, stats.problem_clause_count, stats.problem_literal_count, learnt_budget,
+                  stats.learnt_clause_count, stats.learnt_literal_count, stats.progress_estimate);
 }
 
 bool Solver::solve(const vec<Lit>& assumptions) {
@@ -298,7 +265,7 @@ bool Solver::solve(const vec<Lit>& assumptions) {
   }
   root_level = decisionLevel();
 
-  SearchParams params(0.95, 0.999, 0.02);
+  SearchParams params;
   double conflict_budget = 100;
   double learnt_budget = problem_clauses.size() / 3;
   if (verbosity > 0) {
@@ -306,7 +273,7 @@ bool Solver::solve(const vec<Lit>& assumptions) {
     reportf("| %-9s | %-16s | %-32s | %-8s |\n", "Conflicts", "Original", "Learnt", "Progress");
     reportf("| %9s | %7s %8s | %7s %7s %8s %7s | %8s |\n", "", "Clauses", "Literals", "Max", "Clauses",
             "Literals", "LPC", "");
-    reportf("%s", rule);
+    reportSearchRule();
   }
 
   lbool status = l_Undef;
@@ -316,7 +283,7 @@ bool Solver::solve(const vec<Lit>& assumptions) {
     conflict_budget *= 1.5;
     learnt_budget *= 1.1;
   }
-  if (verbosity > 0) reportf("%s", rule);
+  if (verbosity > 0) reportSearchRule();
   cancelUntil(0);
   return status == l_True;
 }

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "pbtrans/pb_types.hh"
+#include "pbtrans/core/pb_types.hh"
 #include "util/run_control.hh"
 
 namespace pbt {

@@ -6,7 +6,7 @@
 
 #include <unordered_map>
 
-#include "pbtrans/pb_types.hh"
+#include "pbtrans/core/pb_types.hh"
 
 namespace pbt {
 

@@ -1,7 +1,5 @@
 #include "pbtrans/pb_sat.hh"
 
-#include <cassert>
-
 #include "pbtrans/simp/simp_solver.hh"
 
 namespace pbt {
@@ -21,55 +19,7 @@ Clause* Clause::create(const vec<Lit>& ps, bool learnt) {
 
 namespace Cdcl {
 
-void Heap::insert(Var v) {
-  positions.growTo(v + 1, 0);
-  assert(!inHeap(v));
-  positions[v] = elements.size();
-  elements.push(v);
-  percolateUp(positions[v]);
-}
-
-void Heap::percolateUp(int i) {
-  Var v = elements[i];
-  while (i > 1 && activity[elements[i / 2]] < activity[v]) {
-    elements[i] = elements[i / 2];
-    positions[elements[i]] = i;
-    i /= 2;
-  }
-  elements[i] = v;
-  positions[v] = i;
-}
-
-void Heap::percolateDown(int i) {
-  Var v = elements[i];
-  int n = elements.size();
-  while (2 * i < n) {
-    int child = 2 * i;
-    if (child + 1 < n && activity[elements[child]] < activity[elements[child + 1]]) child++;
-    if (!(activity[v] < activity[elements[child]])) break;
-    elements[i] = elements[child];
-    positions[elements[i]] = i;
-    i = child;
-  }
-  elements[i] = v;
-  positions[v] = i;
-}
-
-Var Heap::removeTop() {
-  assert(!empty());
-  Var top = elements[1];
-  Var last = elements.last();
-  elements.pop();
-  positions[top] = 0;
-  if (elements.size() > 1) {
-    elements[1] = last;
-    positions[last] = 1;
-    percolateDown(1);
-  }
-  return top;
-}
-
-Solver::Solver() : order_heap(var_activity) {
+Solver::Solver() {
   vec<Lit> two;
   two.push(lit_Undef);
   two.push(lit_Undef);
@@ -83,17 +33,11 @@ Solver::~Solver() {
 }
 
 Var Solver::newVar(bool decision_var) {
-  Var v = nVars();
+  Var v = SearchCore::newVar(decision_var);
   watch_lists.push();
   watch_lists.push();
   reason.push(LitClauseUnion());
-  assignment.push(l_Undef);
   level.push(-1);
-  var_activity.push(0.0);
-  preferred_polarity.push((char)l_Undef.toInt());
-  decision_flags.growTo(v + 1, (char)decision_var);
-  order_heap.positions.growTo(v + 1, 0);
-  if (decision_var) order_heap.insert(v);
   var_marks.push(0);
   trail.grow(nVars());
   return v;
@@ -114,13 +58,8 @@ bool Solver::newClause(const vec<Lit>& ps_, bool learnt, Clause*& out) {
         i++;
       }
     }
-    sort(ps);
-    int j = 0;
-    for (int i = 0; i < ps.size(); i++)
-      if (j == 0 || ps[i] != ps[j - 1]) ps[j++] = ps[i];
-    ps.shrink(ps.size() - j);
-    for (int i = 1; i < ps.size(); i++)
-      if (ps[i] == ~ps[i - 1]) return true;
+    sortUnique(ps);
+    if (tautology(ps)) return true;
   }
   if (ps.size() == 0) return false;
   if (ps.size() == 1) return enqueue(ps[0]);
@@ -137,7 +76,7 @@ bool Solver::newClause(const vec<Lit>& ps_, bool learnt, Clause*& out) {
   Clause* c = Clause::create(ps, learnt);
   if (learnt) {
     claBump(c);
-    for (int i = 0; i < ps.size(); i++) varBump(var(ps[i]));
+    for (int i = 0; i < ps.size(); i++) varBumpActivity(var(ps[i]));
     stats.learnt_clause_count++;
     stats.learnt_literal_count += c->size();
   } else {

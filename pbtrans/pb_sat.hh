@@ -6,7 +6,8 @@
 // front the constraint store and the clausifier talk to.
 #pragma once
 
-#include "pbtrans/pb_types.hh"
+#include "pbtrans/core/pb_types.hh"
+#include "pbtrans/core/search_core.hh"
 
 namespace pbt {
 
@@ -68,53 +69,19 @@ struct SolverStats {
   double progress_estimate = 0;
 };
 
-// Binary max-heap of variables by activity (position 0 holds a dummy).
-class Heap {
-  const vec<double>& activity;
-
-public:
-  vec<int> elements;
-  vec<int> positions;  // index in elements, 0 = not in the heap
-
-  explicit Heap(const vec<double>& act) : activity(act) { elements.push(-1); }
-  bool empty() const { return elements.size() <= 1; }
-  bool inHeap(Var v) const { return v < positions.size() && positions[v] != 0; }
-  void insert(Var v);
-  // Restores the order after the activity of v grew.
-  void increase(Var v) { percolateUp(positions[v]); }
-  Var removeTop();
-
-private:
-  void percolateUp(int i);
-  void percolateDown(int i);
-};
-
-// Decay factors and the share of random decisions of one search.
-struct SearchParams {
-  double var_decay, clause_decay, random_var_freq;
-  SearchParams(double v = 1, double c = 1, double r = 0) : var_decay(v), clause_decay(c), random_var_freq(r) {}
-};
-
 // Order of learnt clauses for deletion: long clauses of low activity first; binary ones last.
 struct reduceDB_lt {
   bool operator()(Clause* x, Clause* y) const;
 };
 
-class Solver {
+// The assignment, the activities and the decision order are the shared SearchCore's.
+class Solver : public SearchCore {
 public:
   vec<Clause*> problem_clauses;
   vec<Clause*> learnt_clauses;
-  double clause_bump = 1.0, clause_decay_mult = 1.0;
-  vec<double> var_activity;
-  double var_bump = 1.0, var_decay_mult = 1.0;
-  Heap order_heap;
-  vec<char> decision_flags;
-  double random_seed = sort_seed_default;
   vec<vec<LitClauseUnion>> watch_lists;  // list of p: clauses watching ~p
   bool consistent = true;
-  vec<lbool> assignment;
   vec<Lit> trail;
-  vec<char> preferred_polarity;
   vec<int> decision_starts;
   vec<LitClauseUnion> reason;
   vec<int> level;
@@ -133,9 +100,7 @@ public:
   Solver(const Solver&) = delete;
   Solver& operator=(const Solver&) = delete;
 
-  int nVars() const { return assignment.size(); }
   int decisionLevel() const { return decision_starts.size(); }
-  lbool value(Lit p) const { return litValue(assignment[var(p)], p); }
 
   Var newVar(bool decision_var = true);
   // Simplifies and adds a problem clause; false when the clause set became contradictory.
@@ -162,15 +127,12 @@ public:
   void record(const vec<Lit>& clause);
   void reduceDB();
   double progressEstimate() const;
-  void varRescaleActivity();
   void claRescaleActivity();
 
 private:
   void attach(Clause* c);
-  void varBump(Var v);
   void claBump(Clause* c);
   bool locked(Clause* c) const { return reason[var((*c)[0])] == LitClauseUnion::ofClause(c); }
-  Lit chooseDecision(double random_var_freq);
   void printProgressRow(int learnt_budget) const;
 };
 

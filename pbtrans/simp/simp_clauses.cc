@@ -1,8 +1,6 @@
 // The clause database: every addition, rewrite and removal keeps the watch lists, the
 // occurrence lists, the counters, the registered live vectors and sets and the
 // eliminated-clause file in step.
-#include <algorithm>
-
 #include "pbtrans/simp/simp_solver.hh"
 
 namespace pbt {
@@ -143,17 +141,11 @@ Clause Solver::addClause(const vec<Lit>& ps_in, bool learnt, Clause overwrite) {
         i++;
       }
     }
-    // Literals are plain integers: any correct sort gives the one ascending order.
-    std::sort(ps.begin(), ps.end());
-    int j = 0;
-    for (int i = 0; i < ps.size(); i++)
-      if (j == 0 || ps[i] != ps[j - 1]) ps[j++] = ps[i];
-    ps.shrink(ps.size() - j);
-    for (int i = 1; i < ps.size(); i++)
-      if (ps[i] == ~ps[i - 1]) {
-        deallocClause(overwrite);
-        return Clause_NULL;
-      }
+    sortUnique(ps);
+    if (tautology(ps)) {
+      deallocClause(overwrite);
+      return Clause_NULL;
+    }
   }
   if (ps.size() == 0) {
     deallocClause(overwrite);

@@ -102,14 +102,8 @@ int Solver::substitute(Lit x, Clause def, vec<Clause>& pos, vec<Clause>& neg, ve
       if (c != Clause_NULL) out->push(c);
       return;
     }
-    sort(work);
-    int j = 0;
-    for (int i = 0; i < work.size(); i++)
-      if (j == 0 || work[i] != work[j - 1]) work[j++] = work[i];
-    work.shrink(work.size() - j);
-    for (int i = 1; i < work.size(); i++)
-      if (work[i] == ~work[i - 1]) return;
-    count++;
+    sortUnique(work);
+    if (!tautology(work)) count++;
   };
   for (int i = 0; i < def->size(); i++) {
     Lit y = (*def)[i];

@@ -19,14 +19,6 @@ struct reduceDB_lt {
   bool operator()(Clause a, Clause b) const { return a->activity() < b->activity(); }
 };
 
-void sortUnique(vec<int>& v) {
-  sort(v);
-  int j = 0;
-  for (int i = 0; i < v.size(); i++)
-    if (j == 0 || v[i] != v[j - 1]) v[j++] = v[i];
-  v.shrink(v.size() - j);
-}
-
 }  // namespace
 
 bool Solver::enqueue(Lit p, Clause from) {
@@ -154,17 +146,6 @@ void Solver::claRescaleActivity() {
   for (int i = 0; i < learnt_clauses.size(); i++)
     if (learnt_clauses[i] != Clause_NULL) learnt_clauses[i]->activity() *= 1e-20f;
   clause_bump *= 1e-20;
-}
-
-void Solver::varBumpActivity(Var x) {
-  if (var_decay_mult < 0) return;
-  if ((var_activity[x] += var_bump) > 1e100) varRescaleActivity();
-  if (var_order.heap.inHeap(x)) var_order.heap.increase(x);
-}
-
-void Solver::varRescaleActivity() {
-  for (int i = 0; i < nVars(); i++) var_activity[i] *= 1e-100;
-  var_bump *= 1e-100;
 }
 
 void Solver::analyze(Clause confl, vec<Lit>& out_learnt, int& out_btlevel) {
@@ -297,8 +278,7 @@ void Solver::simplifyDB(bool subsume) {
 lbool Solver::search(int nof_conflicts, int nof_learnts, const SearchParams& params) {
   if (!consistent) return l_False;
   stats.search_count++;
-  var_decay_mult = 1 / params.var_decay;
-  clause_decay_mult = 1 / params.clause_decay;
+  setDecays(params);
   model.clear();
   int conflicts = 0;
   vec<Lit> learnt;
@@ -315,8 +295,7 @@ lbool Solver::search(int nof_conflicts, int nof_learnts, const SearchParams& par
       Clause c = addClause(learnt, true);
       if (!consistent) return l_False;
       enqueue(learnt[0], c);
-      if (var_decay_mult >= 0) var_bump *= var_decay_mult;
-      clause_bump *= clause_decay_mult;
+      decayActivities();
       continue;
     }
     if (nof_conflicts >= 0 && conflicts >= nof_conflicts) {
@@ -340,7 +319,7 @@ lbool Solver::search(int nof_conflicts, int nof_learnts, const SearchParams& par
     }
 
     stats.decision_count++;
-    Lit next = var_order.select(params.random_var_freq, preferred_polarity);
+    Lit next = chooseDecision(params.random_var_freq);
     if (next == lit_Undef) {
       if (occurrence_mode != occ_Disabled) {
         extendModel();
@@ -377,10 +356,9 @@ void Solver::tableRow(double learnt_factor) {
   int64_t learnt_literals = 0;
   for (int i = 0; i < learnt_clauses.size(); i++)
     if (learnt_clauses[i] != Clause_NULL) learnt_literals += learnt_clauses[i]->size();
-  int nl = nLearntClauses();
-  reportf("| %9d | %7d %8d | %7d %7d %8d %7.1f | %6.3f %% |\n", (int)stats.conflict_count, nProblemClauses(),
-          problem_literal_count, (int)(nProblemClauses() * learnt_factor), nl, (int)learnt_literals,
-          nl == 0 ? 0.0 : (double)learnt_literals / nl, 100 * stats.progress_estimate);
+  reportSearchRow(stats.conflict_count, nProblemClauses(), problem_literal_count,
+                  (int)(nProblemClauses() * learnt_factor), nLearntClauses(), learnt_literals,
+                  stats.progress_estimate);
 }
 
 bool Solver::solve(const vec<Lit>& assumptions) {
@@ -388,7 +366,7 @@ bool Solver::solve(const vec<Lit>& assumptions) {
     reportf("=================================[SIMPLIFY+]==================================\n");
     reportf("|           |     ORIGINAL     |              LEARNT              |          |\n");
     reportf("| Conflicts | Clauses Literals |   Limit Clauses Literals  Lit/Cl | Progress |\n");
-    reportf("==============================================================================\n");
+    reportSearchRule();
     tableRow(0.3);
   }
   if (!consistent) return false;
@@ -400,7 +378,8 @@ bool Solver::solve(const vec<Lit>& assumptions) {
   }
   if (!consistent) return false;
 
-  SearchParams params = {0.95, 0.999, opt_no_random ? 0.0 : 0.02, true};
+  SearchParams params;
+  if (opt_no_random) params.random_var_freq = 0;
   for (int i = 0; i < assumptions.size(); i++) {
     Lit p = assumptions[i];
     // An eliminated variable has no value of its own until the model is extended: an
@@ -422,7 +401,7 @@ bool Solver::solve(const vec<Lit>& assumptions) {
     nof_conflicts *= 1.5;
     learnt_factor *= 1.1;
   }
-  if (verbosity > 0) reportf("==============================================================================\n");
+  if (verbosity > 0) reportSearchRule();
   cancelUntil(0);
   return status == l_True;
 }

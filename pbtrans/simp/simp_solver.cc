@@ -95,7 +95,7 @@ uint64_t Clause_t::tmpSignature() const {
 }
 
 //=================================================================================================
-// CSet, heap, decision order.
+// CSet.
 
 void CSet::add(Clause c) {
   slot_of.growTo(c->id() + 1, -1);
@@ -125,74 +125,6 @@ void CSet::clear() {
     if (members[i] != Clause_NULL) slot_of[members[i]->id()] = -1;
   members.clear();
   free_slots.clear();
-}
-
-void Heap::percolateUp(int i) {
-  Var v = elements[i];
-  while (i > 1 && before(v, elements[i / 2])) {
-    elements[i] = elements[i / 2];
-    positions[elements[i]] = i;
-    i /= 2;
-  }
-  elements[i] = v;
-  positions[v] = i;
-}
-
-void Heap::percolateDown(int i) {
-  Var v = elements[i];
-  int n = elements.size();
-  for (;;) {
-    int child = 2 * i;
-    if (child >= n) break;
-    if (child + 1 < n && before(elements[child + 1], elements[child])) child++;
-    if (!before(elements[child], v)) break;
-    elements[i] = elements[child];
-    positions[elements[i]] = i;
-    i = child;
-  }
-  elements[i] = v;
-  positions[v] = i;
-}
-
-void Heap::insert(Var v) {
-  positions.growTo(v + 1, 0);
-  assert(positions[v] == 0);
-  elements.push(v);
-  percolateUp(elements.size() - 1);
-}
-
-Var Heap::removeMax() {
-  Var top = elements[1];
-  positions[top] = 0;
-  Var last = elements.last();
-  elements.pop();
-  if (elements.size() > 1) {
-    elements[1] = last;
-    positions[last] = 1;
-    percolateDown(1);
-  }
-  return top;
-}
-
-void VarOrder::newVar(bool decision_var) {
-  int n = assignment.size();
-  decision_flags.growTo(n, (char)decision_var);
-  heap.positions.growTo(n, 0);
-  if (decision_var) heap.insert(n - 1);
-}
-
-Lit VarOrder::select(double random_var_freq, const vec<char>& preferred_polarity) {
-  Var next = var_Undef;
-  if (random_var_freq > drand(random_seed) && assignment.size() > 0) {
-    Var v = (Var)(drand(random_seed) * assignment.size());
-    if (assignment[v] == l_Undef) next = v;
-  }
-  while (next == var_Undef) {
-    if (heap.empty()) return lit_Undef;
-    Var v = heap.removeMax();
-    if (assignment[v] == l_Undef) next = v;
-  }
-  return Lit(next, preferred_polarity[next] != (char)l_True.toInt());
 }
 
 //=================================================================================================
@@ -290,7 +222,7 @@ void Solver::createTmpFiles(const char* name) {
 // Construction and variables.
 
 Solver::Solver(OccurMode mode, const char* elim_name)
-    : var_order(assignment, var_activity), occurrence_mode(mode) {
+    : occurrence_mode(mode) {
   unit_buffer.push(lit_Undef);
   createTmpFiles(elim_name);
   watches_ready = true;
@@ -316,7 +248,7 @@ Solver::~Solver() {
 }
 
 Var Solver::newVar(bool decision_var) {
-  Var v = nVars();
+  Var v = SearchCore::newVar(decision_var);
   watch_lists.push();
   watch_lists.push();
   occurrence_lists.push();
@@ -329,11 +261,7 @@ Var Solver::newVar(bool decision_var) {
     list_taken.push(0);
   }
   reason.push(Clause_NULL);
-  assignment.push(l_Undef);
   level.push(-1);
-  var_activity.push(0.0);
-  preferred_polarity.push((char)l_Undef.toInt());
-  var_order.newVar(decision_var);
   lit_marks.push(0);
   lit_marks.push(0);
   touched_vars.push(1);
@@ -352,14 +280,9 @@ void Solver::reserveVars(int n) {
   occurrence_dead.grow(2 * n);
   lists_dirty.grow(2 * n);
   list_taken.grow(2 * n);
+  SearchCore::reserveVars(n);
   reason.grow(n);
-  assignment.grow(n);
   level.grow(n);
-  var_activity.grow(n);
-  preferred_polarity.grow(n);
-  var_order.decision_flags.grow(n);
-  var_order.heap.positions.grow(n);
-  var_order.heap.elements.grow(n + 1);
   lit_marks.grow(2 * n);
   touched_vars.grow(n);
   touched_list.grow(n);

@@ -9,7 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "pbtrans/pb_types.hh"
+#include "pbtrans/core/pb_types.hh"
+#include "pbtrans/core/search_core.hh"
 
 namespace pbt {
 namespace Simp {
@@ -189,47 +190,9 @@ public:
 
 enum OccurMode { occ_Disabled = 0, occ_ProblemOnly = 1, occ_AllClauses = 2 };
 
-struct SearchParams {
-  double var_decay, clause_decay, random_var_freq;
-  bool simplify;
-};
-
-// Binary max-heap of variables by activity; position 0 holds a dummy.
-class Heap {
-  const vec<double>& activity;
-
-public:
-  vec<int> elements;
-  vec<int> positions;  // index in elements, 0 = not in the heap
-
-  explicit Heap(const vec<double>& act) : activity(act) { elements.push(-1); }
-  bool empty() const { return elements.size() <= 1; }
-  bool inHeap(Var v) const { return v < positions.size() && positions[v] != 0; }
-  void insert(Var v);
-  void increase(Var v) { percolateUp(positions[v]); }
-  Var removeMax();
-
-private:
-  bool before(Var a, Var b) const { return activity[a] > activity[b]; }
-  void percolateUp(int i);
-  void percolateDown(int i);
-};
-
-// Decision order: the activity heap, the random generator and the decision flags.
-class VarOrder {
-public:
-  const vec<lbool>& assignment;
-  const vec<double>& activity;
-  Heap heap;
-  double random_seed = sort_seed_default;
-  vec<char> decision_flags;
-
-  VarOrder(const vec<lbool>& ass, const vec<double>& act) : assignment(ass), activity(act), heap(act) {}
-  void newVar(bool decision_var);
-  void undo(Var v) {
-    if (decision_flags[v] && !heap.inHeap(v)) heap.insert(v);
-  }
-  Lit select(double random_var_freq, const vec<char>& preferred_polarity);
+// The shared parameters, and whether the search simplifies at the top level.
+struct SearchParams : pbt::SearchParams {
+  bool simplify = true;
 };
 
 //=================================================================================================
@@ -290,14 +253,14 @@ struct SolverStats {
   int simplified_clauses = -1;  // live problem clauses at the end of the last simplification
 };
 
-class Solver {
+// The assignment, the activities and the decision order are the shared SearchCore's.
+class Solver : public SearchCore {
 public:
   bool consistent = true;
   vec<Clause> problem_clauses;  // by id; null = free id
   vec<int> free_problem_ids;
   vec<Clause> learnt_clauses;
   vec<int> free_learnt_ids;
-  double clause_bump = 1.0, clause_decay_mult = 1.0;
   int problem_literal_count = 0;
 
   FILE* elim_file = nullptr;
@@ -305,12 +268,6 @@ public:
 
   vec<vec<Clause>*> live_vectors;
   vec<CSet*> live_sets;
-
-  vec<double> var_activity;
-  vec<char> preferred_polarity;
-  double var_bump = 1.0, var_decay_mult = 1.0;
-  vec<lbool> assignment;  // declared before var_order, which refers to it
-  VarOrder var_order;
 
   vec<vec<Clause>> watch_lists;  // list of p: clauses watching ~p
   bool watches_ready = false;
@@ -370,10 +327,7 @@ public:
   Solver(const Solver&) = delete;
   Solver& operator=(const Solver&) = delete;
 
-  int nVars() const { return assignment.size(); }
   int decisionLevel() const { return decision_starts.size(); }
-  lbool value(Var x) const { return assignment[x]; }
-  lbool value(Lit p) const { return litValue(assignment[var(p)], p); }
   int nProblemClauses() const { return problem_clauses.size() - free_problem_ids.size(); }
   int nLearntClauses() const { return learnt_clauses.size() - free_learnt_ids.size(); }
   int nEliminated() const;
@@ -448,8 +402,6 @@ public:
   void analyze(Clause confl, vec<Lit>& out_learnt, int& out_btlevel);
   void claBumpActivity(Clause c);
   void claRescaleActivity();
-  void varBumpActivity(Var x);
-  void varRescaleActivity();
   double progressEstimate() const;
   void reduceDB();
   void simplifyDB(bool subsume);

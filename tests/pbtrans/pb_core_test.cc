@@ -7,9 +7,9 @@
 #include <random>
 
 #include "pb_test_util.hh"
+#include "pbtrans/core/pb_types.hh"
 #include "pbtrans/pb_clausify.hh"
 #include "pbtrans/pb_formula.hh"
-#include "pbtrans/pb_types.hh"
 #include "sat_oracle.hh"
 
 using namespace pbt;

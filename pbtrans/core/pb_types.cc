@@ -1,4 +1,4 @@
-#include "pbtrans/pb_types.hh"
+#include "pbtrans/core/pb_types.hh"
 
 #include <cinttypes>
 #include <cstdio>

@@ -4,6 +4,7 @@
 // namespace pbt and never mix with MiniSat's or with the 64-bit literals of the clause store.
 #pragma once
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdlib>
@@ -274,6 +275,24 @@ void sort(vec<T>& v, LessThan lt) {
 template <class T>
 void sort(vec<T>& v) {
   sort(v, LessThan_default<T>());
+}
+
+// Sorts ascending and keeps the first of each run of equal elements. For plain values
+// (literals, integers) every correct sort gives this one order, so the standard sort serves.
+template <class T>
+void sortUnique(vec<T>& v) {
+  std::sort(v.begin(), v.end());
+  int j = 0;
+  for (int i = 0; i < v.size(); i++)
+    if (j == 0 || v[i] != v[j - 1]) v[j++] = v[i];
+  v.shrink(v.size() - j);
+}
+
+// Whether a clause after sortUnique holds a literal and its negation (they sit side by side).
+inline bool tautology(const vec<Lit>& sorted) {
+  for (int i = 1; i < sorted.size(); i++)
+    if (sorted[i] == ~sorted[i - 1]) return true;
+  return false;
 }
 
 //=================================================================================================
