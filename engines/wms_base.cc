@@ -12,7 +12,7 @@
 
 #include "clauses/clause_set.hh"
 #include "encodings/card_networks.hh"
-#include "engines/wms_bound.hh"
+#include "encodings/wms_bound.hh"
 #include "util/run_control.hh"
 
 double cpu_seconds() { return static_cast<double>(clock()) / 1000000.0; }

@@ -3,7 +3,7 @@
 // current cost. The constraint lives for the level on its one oracle and the bound is an
 // assumption: unit weights grow one totalizer; on other weights joining relaxation
 // variables take spare slots of the digit counters, which are built again (the old ones
-// switched off) only when they do not fit (see wms_bound).
+// switched off) only when they do not fit (see encodings/wms_bound).
 #pragma once
 
 #include <memory>
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engines/wms_base.hh"
-#include "engines/wms_bound.hh"
+#include "encodings/wms_bound.hh"
 #include "engines/wms_exhaust.hh"
 
 class BasicClause;

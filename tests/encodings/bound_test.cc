@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "engines/wms_bound.hh"
+#include "encodings/wms_bound.hh"
 
 namespace {
 

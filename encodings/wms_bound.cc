@@ -1,4 +1,4 @@
-#include "engines/wms_bound.hh"
+#include "encodings/wms_bound.hh"
 
 #include <algorithm>
 #include <cassert>
