@@ -201,8 +201,10 @@ void WMSU3::guard_heavy_term(LINT lit) {
 
 void WMSU3::raise_excess_ceiling(LINT d) {
   const LINT gap = best_cost - bound_offset();
-  LINT ceiling = excess_ceiling < 0 ? d : std::max(d, excess_ceiling * 2);
-  excess_ceiling = std::min(ceiling, gap);
+  const LINT doubled = excess_ceiling > std::numeric_limits<LINT>::max() / 2
+                           ? std::numeric_limits<LINT>::max()
+                           : 2 * excess_ceiling;
+  excess_ceiling = std::min(excess_ceiling < 0 ? d : std::max(d, doubled), gap);
   std::vector<LINT> lits, weights;
   bool heavy = false;
   for (ExcessTerm& t : excess_terms) {
