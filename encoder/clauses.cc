@@ -243,22 +243,48 @@ void Encoder::encode_package_self_conflict(const InstallableUnit* unit, const Pa
         solver.output_binary_clause(-u, -static_cast<LINT>(w->var));
     return;
   }
+  // The list is ascending: the units above and below the unit's own version are two runs
+  // of it, found by binary search. A walk over the whole list here would make a name
+  // whose every version conflicts with the name quadratic in its number of versions.
   const bool intervals = !feature_mode(unit->name);
+  const uint32_t own = unit->version;
+  auto lower_end = std::lower_bound(list.begin(), list.end(), own,
+                                    [](const InstallableUnit* w, uint32_t v) { return w->version < v; });
+  auto upper_begin = std::upper_bound(lower_end, list.end(), own,
+                                      [](uint32_t v, const InstallableUnit* w) { return v < w->version; });
+  const size_t upper = list.end() - upper_begin, lower = lower_end - list.begin();
   LitVector term;
-  std::vector<const InstallableUnit*> upper, lower;
-  for (const InstallableUnit* w : list) {
-    if (w->version > unit->version) upper.push_back(w);
-    if (w->version < unit->version) lower.push_back(w);
+  if (intervals && upper > interval_threshold)
+    term.push_back(interval_variables.get_disable_up(PackageVersion(unit->name, (*upper_begin)->version)));
+  else
+    for (auto w = upper_begin; w != list.end(); ++w) term.push_back(-static_cast<LINT>((*w)->var));
+  // For a name of very many versions that each conflict with the name, the upper parts
+  // alone already make the versions pairwise exclusive (a unit below this one excludes it
+  // through its own upper part): the lower parts are left out, which halves the clauses
+  // and interval variables of the at-most-one. Names of fewer versions keep both parts.
+  const bool upper_only = list.size() > kOneSidedSelfConflicts && every_version_conflicts(unit->name, list);
+  if (upper_only) {
+    // no lower part
+  } else if (intervals && lower > interval_threshold) {
+    term.push_back(interval_variables.get_disable_down(PackageVersion(unit->name, (*(lower_end - 1))->version)));
+  } else {
+    for (auto w = lower_end; w != list.begin();) term.push_back(-static_cast<LINT>((*--w)->var));
   }
-  if (intervals && upper.size() > interval_threshold)
-    term.push_back(interval_variables.get_disable_up(PackageVersion(unit->name, upper.front()->version)));
-  else
-    for (const InstallableUnit* w : upper) term.push_back(-static_cast<LINT>(w->var));
-  if (intervals && lower.size() > interval_threshold)
-    term.push_back(interval_variables.get_disable_down(PackageVersion(unit->name, lower.back()->version)));
-  else
-    for (auto w = lower.rbegin(); w != lower.rend(); ++w) term.push_back(-static_cast<LINT>((*w)->var));
   for (LINT l : term) solver.output_binary_clause(-u, l);
+}
+
+// Every needed unit of the name conflicts with the name itself (operator none) through
+// encode_package_self_conflict: the name is nobody's feature. Computed once per name.
+bool Encoder::every_version_conflicts(const Name& name, const UnitList& list) {
+  auto known = every_version_conflicts_.find(name);
+  if (known != every_version_conflicts_.end()) return known->second;
+  bool all = !is_provided(name);
+  for (size_t i = 0; all && i < list.size(); ++i)
+    all = std::any_of(list[i]->conflicts.begin(), list[i]->conflicts.end(), [&](const PackageVersions& c) {
+      return c.name == name && c.op == version_operators::NONE;
+    });
+  every_version_conflicts_[name] = all;
+  return all;
 }
 
 void Encoder::atmost_1(const Name& name, unsigned version) {

@@ -108,35 +108,42 @@ void Encoder::encode_new(XLINT level, bool sign, AGGREGATE_FUNCTION f, int64_t s
   }
 }
 
+// The weight t of a name is that of all its installed units, needed or not: a unit left
+// out of the slice goes with the name. The level costs |t| when the name is removed if the
+// criterion weighs against removing it ("-" with t > 0, "+" with t < 0), otherwise when
+// the name stays; the soft clause sits on a literal that only the other case can make
+// true: "some version stays" (RU) or "no version stays" (DU).
 void Encoder::encode_removed(XLINT level, bool sign, AGGREGATE_FUNCTION f, int64_t size) {
+  if (f != COUNT && f != SUM) return;
   for (auto& entry : needed_units_by_name) {
     const Name& n = entry.first;
     const UnitList& units = entry.second;
     int64_t t = 0;
-    for (const InstallableUnit* u : units) {
-      if (!u->installed) continue;
-      if (f == COUNT) t += 1;
-      else if (f == SUM) t = add_size(t, size_of(u, size));
-    }
+    auto all = units_by_name.find(n);
+    if (all != units_by_name.end())
+      for (const InstallableUnit* u : all->second) {
+        if (!u->installed) continue;
+        t = add_size(t, f == COUNT ? 1 : size_of(u, size));
+      }
     if (t == 0) continue;
+    const bool keep = sign ? t < 0 : t > 0;  // true: the level costs |t| when the name is removed
     LINT c;
     if (!feature_mode(n)) {
       PackageVersion point(n, units.front()->version);
-      c = sign ? interval_variables.get_disable_up(point) : interval_variables.get_require_up(point);
+      c = keep ? interval_variables.get_require_up(point) : interval_variables.get_disable_up(point);
     } else {
       // The interval variables of a provided name range over its feature versions, not
       // over the package's own versions: define "some / no version of the package" here.
       c = fresh();
-      if (sign) {
-        for (const InstallableUnit* u : units) solver.output_binary_clause(-c, -static_cast<LINT>(u->var));
-      } else {
+      if (keep) {
         LitVector clause{-c};
         for (const InstallableUnit* u : units) clause.push_back(u->var);
         solver.output_clause(clause);
+      } else {
+        for (const InstallableUnit* u : units) solver.output_binary_clause(-c, -static_cast<LINT>(u->var));
       }
     }
-    if (t > 0) soft(c, level, t);
-    else soft(-c, level, negated_size(t));
+    soft(c, level, t > 0 ? t : negated_size(t));
   }
 }
 

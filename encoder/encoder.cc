@@ -353,6 +353,87 @@ void Encoder::slice_down() {
   }
 }
 
+// A unit outside the slice is not installed in the answer, and an installed one is
+// thereby removed. That loses nothing only where no level rewards installing (or keeping)
+// such a unit; the steps above cover the first criterion of a package set as COUNT weighs
+// it. Here every criterion over a package set is followed with its own weights: a
+// negative size under "-", or a positive one under "+", makes being in the set a reward,
+// and the units (or, for REMOVED, the names) that a level rewards are needed. "+"
+// NOT_UP_TO_DATE rewards an older version of any name, "+" UNSAT_RECOMMENDS any unit with
+// recommends. Under "-" criteria whose sizes are never negative this needs nothing more.
+void Encoder::slice_rewards() {
+  for (const Objective& o : objectives) {
+    if (o.set == SOLUTION && o.sign && o.function == NOT_UP_TO_DATE) {
+      // All versions, the latest among them, so that the encoding's latest is the name's.
+      for (auto& entry : units_by_name)
+        if (entry.second.size() > 1) need_packages(entry.first, version_operators::NONE, 0);
+      continue;
+    }
+    if (o.set == SOLUTION && o.sign && o.function == UNSAT_RECOMMENDS) {
+      for (auto& entry : units_by_name)
+        for (InstallableUnit* u : entry.second) {
+          u->complete();
+          if (!u->recommends.empty()) need(u);
+        }
+      continue;
+    }
+    if (o.set == SOLUTION && o.function != COUNT && o.function != SUM) continue;
+    if (o.set == REMOVED && o.function != COUNT && o.function != SUM) continue;
+    // The sign of what being in the set adds to the level's cost: the unit's measure
+    // (1, or its size under SUM), negated for "+".
+    auto cost_sign = [&](const InstallableUnit* u) {
+      const int64_t m = o.function == SUM ? size_of(u, o.size_index) : 1;
+      const int s = (m > 0) - (m < 0);
+      return o.sign ? -s : s;
+    };
+    for (auto& entry : units_by_name) {
+      const UnitList& units = entry.second;
+      const bool any_installed =
+          std::any_of(units.begin(), units.end(), [](const InstallableUnit* u) { return u->installed; });
+      switch (o.set) {
+        case SOLUTION:
+          for (InstallableUnit* u : units)
+            if (cost_sign(u) < 0) need(u);
+          break;
+        case NEW:
+          if (!any_installed)
+            for (InstallableUnit* u : units)
+              if (cost_sign(u) < 0) need(u);
+          break;
+        case UP: {
+          auto h = highest_installed.find(entry.first);
+          if (h != highest_installed.end())
+            for (InstallableUnit* u : units)
+              if (u->version > h->second && cost_sign(u) < 0) need(u);
+          break;
+        }
+        case DOWN: {
+          auto l = lowest_installed.find(entry.first);
+          if (l != lowest_installed.end())
+            for (InstallableUnit* u : units)
+              if (u->version < l->second && cost_sign(u) < 0) need(u);
+          break;
+        }
+        case CHANGED:
+          // Left out, an installed unit changes and one that is not installed does not.
+          for (InstallableUnit* u : units)
+            if (u->installed ? cost_sign(u) > 0 : cost_sign(u) < 0) need(u);
+          break;
+        case REMOVED: {
+          if (!any_installed) break;
+          // The name's weight is that of all its installed units (only its sign matters
+          // here, so a sum past 64 bits does not end the run in the slice).
+          __int128 t = 0;
+          for (const InstallableUnit* u : units)
+            if (u->installed) t += o.function == SUM ? size_of(u, o.size_index) : 1;
+          if (o.sign ? t < 0 : t > 0) need_packages(entry.first, version_operators::NONE, 0);
+          break;
+        }
+      }
+    }
+  }
+}
+
 void Encoder::slice() {
   for (const PackageVersions& r : upgrade_requests) need(r);
   for (const PackageVersions& r : install_requests) need(r);
@@ -372,6 +453,7 @@ void Encoder::slice() {
   slice_changed();
   slice_up();
   slice_down();
+  slice_rewards();
   // Every feature version a needed unit provides gets a variable, so the provides
   // clauses and the candidate lists see it even when nothing depends on it.
   for (auto& entry : needed_units_by_name)
@@ -455,12 +537,12 @@ bool Encoder::solution() {
 }
 
 void Encoder::print_solution(Ending ending) {
-  std::lock_guard<std::mutex> lock(solution_output_mutex());
+  std::lock_guard<std::recursive_mutex> lock(standard_output_lock());
   write_solution(ending);
 }
 
 bool Encoder::try_print_solution(Ending ending) {
-  std::unique_lock<std::mutex> lock(solution_output_mutex(), std::try_to_lock);
+  std::unique_lock<std::recursive_mutex> lock(standard_output_lock(), std::try_to_lock);
   if (!lock.owns_lock()) return false;
   write_solution(ending);
   return true;
@@ -474,8 +556,9 @@ void Encoder::write_solution(Ending ending) {
   // A wrapper reports a model only once solve has produced one, which is after encode
   // has finished filling the tables read below.
   if (solver.has_solution()) {
-    out << "# beginning of solution from zizuza2\n";
+    // Taken before the first line: a failure to allocate it leaves no block begun.
     const std::vector<LINT>& model = solver.get_model();
+    out << "# beginning of solution from zizuza2\n";
     if (print_valuation_enabled) {
       print_valuation(std::cerr, model);
       std::cerr << "\nVorared min unsat: " << solver.get_min_unsat_cost() << std::endl;

@@ -53,10 +53,10 @@ public:
   enum class Ending { FINISHED, INTERRUPTED, FAILED };
   // Prints the solution block when the wrapper holds a model; otherwise "FAIL" and, after
   // a finished solve, "no solution (UNSAT)", after a signal "interrupted before a solution
-  // was found", after a failure nothing more. At most once per run. Takes
-  // solution_output_mutex() itself: callers must not hold it.
+  // was found", after a failure nothing more. At most once per run. Writes the block
+  // whole under standard_output_lock(), which it takes itself (a caller may hold it).
   void print_solution(Ending ending = Ending::FINISHED);
-  // As print_solution, but gives up (returns false) when the lock is held elsewhere;
+  // As print_solution, but gives up (returns false) when another thread holds the lock;
   // for paths that may run while the lock's holder is interrupted.
   bool try_print_solution(Ending ending);
 
@@ -142,7 +142,8 @@ public:
   LINT get_top(const Objective&) const { return 0; }
   LINT get_top(const std::vector<Objective>&) const { return 1; }
 
-  // --- state (members in the order of the design; settings are assigned by main) ---
+  // --- state; main assigns the settings among it (edges_enabled, interval_threshold,
+  // not_removed_enabled, output_stream) before the document is read ---
   uint32_t needed_count = 0;
   int32_t needed_limit = 2147483647;
   std::vector<Objective> objectives;
@@ -186,6 +187,11 @@ public:
 
 private:
   static constexpr size_t kFewVersions = 16;
+  // Past this many needed versions of a name that each conflict with the name, the
+  // self-conflicts keep only their upper parts (see encode_package_self_conflict).
+  static constexpr size_t kOneSidedSelfConflicts = 1000;
+  NameMap<bool> every_version_conflicts_;
+  bool every_version_conflicts(const Name& name, const UnitList& list);
   PairIndex unit_keys_;  // (name, version) of the units of names with many versions
 
   // The candidate list of a name (see the header comment). `intervals` says whether an
@@ -229,6 +235,7 @@ private:
   void slice_changed();
   void slice_up();
   void slice_down();
+  void slice_rewards();
   const Objective* first_with_set(PACKAGE_SET set) const;
 
   // criteria

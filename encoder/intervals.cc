@@ -35,14 +35,28 @@ static ChainCandidates chain_candidates(const Encoder& enc, const Name& n) {
   return cc;
 }
 
+// The chains walk the candidates once per name: the points and the candidate versions
+// are both ascending, so each step's range starts where the previous one ended. (A scan
+// of every candidate per point would be quadratic when every version is a point, as
+// when each version of a name conflicts with the name.)
+namespace {
+// The index of the first candidate version >= v, or of the first one > v.
+size_t first_at_least(const std::vector<uint32_t>& versions, uint32_t v) {
+  return std::lower_bound(versions.begin(), versions.end(), v) - versions.begin();
+}
+size_t first_above(const std::vector<uint32_t>& versions, uint32_t v) {
+  return std::upper_bound(versions.begin(), versions.end(), v) - versions.begin();
+}
+}  // namespace
+
 void Encoder::chain_require_up(const Name& n, const VersionList& p) {
   ChainCandidates cc = chain_candidates(*this, n);
   auto ru = [&](uint32_t v) -> LINT { return interval_variables.get_require_up(PackageVersion(n, v)); };
-  const size_t m = p.size() - 1;
+  const size_t m = p.size() - 1, k = cc.versions.size();
+  size_t j = first_at_least(cc.versions, p[0]);
   for (size_t i = 0; i <= m; ++i) {
     LitVector clause{-ru(p[i])};
-    for (size_t j = 0; j < cc.versions.size(); ++j)
-      if (cc.versions[j] >= p[i] && (i == m || cc.versions[j] < p[i + 1])) clause.push_back(cc.vars[j]);
+    for (; j < k && (i == m || cc.versions[j] < p[i + 1]); ++j) clause.push_back(cc.vars[j]);
     if (i < m) clause.push_back(ru(p[i + 1]));
     else if (cc.unversioned) clause.push_back(cc.unversioned);
     solver.output_clause(clause);
@@ -52,10 +66,10 @@ void Encoder::chain_require_up(const Name& n, const VersionList& p) {
 void Encoder::chain_require_down(const Name& n, const VersionList& p) {
   ChainCandidates cc = chain_candidates(*this, n);
   auto rd = [&](uint32_t v) -> LINT { return interval_variables.get_require_down(PackageVersion(n, v)); };
+  size_t j = first_above(cc.versions, p.back());  // the candidates below j are <= the top point
   for (size_t i = p.size(); i-- > 0;) {
     LitVector clause{-rd(p[i])};
-    for (size_t j = cc.versions.size(); j-- > 0;)
-      if (cc.versions[j] <= p[i] && (i == 0 || cc.versions[j] > p[i - 1])) clause.push_back(cc.vars[j]);
+    for (; j > 0 && (i == 0 || cc.versions[j - 1] > p[i - 1]); --j) clause.push_back(cc.vars[j - 1]);
     if (i > 0) clause.push_back(rd(p[i - 1]));
     solver.output_clause(clause);
   }
@@ -64,12 +78,11 @@ void Encoder::chain_require_down(const Name& n, const VersionList& p) {
 void Encoder::chain_disable_up(const Name& n, const VersionList& p) {
   ChainCandidates cc = chain_candidates(*this, n);
   auto du = [&](uint32_t v) -> LINT { return interval_variables.get_disable_up(PackageVersion(n, v)); };
-  const size_t m = p.size() - 1;
+  const size_t m = p.size() - 1, k = cc.versions.size();
+  size_t j = first_at_least(cc.versions, p[0]);
   for (size_t i = 0; i <= m; ++i) {
     const LINT d = du(p[i]);
-    for (size_t j = 0; j < cc.versions.size(); ++j)
-      if (cc.versions[j] >= p[i] && (i == m || cc.versions[j] < p[i + 1]))
-        solver.output_binary_clause(-d, -cc.vars[j]);
+    for (; j < k && (i == m || cc.versions[j] < p[i + 1]); ++j) solver.output_binary_clause(-d, -cc.vars[j]);
     if (i < m) solver.output_binary_clause(-d, du(p[i + 1]));
     else if (cc.unversioned) solver.output_binary_clause(-d, -cc.unversioned);
   }
@@ -78,11 +91,10 @@ void Encoder::chain_disable_up(const Name& n, const VersionList& p) {
 void Encoder::chain_disable_down(const Name& n, const VersionList& p) {
   ChainCandidates cc = chain_candidates(*this, n);
   auto dd = [&](uint32_t v) -> LINT { return interval_variables.get_disable_down(PackageVersion(n, v)); };
+  size_t j = first_above(cc.versions, p.back());
   for (size_t i = p.size(); i-- > 0;) {
     const LINT d = dd(p[i]);
-    for (size_t j = cc.versions.size(); j-- > 0;)
-      if (cc.versions[j] <= p[i] && (i == 0 || cc.versions[j] > p[i - 1]))
-        solver.output_binary_clause(-d, -cc.vars[j]);
+    for (; j > 0 && (i == 0 || cc.versions[j - 1] > p[i - 1]); --j) solver.output_binary_clause(-d, -cc.vars[j - 1]);
     if (i > 0) solver.output_binary_clause(-d, dd(p[i - 1]));
     else if (cc.unversioned) solver.output_binary_clause(-d, -cc.unversioned);
   }

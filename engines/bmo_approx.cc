@@ -175,7 +175,7 @@ int64_t BMOExt::run_pellix_ext(const std::string& out_path, const std::string& i
   if (limit != 0) {
     int64_t remaining = static_cast<int64_t>(limit) - static_cast<int64_t>(wall_clock_seconds() - start_time);
     if (remaining <= 0) {
-      std::cout << "c no time left; not running pellix2" << std::endl;
+      write_output("c no time left; not running pellix2\n");
       return INT64_MAX;
     }
     argv.push_back("-T");
@@ -201,7 +201,7 @@ void BMOExt::show_approx_solution(unsigned long level) {
   LINT cost = 0;
   for (std::size_t i = 0; i < soft.size(); ++i)
     if (!clause_satisfied(*soft[i], approx_model_bits)) cost = saturating_add(cost, weights[i]);
-  std::cout << "s APPROX CALCULATED" << std::endl << "o " << cost << std::endl;
+  write_output("s APPROX CALCULATED\no " + std::to_string(cost) + "\n");
 }
 
 void BMOExt::final_sat_call(bool with_limit) {
@@ -212,7 +212,9 @@ void BMOExt::final_sat_call(bool with_limit) {
     init_oracle(no_soft, no_weights);
   } else {
     // Any algorithm makes the same single SAT call when there are no soft clauses.
-    delete oracle;
+    discard_oracle();
+    oracle_given_hard = hard_clauses->size();
+    oracle_fixed = false;
     oracle = new WMSU1(*hard_clauses, no_soft, no_weights, id_manager, -1.0, false,
                        options.deterministic, options.rel_polar, false);
   }
@@ -238,13 +240,13 @@ void BMOExt::solve_approx_ext() {
     if (cost == INT64_MAX) {
       out.remove();
       in.remove();
-      std::cout << "s APPROX NOT FOUND" << std::endl;
+      write_output("s APPROX NOT FOUND\n");
       // The levels solved exactly still hold: their model comes from the hard clauses as
       // they stand, with no time limit, rather than no answer at all.
       final_sat_call(false);
       return;
     }
-    std::cout << "s APPROX FOUND" << std::endl << "o " << cost << std::endl;
+    write_output("s APPROX FOUND\no " + std::to_string(cost) + "\n");
     for (uint64_t l = current_level + 1; l < n; ++l) show_approx_solution(l);
   }
   out.remove();

@@ -26,6 +26,17 @@ BMOExt::BMOExt(IDManager& ids, MSClauses& hard, std::vector<MSClauses>& soft,
                std::vector<MSWeights>& weights, const EngineOptions& options)
     : BMOSolv(ids, hard, soft, weights, options) {}
 
+BMOExt::~BMOExt() { discard_oracle(); }
+
+void BMOExt::discard_oracle() {
+  if (oracle == nullptr) return;
+  // An algorithm only appends to the list it was given (PM2 takes out only its own).
+  if (!oracle_fixed)
+    for (std::size_t i = oracle_given_hard; i < oracle->hard_clauses.size(); ++i) delete oracle->hard_clauses[i];
+  delete oracle;
+  oracle = nullptr;
+}
+
 namespace {
 
 [[noreturn]] void refuse(const std::string& what) {
@@ -36,8 +47,9 @@ namespace {
 }  // namespace
 
 void BMOExt::init_oracle(MSClauses& soft, MSWeights& weights) {
-  delete oracle;
-  oracle = nullptr;
+  discard_oracle();
+  oracle_given_hard = hard_clauses->size();
+  oracle_fixed = false;
   double limit = -1.0;
   if (options.timeout_exact != 0)
     limit = options.timeout_exact - (cpu_seconds() - start_time);
@@ -109,6 +121,10 @@ void BMOExt::solve_exact() {
     current_level = 0;
     return;
   }
+  // PM2 refuses a weighted level: asked of every level it would solve before the first
+  // one prints its optimum.
+  if (options.mode == EngineMode::pm2 || options.mode == EngineMode::pm2l)
+    for (uint64_t k = 0; k < n - a; ++k) WPM2::refuse_weighted((*level_weights)[k]);
   status.store(solve_levels(0, n - a));
 }
 
@@ -152,6 +168,7 @@ void BMOExt::copy_soft() {
 void BMOExt::copy_hard() {
   hard_clauses->insert(hard_clauses->end(), oracle->hard_clauses.begin(),
                        oracle->hard_clauses.end());
+  oracle_fixed = true;
 }
 
 void BMOExt::extract_model() {

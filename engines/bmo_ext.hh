@@ -16,7 +16,8 @@
 #include "engines/lex_driver.hh"
 #include "wrapper/id_manager.hh"
 
-// Drivers are never destroyed: a signal may read them at any time.
+// Owned by the wrapper, which destroys them only where no signal can read them (see
+// BMOWrapper).
 class BMOSolv : public LexDriver {
 public:
   BMOSolv(IDManager& ids, MSClauses& hard, std::vector<MSClauses>& soft,
@@ -43,6 +44,9 @@ class BMOExt : public BMOSolv {
 public:
   BMOExt(IDManager& ids, MSClauses& hard, std::vector<MSClauses>& soft,
          std::vector<MSWeights>& weights, const EngineOptions& options);
+  ~BMOExt() override;
+  BMOExt(const BMOExt&) = delete;
+  BMOExt& operator=(const BMOExt&) = delete;
 
   bool solve() override;
   void copy_soft() override;
@@ -77,9 +81,18 @@ public:
   static bool clause_satisfied(const MSClause& clause, const std::vector<bool>& bits);
   uint64_t construct_clause_set(BasicClauseSet& set, unsigned long level);
 
-  WMSAlgo* oracle = nullptr;  // owned; the last one is never deleted
+  WMSAlgo* oracle = nullptr;  // owned
+
+  // Deletes the algorithm object. The clause objects it added to its own hard clauses
+  // (cores, bounds) belong to it until fix_level carries them into the driver's list,
+  // whose owner frees them; a level that was not fixed takes them along.
+  void discard_oracle();
 
 protected:
   LevelAlgorithm& start_level(uint64_t level) override;
   void fix_level(uint64_t level, LevelAlgorithm& solved) override;
+
+private:
+  std::size_t oracle_given_hard = 0;  // the hard clauses the current object was given
+  bool oracle_fixed = false;          // its own clauses are in the driver's list
 };

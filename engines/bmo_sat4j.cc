@@ -23,8 +23,8 @@ bool starts_with(const std::string& s, const char* prefix) {
   return s.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
 }
 
-// sat4j that cannot run or gives no answer ends the run: nothing is known about the
-// problem, so nothing about it is printed.
+// sat4j that cannot run or gives no answer, over hard clauses that hold, ends the run:
+// nothing more is known about the problem, so nothing about it is printed.
 [[noreturn]] void sat4j_failure(const std::string& what) {
   // The signal path may have stopped sat4j: it ends the run, not this.
   if (signal_exit_begun()) wait_for_signal_exit();
@@ -172,7 +172,7 @@ int64_t BMOSat4j::calc_sat4j_optimum(unsigned long level, const std::vector<uint
 }
 
 void BMOSat4j::show_approx_solution(unsigned long level) {
-  std::cout << "s APPROX CALCULATED" << std::endl << "o " << level_cost(level) << std::endl;
+  write_output("s APPROX CALCULATED\no " + std::to_string(level_cost(level)) + "\n");
 }
 
 void BMOSat4j::approximate_from(unsigned long level) {
@@ -230,9 +230,9 @@ int64_t BMOSat4j::run_sat4j(const std::string& out_path, const std::string& in_p
   if (limit != 0) {
     const double remaining = static_cast<double>(limit) - (wall_clock_seconds() - start_time);
     if (remaining <= 0) {
-      std::cout << "c no time left; not running sat4j.pb" << std::endl;
+      write_output("c no time left; not running sat4j.pb\n");
       out_of_time = true;
-      return kNoAnswer;
+      return no_answer("");
     }
     // sat4j counts whole seconds: a budget left of 0.5 s is 1 s, not none.
     argv.push_back(std::to_string(static_cast<long long>(std::min<double>(std::ceil(remaining), INT_MAX))));
@@ -244,16 +244,29 @@ int64_t BMOSat4j::run_sat4j(const std::string& out_path, const std::string& in_p
   argv.push_back(in_path);
   ToolTempFile* out = out_file_;
   const int status = run_tool(argv, out->fd());
-  if (status < 0) sat4j_failure(std::string("Cannot run java for sat4j: ") + std::strerror(errno) + ".");
+  if (status < 0) return no_answer(std::string("Cannot run java for sat4j: ") + std::strerror(errno) + ".");
   if (limit != 0 && static_cast<double>(limit) - (wall_clock_seconds() - start_time) <= 0) out_of_time = true;
   const int64_t result = get_sat4j_result(out_path, level);
   if (!last_answer_seen) {
     std::string what = std::string("sat4j (java ") + kSat4jClass + ") gave no answer, " + describe_status(status);
     if (!last_first_line.empty()) what += ": " + last_first_line;
-    sat4j_failure(what + ".");
+    return no_answer(what + ".");
   }
-  if (result == kNoAnswer && limit == 0) sat4j_failure("sat4j gave up without an answer.");
+  if (result == kNoAnswer) return no_answer(limit == 0 ? "sat4j gave up without an answer." : "");
   return result;
+}
+
+// sat4j may give up on a problem without a solution (it fails while it reports the
+// objective of a model it never found), so no answer says nothing about the request.
+// Until a level is solved the hard clauses are not known to hold, and MiniSat decides
+// them here: unsatisfiable is the answer, never a failure of sat4j or a time-out. Once a
+// level is solved they hold, and the model found stays as it is.
+int64_t BMOSat4j::no_answer(const std::string& failure) {
+  // The signal path may have stopped sat4j: it ends the run and prints alone.
+  if (signal_exit_begun()) wait_for_signal_exit();
+  if (status.load() != MS_TRUE && solve_hard_clauses(false) == kUnsat) return kUnsat;
+  if (!failure.empty()) sat4j_failure(failure);
+  return kNoAnswer;
 }
 
 // A level without soft clauses, with none before it, asks only whether the hard clauses
@@ -266,14 +279,14 @@ int64_t BMOSat4j::solve_level(unsigned long level, bool& proved) {
     only_hard = (*level_soft_clauses)[j].empty();
   if (only_hard) {
     proved = true;
-    return solve_hard_clauses();
+    return solve_hard_clauses(true);
   }
   const int64_t result = run_sat4j(out_file_->path(), in_file_->path(), level);
   proved = last_answer_proved;
   return result;
 }
 
-int64_t BMOSat4j::solve_hard_clauses() {
+int64_t BMOSat4j::solve_hard_clauses(bool keep_model) {
   Minisat::Solver solver;
   for (MSClause* c : *hard_clauses) {
     for (int i = 0; i < c->size(); ++i)
@@ -281,6 +294,7 @@ int64_t BMOSat4j::solve_hard_clauses() {
     if (!solver.addClause(*c)) return kUnsat;
   }
   if (!solver.solve()) return kUnsat;
+  if (!keep_model) return 0;
   model_bits.assign(static_cast<size_t>(orig_top_id) + 1, false);
   for (Minisat::Var v = 1; v < solver.nVars() && static_cast<uint64_t>(v) <= orig_top_id; ++v)
     model_bits[v] = Minisat::toInt(solver.modelValue(v)) == MS_TRUE;
@@ -333,15 +347,16 @@ bool BMOSat4j::solve() {
   const unsigned long k = current_level;
   if (stopped == MS_FALSE) {
     if (status.load() != MS_TRUE) {
-      std::cout << "s UNSATISFIABLE" << std::endl;
+      write_output("s UNSATISFIABLE\n");
       status.store(MS_FALSE);
     } else {
       approximate_from(k + 1);
     }
   } else if (stopped == MS_UNDEF) {
     if (status.load() != MS_TRUE) {
-      // Not knowing a solution is no proof that there is none.
-      std::cout << "s OPTIMUM NOT FOUND" << std::endl;
+      // The hard clauses hold (no_answer decided them): only the time limit kept sat4j
+      // from a model.
+      write_output("s OPTIMUM NOT FOUND\n");
       sat4j_failure("sat4j found no solution within the time limit.");
     }
     approximate_from(k);

@@ -90,9 +90,13 @@ private:
   std::unique_ptr<Sat4jLevel> level_run;
   // The level's result; proved tells whether it is proven optimal.
   int64_t solve_level(unsigned long level, bool& proved);
-  // The hard clauses alone, solved by MiniSat: 0 with their model stored and published,
-  // or kUnsat.
-  int64_t solve_hard_clauses();
+  // The hard clauses alone, solved by MiniSat: kUnsat, or 0, with their model stored and
+  // published when keep_model is set.
+  int64_t solve_hard_clauses(bool keep_model);
+  // What a level that sat4j did not answer gives: kUnsat when no level is solved yet and
+  // the hard clauses are unsatisfiable; else the run ends with the message failure, or
+  // kNoAnswer returns to the level loop when failure is empty.
+  int64_t no_answer(const std::string& failure);
   int64_t level_cost(unsigned long level) const;
   void approximate_from(unsigned long level);
 };

@@ -10,6 +10,9 @@ BMOWrapper::BMOWrapper(IDManager& id_manager, const EngineOptions& options)
     : id_manager(&id_manager), options(options) {}
 
 BMOWrapper::~BMOWrapper() {
+  // The driver first: its algorithm object still points at the clause objects.
+  bmo_solver.store(nullptr);
+  driver_owner.reset();
   for (MSClause* c : hard_clauses) delete c;
   hard_clauses.clear();
   hard_set.clear_direct();
@@ -75,14 +78,13 @@ void BMOWrapper::prepare_hard_clauses() {
 
 bool BMOWrapper::solve() {
   prepare_hard_clauses();
-  BMOSolv* driver;
   if (options.mode == EngineMode::sat4j)
-    driver = new BMOSat4j(*id_manager, hard_clauses, level_soft_clauses, level_weights, options);
+    driver_owner.reset(new BMOSat4j(*id_manager, hard_clauses, level_soft_clauses, level_weights, options));
   else
-    driver = new BMOExt(*id_manager, hard_clauses, level_soft_clauses, level_weights, options);
+    driver_owner.reset(new BMOExt(*id_manager, hard_clauses, level_soft_clauses, level_weights, options));
   // Visible before it runs, so a signal meanwhile finds it (and no model yet).
-  bmo_solver.store(driver);
-  return driver->solve();
+  bmo_solver.store(driver_owner.get());
+  return driver_owner->solve();
 }
 
 bool BMOWrapper::has_solution() {

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <vector>
 
@@ -66,5 +67,9 @@ private:
   MSClauses hard_clauses;
   std::vector<MSClauses> level_soft_clauses;
   std::vector<MSWeights> level_weights;
+  // The driver of solve, owned; bmo_solver is the view the signal path loads. The signal
+  // path reads the driver only under standard_output_lock(), which main holds while it
+  // deletes the wrapper, so the driver outlives every reader.
+  std::unique_ptr<BMOSolv> driver_owner;
   std::atomic<BMOSolv*> bmo_solver{nullptr};
 };

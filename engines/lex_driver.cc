@@ -1,4 +1,5 @@
 #include "engines/lex_driver.hh"
+#include "util/run_control.hh"
 
 #include <cassert>
 #include <iostream>
@@ -21,10 +22,10 @@ uint8_t LexDriver::solve_levels(uint64_t first, uint64_t last) {
     // hard clauses) instead of nothing.
     algorithm.level_model(model_vars, model_bits);
     publish_model();
+    // Both lines in one write: a signal's solution block never comes between them.
     if (print_status)
-      std::cout << (algorithm.proven_optimal() ? "s OPTIMUM FOUND" : "s APPROX CALCULATED")
-                << std::endl
-                << "o " << algorithm.level_cost() << std::endl;
+      write_output(std::string(algorithm.proven_optimal() ? "s OPTIMUM FOUND" : "s APPROX CALCULATED") +
+                   "\no " + std::to_string(algorithm.level_cost()) + "\n");
     fix_level(k, algorithm);
   }
   current_level = last;

@@ -38,12 +38,8 @@ WMSAlgo::WMSAlgo(MSClauses& hard, MSClauses& soft, MSWeights& weights, IDManager
       verbose(verbose),
       start_time(cpu_seconds()),
       time_limit(time_limit) {
-  // Summed without overflow: a level's weights may be sizes in bytes.
-  LINT sum = 1;
-  for (LINT w : weights)
-    if (__builtin_add_overflow(sum, w, &sum)) sum = std::numeric_limits<LINT>::max();
-  top_weight = sum;
-  weighted = top_weight != static_cast<LINT>(weights.size()) + 1;
+  top_weight = level_top_weight(weights);
+  weighted = weighted_level(weights);
 
   active_soft.clear();
   for (std::size_t i = 0; i < soft.size(); ++i) {
@@ -54,6 +50,14 @@ WMSAlgo::WMSAlgo(MSClauses& hard, MSClauses& soft, MSWeights& weights, IDManager
   initialize_oracle();
   if (verbose) cost_width = 1 + static_cast<int32_t>(std::to_string(top_weight).size());
   if (time_limit != -1.0) watchdog.reset(new Watchdog());
+}
+
+LINT WMSAlgo::level_top_weight(const MSWeights& weights) {
+  // Summed without overflow: a level's weights may be sizes in bytes.
+  LINT sum = 1;
+  for (LINT w : weights)
+    if (__builtin_add_overflow(sum, w, &sum)) sum = std::numeric_limits<LINT>::max();
+  return sum;
 }
 
 WMSAlgo::~WMSAlgo() {
@@ -202,7 +206,7 @@ uint8_t WMSAlgo::ask_sat_oracle(const Minisat::vec<Minisat::Lit>& assumps) {
     watchdog->disarm();
   }
   // Without budgets MiniSat answers undefined only when the watchdog stopped it.
-  if (Minisat::toInt(r) == MS_UNDEF) std::cout << "c interrupted!" << std::endl;
+  if (Minisat::toInt(r) == MS_UNDEF) write_output("c interrupted!\n");
   sat_state.store(static_cast<uint8_t>(Minisat::toInt(r)));
   return sat_state.load();
 }
@@ -331,8 +335,7 @@ void WMSAlgo::harden_by_model() {
 void WMSAlgo::print_progress() {
   std::string text = std::to_string(cost);
   if (static_cast<int32_t>(text.size()) < cost_width) text.resize(cost_width, ' ');
-  std::cout << "c current cost: " << text << ";" << " core size: " << unsat_core.size()
-            << std::endl;
+  write_output("c current cost: " + text + "; core size: " + std::to_string(unsat_core.size()) + "\n");
 }
 
 void WMSAlgo::solve_loop(bool bound) {
@@ -346,7 +349,7 @@ void WMSAlgo::solve_loop(bool bound) {
     if (verbose) print_progress();
     refresh_oracle();
   }
-  if (verbose) std::cout << "c solving loop finished; current cost: " << cost << std::endl;
+  if (verbose) write_output("c solving loop finished; current cost: " + std::to_string(cost) + "\n");
 }
 
 void WMSAlgo::solve_loop_w(bool bound) {
@@ -377,7 +380,7 @@ void WMSAlgo::solve_loop_w(bool bound) {
     refresh_oracle();
   }
   threshold = 0;
-  if (verbose) std::cout << "c solving loop finished; current cost: " << cost << std::endl;
+  if (verbose) write_output("c solving loop finished; current cost: " + std::to_string(cost) + "\n");
 }
 
 uint8_t WMSAlgo::solve() {

@@ -68,6 +68,13 @@ public:
   // Deletes the oracle; the clause objects belong to the level driver.
   ~WMSAlgo() override;
 
+  // 1 + the sum of the weights, saturated at the largest cost: the cost no model reaches.
+  static LINT level_top_weight(const MSWeights& weights);
+  // Whether a level with these weights is weighted: they do not add up to one per clause.
+  static bool weighted_level(const MSWeights& weights) {
+    return level_top_weight(weights) != static_cast<LINT>(weights.size()) + 1;
+  }
+
   // MS_TRUE: the level is solved and cost is its optimum; MS_FALSE: the hard clauses are
   // unsatisfiable; MS_UNDEF: the time limit stopped a SAT call (cost is a lower bound).
   uint8_t solve() override;

@@ -1,4 +1,5 @@
 #include "engines/wms_binc.hh"
+#include "util/run_control.hh"
 
 #include <algorithm>
 #include <cassert>
@@ -103,10 +104,12 @@ void WBinC::solve_loop(bool) {
   probing = true;
   while (ub > std::max<LINT>(lb, 0)) {
     cost = get_updated_midcost();
+    // The progress line is written whole once the call has answered.
+    std::string line;
     if (verbose) {
       std::string text = std::to_string(cost);
       if (static_cast<int32_t>(text.size()) < cost_width) text.resize(cost_width, ' ');
-      std::cout << "c current cost: " << text << ";";
+      line = "c current cost: " + text + ";";
     }
     bound_unsat_cores(true);
     refresh_oracle();
@@ -119,12 +122,13 @@ void WBinC::solve_loop(bool) {
       note_model(ub);
       save_sat_state();
       ++sat_calls;
-      if (verbose) std::cout << " UB: " << ub << std::endl;
+      if (verbose) write_output(line + " UB: " + std::to_string(ub) + "\n");
     } else if (result == MS_FALSE) {
       calc_unsat_core();
       if (!process_unsat_core(false)) return;
       ++unsat_calls;
-      if (verbose) std::cout << " LB: " << lb << "; core size: " << unsat_core.size() << std::endl;
+      if (verbose)
+        write_output(line + " LB: " + std::to_string(lb) + "; core size: " + std::to_string(unsat_core.size()) + "\n");
     } else {
       return;
     }
@@ -136,5 +140,5 @@ void WBinC::solve_loop(bool) {
   }
   restore_sat_state();
   sat_state.store(MS_TRUE);
-  if (verbose) std::cout << "c solving loop finished; current cost: " << cost << std::endl;
+  if (verbose) write_output("c solving loop finished; current cost: " + std::to_string(cost) + "\n");
 }

@@ -8,6 +8,7 @@
 #include "clauses/clause_set.hh"
 #include "encodings/pbenc.hh"
 #include "encodings/wms_pbenc.hh"
+#include "util/run_control.hh"
 
 
 WMSU3::WMSU3(MSClauses& hard, MSClauses& soft, MSWeights& weights, IDManager& ids,
@@ -279,7 +280,7 @@ uint8_t WMSU3::close_by_cores() {
   // The best model of the first phase, its falsified clauses relaxed, satisfies all this.
   assert(r != MS_FALSE);
   if (r == MS_TRUE && verbose)
-    std::cout << "c solving loop finished; current cost: " << cost << std::endl;
+    write_output("c solving loop finished; current cost: " + std::to_string(cost) + "\n");
   return r;
 }
 
@@ -446,5 +447,5 @@ void WMSU3::solve_loop_w(bool bound) {
     if (verbose) print_progress();
     refresh_oracle();
   }
-  if (verbose) std::cout << "c solving loop finished; current cost: " << cost << std::endl;
+  if (verbose) write_output("c solving loop finished; current cost: " + std::to_string(cost) + "\n");
 }

@@ -32,10 +32,13 @@ WPM2::WPM2(MSClauses& hard, MSClauses& soft, MSWeights& weights, IDManager& ids,
     : WMSAlgo(hard, soft, weights, ids, time_limit, false, deterministic, rel_polar, verbose),
       with_atleast(with_atleast) {
   incremental = true;
-  if (weighted) {
-    std::cerr << "Error! Currently the WPM2 algorithm is not supported." << std::endl;
-    end_run(1);
-  }
+  refuse_weighted(weights);
+}
+
+void WPM2::refuse_weighted(const MSWeights& weights) {
+  if (!weighted_level(weights)) return;
+  std::cerr << "Error! Currently the WPM2 algorithm is not supported." << std::endl;
+  end_run(1);
 }
 
 WPM2::WPM2(MSClauses& hard, MSClauses& soft, MSWeights& weights, IDManager& ids, double time_limit,

@@ -41,6 +41,11 @@ public:
   // Frees the core lists and the covers; the clause objects stay with the level driver.
   ~WPM2() override;
 
+  // Ends the run (code 1) with PM2's message when a level of these weights is weighted.
+  // The level driver asks for every level before it solves one, so nothing is printed
+  // before the refusal; the constructors ask again for callers that do not.
+  static void refuse_weighted(const MSWeights& weights);
+
   void relax_unsat_core() override;
   void bound_unsat_cores(bool last_only) override;
   void split_unsat_core(LINT min_weight) override;

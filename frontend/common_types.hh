@@ -10,6 +10,7 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
 #include <memory>
 #include <ostream>
@@ -218,8 +219,22 @@ public:
 };
 
 // One package version of the universe. Created zero-filled by the model builder, which
-// owns it; the encoder keeps pointers to it.
+// owns it; the encoder keeps pointers to it. The unit owns its alternative lists, its
+// size and attribute arrays and the attribute texts: they go with it (in the program the
+// builder, and so every unit, lives until the process ends).
 struct InstallableUnit {
+  InstallableUnit() = default;
+  InstallableUnit(const InstallableUnit&) = delete;
+  InstallableUnit& operator=(const InstallableUnit&) = delete;
+  ~InstallableUnit() {
+    for (PackageVersionsList* list : depends) delete list;
+    for (PackageVersionsList* list : recommends) delete list;
+    delete[] sizes;
+    if (attrs != nullptr)
+      for (uint32_t i = 0; i < attr_count; ++i) free(attrs[i]);
+    delete[] attrs;
+  }
+
   Name name;
   bool installed = false;
   uint32_t version = 0;
@@ -229,6 +244,7 @@ struct InstallableUnit {
   PackageFormula depends;
   PackageFormula recommends;
   KeepValue keep = KEEP_NONE;
+  uint32_t attr_count = 0;  // entries of attrs (each a malloc'd text or null); beside keep, in its padding
   // One entry per registered size name (PropertyNames::sizes), 0 where the stanza has no value;
   // null when the stanza has no size property at all.
   int64_t* sizes = nullptr;

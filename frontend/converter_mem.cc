@@ -73,7 +73,10 @@ void ConverterMem::package_size(unsigned long index, long long value) {
 }
 
 void ConverterMem::package_attr(unsigned long index, char* value) {
-  if (!current_unit->attrs) current_unit->attrs = new char*[attr_count_ ? attr_count_ : 1]();
+  if (!current_unit->attrs) {
+    current_unit->attrs = new char*[attr_count_ ? attr_count_ : 1]();
+    current_unit->attr_count = static_cast<uint32_t>(attr_count_);
+  }
   if (index < attr_count_) {
     free(current_unit->attrs[index]);
     current_unit->attrs[index] = value;

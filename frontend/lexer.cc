@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <mutex>
+#include <string>
 
 #include "util/run_control.hh"
 
@@ -71,8 +73,11 @@ Lexer::Lexer(std::istream& input, size_t block_size)
       buffer_(new char[kMaxLexeme + block_size_ + 1]),
       capacity_(kMaxLexeme + block_size_ + 1) {
   // Output written so far must not be overtaken by what the separate buffers hold later.
-  std::cout.flush();
-  fflush(stdout);
+  {
+    std::lock_guard<std::recursive_mutex> hold(standard_output_lock());
+    std::cout.flush();
+    fflush(stdout);
+  }
   std::ios_base::sync_with_stdio(false);
 }
 
@@ -141,11 +146,12 @@ int Lexer::next(YYSTYPE& value) {
 }
 
 void Lexer::fail() {
-  printf("LEXER ERROR: %d:", line_);
+  std::string text = "LEXER ERROR: " + std::to_string(line_) + ":";
   if (last_copied_)
-    fwrite(last_copy_.data(), 1, last_copy_.size(), stdout);
+    text += last_copy_;
   else
-    fwrite(buffer_.get() + last_start_, 1, last_length_, stdout);
+    text.append(buffer_.get() + last_start_, last_length_);
+  write_output(text);
   end_run(1);
 }
 

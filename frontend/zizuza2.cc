@@ -8,8 +8,10 @@
 // Internal failures (an uncaught exception, abort() in any thread) go through the
 // terminate handler and a SIGABRT handler instead: their own message, the held solution
 // or "FAIL", and exit code 1.
-// Printing the solution is serialised by solution_output_mutex(); main's teardown holds
-// it too, so the signal path and the end of main never overlap.
+// Standard output has one owner, standard_output_lock() (util/run_control.hh): every
+// line, the solution block and every flush are written under it. The signal path takes
+// it before it prints and main's teardown before it ends, each keeping it until the
+// process is gone: the block is printed once and whole, and nothing follows it.
 #include <signal.h>
 #include <sys/resource.h>
 #include <fcntl.h>
@@ -22,7 +24,9 @@
 #include <exception>
 #include <fstream>
 #include <iostream>
+#include <mutex>
 #include <new>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,6 +58,7 @@ double user_cpu_time() {
          static_cast<double>(usage.ru_utime.tv_usec) / 1000000.0;
 }
 
+// The caller holds standard_output_lock().
 void flush_all() {
   std::cout.flush();
   std::cerr.flush();
@@ -81,9 +86,10 @@ void SIG_handler(int signal_number) {
   begin_signal_exit();
   std::cerr << "# received external signal " << signal_number << "(" << user_cpu_time() << ")"
             << std::endl;
+  // Held until the process is gone: a line the main thread is writing ends first, then
+  // nothing more prints (no status line after the block) and main does not tear down.
+  standard_output_lock().lock();
   if (Encoder* e = running_encoder.load()) e->print_solution(Encoder::Ending::INTERRUPTED);
-  // Held until the process is gone: nothing prints and main does not tear down meanwhile.
-  solution_output_mutex().lock();
   const bool output_failed = standard_output_failed();
   if (output_failed) std::cerr << kOutputFailedMessage << std::endl;
   std::cerr << "Terminating ..." << std::endl;
@@ -129,8 +135,15 @@ const char* failure_text(bool& out_of_memory) {
   if (out_of_memory) std::cerr << "Out of memory. Exiting." << std::endl;
   else if (text) std::cerr << "Internal error: " << text << ". Exiting." << std::endl;
   else std::cerr << "Internal error. Exiting." << std::endl;
-  if (Encoder* e = running_encoder.load()) e->try_print_solution(Encoder::Ending::FAILED);
-  flush_all();
+  // Standard output only when the lock is free (or this thread's own): another holder may
+  // be stopped in the middle of a line. Kept until the process is gone.
+  if (standard_output_lock().try_lock()) {
+    if (Encoder* e = running_encoder.load()) e->try_print_solution(Encoder::Ending::FAILED);
+    flush_all();
+  } else {
+    std::cerr.flush();
+    fflush(stderr);
+  }
   remove_tool_temp_files();
   _exit(1);
 }
@@ -146,7 +159,7 @@ void wait_for_signals() {
 }
 
 // Every exit, the error paths' included, first stops a late signal from printing.
-void close_output() { solution_output_mutex().try_lock(); }
+void close_output() { standard_output_lock().try_lock(); }
 
 // A standard descriptor that is closed would be taken by the next file opened (the
 // solution would then go into a tool's temporary file): each gets /dev/null, opened for
@@ -164,7 +177,7 @@ void occupy_closed_standard_descriptors() {
 
 void install_signal_handling() {
   signal(SIGPIPE, SIG_IGN);
-  solution_output_mutex();  // constructed before the exit handler is registered
+  standard_output_lock();  // constructed before the exit handler is registered
   std::atexit(close_output);
   std::set_terminate(internal_failure);
   // abort() unblocks SIGABRT and raises it in its own thread, where this handler runs.
@@ -180,7 +193,7 @@ void install_signal_handling() {
 }  // namespace
 
 void show_info(const std::string& prefix) {
-  std::cout << prefix << "ZidovoRaz (Hybrid Package Upgradability solver)\n" << std::endl;
+  write_output(prefix + "ZidovoRaz (Hybrid Package Upgradability solver)\n\n");
 }
 
 // The engines' own settings, taken from the command line once the mode is known.
@@ -200,7 +213,7 @@ EngineOptions engine_options(const Options& options, EngineMode mode) {
 }
 
 SolverWrapper<void*>* make_solver(const EngineOptions& options, IDManager& ids) {
-  if (options.mode == EngineMode::rodozo) return new RodozoWrapper(ids);
+  if (options.mode == EngineMode::rodozo) return new RodozoWrapper(ids, options);
   return new BMOWrapper(ids, options);
 }
 
@@ -229,6 +242,7 @@ int main(int argc, char** argv) {
     end_run(1);
   }
   if (options.show_help) {
+    std::lock_guard<std::recursive_mutex> hold(standard_output_lock());
     show_info("");
     options.print(std::cout, argv[0]);
     end_run(0);
@@ -266,8 +280,12 @@ int main(int argc, char** argv) {
     end_run(1);
   }
   encoder.set_lexicographic(criteria, properties);
-  std::cout << "# crit: ";
-  print(encoder.get_lexicographic(), properties, std::cout) << std::endl;
+  {
+    std::ostringstream line;
+    line << "# crit: ";
+    print(encoder.get_lexicographic(), properties, line) << '\n';
+    write_output(line.str());
+  }
   encoder.output_stream = &std::cout;
 
   // The stanzas reach the encoder as they are read; a malformed document has been
@@ -279,7 +297,7 @@ int main(int argc, char** argv) {
   encoder.solution();
 
   // Held to the end: a late signal finds the solution printed or the process gone.
-  solution_output_mutex().lock();
+  standard_output_lock().lock();
   delete solver;
   end_run(0);
 }

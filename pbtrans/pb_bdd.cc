@@ -18,36 +18,101 @@ struct MemoHash {
 };
 typedef Map<Pair<int, Int>, Formula, MemoHash> BddMemo;
 
+// A decision still open: term size - 1 is being decided, its true branch is built first.
+struct Pending {
+  int size;
+  Int sum_if_true, sum_if_false;
+  Int material_left;  // of both branches: the term's coefficient taken off
+  Pair<int, Int> key;
+  Lit p;
+  bool hi_built;
+  Formula hi;  // the true branch, once built
+};
+
 // The diagram of the first `size` terms, the decided ones contributing `sum` and the
 // undecided ones at most `material_left`. Memoised on (size, remaining lower limit): two
 // paths that leave the same lower limit share their sub-diagram.
-Formula buildBDD(Linear& c, int size, Int sum, Int material_left, BddMemo& memo, int max_cost) {
-  Int lower_limit = c.lo == Int_MIN ? Int_MIN : c.lo - sum;
-  Int upper_limit = c.hi == Int_MAX ? Int_MAX : c.hi - sum;
-  if (lower_limit <= 0 && upper_limit >= material_left) return _1_;
-  if (lower_limit > material_left || upper_limit < 0) return _0_;
-  if (FEnv::nodes_since_mark() > max_cost) return _undef_;
+//
+// A path is as deep as the constraint is long, so the decisions still open are kept on a
+// stack of their own instead of the call stack. The nodes are made in the order of the
+// plain recursion (true branch, false branch, then the decision), which fixes their
+// indices and with them the clausifier's variable numbering.
+class DiagramBuilder {
+public:
+  DiagramBuilder(Linear& c, BddMemo& memo, int max_cost) : c(c), memo(memo), max_cost(max_cost) {}
 
-  // The remaining limit fixes the decided sum; without a lower bound only the upper one
-  // tells two sums apart.
-  Pair<int, Int> key(size, c.lo == Int_MIN ? upper_limit : lower_limit);
-  Formula r;
-  if (memo.peek(key, r)) return r;
+  Formula build(int size, Int sum, Int material_left) {
+    Formula r;
+    bool done = open(size, sum, material_left, r);
+    for (;;) {
+      if (!done) {
+        // The decision just opened: its true branch first.
+        const Pending& top = open_decisions.last();
+        done = open(top.size - 1, top.sum_if_true, top.material_left, r);
+        continue;
+      }
+      if (open_decisions.size() == 0) return r;
+      if (r == _undef_) {
+        open_decisions.clear();
+        return _undef_;
+      }
+      Pending& top = open_decisions.last();
+      if (!top.hi_built) {
+        top.hi_built = true;
+        top.hi = r;
+        done = open(top.size - 1, top.sum_if_false, top.material_left, r);
+        continue;
+      }
+      r = ITE(Formula(Lit(var(top.p))), top.hi, r);
+      memo.set(top.key, r);
+      open_decisions.pop();
+    }
+  }
 
-  int i = size - 1;
-  Int k = c(i);
-  Lit p = c[i];
-  material_left -= k;
-  Int sum_if_true = sign(p) ? sum : sum + k;
-  Int sum_if_false = sign(p) ? sum + k : sum;
-  Formula hi = buildBDD(c, i, sum_if_true, material_left, memo, max_cost);
-  if (hi == _undef_) return _undef_;
-  Formula lo = buildBDD(c, i, sum_if_false, material_left, memo, max_cost);
-  if (lo == _undef_) return _undef_;
-  r = ITE(Formula(Lit(var(p))), hi, lo);
-  memo.set(key, r);
-  return r;
-}
+private:
+  Linear& c;
+  BddMemo& memo;
+  int max_cost;
+  vec<Pending> open_decisions;
+
+  // True with the diagram in r when it is known at once (a constant, the abandoned
+  // _undef_, or a memo entry); false when a decision was opened.
+  bool open(int size, Int sum, Int material_left, Formula& r) {
+    Int lower_limit = c.lo == Int_MIN ? Int_MIN : c.lo - sum;
+    Int upper_limit = c.hi == Int_MAX ? Int_MAX : c.hi - sum;
+    if (lower_limit <= 0 && upper_limit >= material_left) {
+      r = _1_;
+      return true;
+    }
+    if (lower_limit > material_left || upper_limit < 0) {
+      r = _0_;
+      return true;
+    }
+    if (FEnv::nodes_since_mark() > max_cost) {
+      r = _undef_;
+      return true;
+    }
+
+    // The remaining limit fixes the decided sum; without a lower bound only the upper one
+    // tells two sums apart.
+    Pair<int, Int> key(size, c.lo == Int_MIN ? upper_limit : lower_limit);
+    if (memo.peek(key, r)) return true;
+
+    int i = size - 1;
+    Int k = c(i);
+    Lit p = c[i];
+    Pending d;
+    d.size = size;
+    d.sum_if_true = sign(p) ? sum : sum + k;
+    d.sum_if_false = sign(p) ? sum + k : sum;
+    d.material_left = material_left - k;
+    d.key = key;
+    d.p = p;
+    d.hi_built = false;
+    open_decisions.push(d);
+    return false;
+  }
+};
 
 }  // namespace
 
@@ -56,7 +121,7 @@ Formula convertToBdd(Linear& c, int max_cost) {
   Int sum = 0;
   for (int i = 0; i < c.size; i++) sum += c(i);  // within range: the store checked the total
   FEnv::push_mark();
-  Formula r = buildBDD(c, c.size, 0, sum, memo, max_cost);
+  Formula r = DiagramBuilder(c, memo, max_cost).build(c.size, 0, sum);
   if (r == _undef_)
     FEnv::pop_to_mark();
   FEnv::drop_mark();

@@ -30,12 +30,14 @@ bool Rodozo::solve() {
     core.clear();
     model.clear();
     if (sat_call(core, model)) {
-      progress_line("c SAT found, ts: %g\n", user_cpu_time());
+      if (verbose) progress_line("c SAT found, ts: %g\n", user_cpu_time());
       return true;
     }
+    if (stopped()) return false;
     ++unsat_calls;
-    progress_line("c Min unsat cost LB: %llu, ts: %g, CS: %zu\n", static_cast<unsigned long long>(unsat_calls),
-                  user_cpu_time(), core.size());
+    if (verbose)
+      progress_line("c Min unsat cost LB: %llu, ts: %g, CS: %zu\n", static_cast<unsigned long long>(unsat_calls),
+                    user_cpu_time(), core.size());
     if (core.empty()) return false;
     // With satisfiable hard clauses the optimum is at most the number of soft clauses,
     // one core per unit of cost. More cores can only come from unsatisfiable hard clauses
@@ -63,10 +65,12 @@ bool Rodozo::sat_call(std::vector<uint64_t>& core, Model& out) {
   add_all(solver, hard_clauses);
   Minisat::vec<Minisat::Lit> assumptions;
   for (int32_t s : selectors) assumptions.push(Minisat::mkLit(s));
-  if (solver.solve(assumptions)) {
+  const lbool answer = time_limit.solve(solver, assumptions);
+  if (answer == l_True) {
     solver.model.copyTo(out);
     return true;
   }
+  if (answer == l_Undef) return false;
   // Only selectors are assumed, so every literal of the final conflict is on one.
   for (int i = 0; i < solver.conflict.size(); ++i)
     core.push_back(selector_index.at(Minisat::var(solver.conflict[i])));

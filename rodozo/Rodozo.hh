@@ -20,8 +20,10 @@ public:
   virtual ~Rodozo() {}
 
   // True with an optimal model in `model` (its cost is core_count); false when the hard
-  // clauses are unsatisfiable.
+  // clauses are unsatisfiable, or when the time limit stopped a SAT call (stopped()).
   bool solve();
+  bool stopped() const { return time_limit.stopped(); }
+  // False with an empty core also when the time limit stopped the call.
   bool sat_call(std::vector<uint64_t>& core, Model& model);
   // The model restricted to the problem's own variables: nvars + 1 entries.
   void get_model_original(Model& out) const;
@@ -34,6 +36,9 @@ public:
   std::unordered_map<int32_t, uint64_t> selector_index;
   uint64_t core_count = 0;
   Model model;
+  // The progress lines on standard error.
+  bool verbose = true;
+  TimeLimit time_limit;
 
 private:
   void initialize();

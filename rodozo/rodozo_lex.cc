@@ -1,5 +1,11 @@
 #include "rodozo/rodozo_lex.hh"
 
+#include <iostream>
+
+#include "engines/bmo_ext.hh"
+#include "engines/wms_base.hh"
+#include "util/run_control.hh"
+
 using Minisat::lbool;
 using Rodozo::Clauses;
 using Rodozo::LitVec;
@@ -15,6 +21,54 @@ LitVec to_codes(const LitVec& lits) {
   codes.reserve(lits.size());
   for (int32_t l : lits) codes.push_back(to_code(l));
   return codes;
+}
+
+}  // namespace
+
+// What the approximation phase is given: the hard clauses as the solved levels left them
+// and the levels after those, as MiniSat clause objects made here and freed with it.
+struct ApproxInputs {
+  explicit ApproxInputs(uint64_t top) { ids.top_id = top; }
+  ~ApproxInputs() {
+    for (MSClause* c : hard) delete c;
+    for (MSClauses& level : soft)
+      for (MSClause* c : level) delete c;
+  }
+  ApproxInputs(const ApproxInputs&) = delete;
+  ApproxInputs& operator=(const ApproxInputs&) = delete;
+
+  IDManager ids;
+  MSClauses hard;
+  std::vector<MSClauses> soft;
+  std::vector<MSWeights> weights;
+};
+
+// The approximation phase of the core-guided back end with every level it is given left
+// to approximation: its exact phase solves nothing, and its algorithm objects only make
+// SAT calls over hard clauses. Each model it publishes is published by the Rodozo driver
+// too, where the signal path looks.
+class RodozoApprox : public ApproxInputs, public BMOExt {
+public:
+  // The inputs are read once solve runs: they may be filled after construction.
+  RodozoApprox(RodozoLex& lex, uint64_t top, const EngineOptions& options)
+      : ApproxInputs(top), BMOExt(ids, hard, soft, weights, options), lex(&lex) {}
+
+  void publish_model() override {
+    BMOExt::publish_model();
+    lex->publish_bits(model_bits);
+  }
+
+private:
+  RodozoLex* lex;
+};
+
+namespace {
+
+MSClause* ms_clause_of_codes(const LitVec& codes) {
+  MSClause* c = new MSClause();
+  c->capacity(static_cast<int>(codes.size()));
+  for (int32_t code : codes) c->push_(Minisat::toLit(code));
+  return c;
 }
 
 }  // namespace
@@ -42,12 +96,16 @@ void RodozoLevel::level_model(uint64_t nvars, std::vector<bool>& bits) const {
     bits[v] = values[static_cast<int>(v)] == l_True;
 }
 
-RodozoLex::RodozoLex(int n, const Clauses& hard, const std::vector<WeightedClauses>& level_soft)
+RodozoLex::RodozoLex(int n, const Clauses& hard, const std::vector<WeightedClauses>& level_soft,
+                     const EngineOptions& options)
     : LexDriver(static_cast<uint64_t>(n), false),
       nvars(n),
       top(n),
+      options(options),
       hard_clauses(&hard),
       level_soft_clauses(&level_soft) {}
+
+RodozoLex::~RodozoLex() = default;
 
 void RodozoLex::publish_model() {
   auto signed_model = std::make_unique<std::vector<LINT>>(static_cast<size_t>(nvars) + 1, 0);
@@ -65,7 +123,20 @@ LevelAlgorithm& RodozoLex::start_level(uint64_t k) {
   for (const auto& c : given) soft.emplace_back(c.first, to_codes(c.second));
   level.reset();  // the previous level's solver is done with: free it first
   level.reset(new RodozoLevel(top, hard, soft));
+  configure(level->solver);
   return *level;
+}
+
+void RodozoLex::configure(RodozoWeighted& solver) {
+  solver.verbose = options.verbosity != 0;
+  if (has_deadline()) solver.time_limit.set_deadline(deadline);
+}
+
+bool RodozoLex::level_time_left() { return !has_deadline() || cpu_seconds() < deadline; }
+
+void RodozoLex::publish_bits(const std::vector<bool>& bits) {
+  model_bits = bits;
+  publish_model();
 }
 
 // Fix the level: each core's relaxation literals sit under an at-most-one, so a model of
@@ -78,19 +149,59 @@ void RodozoLex::fix_level(uint64_t, LevelAlgorithm&) {
   top = solver.top;
 }
 
+// The budget is counted from here, as the core-guided driver counts it from its solve.
 bool RodozoLex::solve() {
+  if (has_deadline()) deadline = cpu_seconds() + options.timeout_exact;
   hard.clear();
   hard.reserve(hard_clauses->size());
   for (const LitVec& c : *hard_clauses) hard.push_back(to_codes(c));
 
-  if (level_soft_clauses->empty()) {
+  const uint64_t n = level_soft_clauses->size();
+  uint8_t result;
+  if (n == 0) {
     RodozoLevel only(top, hard, WeightedClauses());
-    const bool ok = only.solve() == MS_TRUE;
-    if (ok) {
+    configure(only.solver);
+    result = only.solve();
+    if (result == MS_TRUE) {
       only.level_model(model_vars, model_bits);
       publish_model();
     }
-    return ok;
+  } else {
+    result = solve_levels(0, n);
+    // A level not started for want of time is stopped as surely as one interrupted.
+    if (result == MS_TRUE && current_level < n) result = MS_UNDEF;
   }
-  return solve_levels(0, level_soft_clauses->size()) == MS_TRUE;
+  if (result == MS_UNDEF) {
+    write_output("c interrupted!\n");
+    // As in the core-guided modes: without levels there is nothing to approximate.
+    if (n > 0 && !options.use_pellix_lib) {
+      approximate();
+      return status.load() == MS_TRUE;
+    }
+  }
+  status.store(result);
+  return result == MS_TRUE;
+}
+
+void RodozoLex::approximate() {
+  EngineOptions approx_options = options;
+  // Every core-guided mode makes a SAT call over hard clauses alike.
+  approx_options.mode = EngineMode::msu1;
+  approx_options.approx_levels = -1;
+  level.reset();  // the stopped level's solver and its copy of the clauses
+  approximation.reset(new RodozoApprox(*this, static_cast<uint64_t>(top), approx_options));
+  RodozoApprox& approx = *approximation;
+  approx.hard.reserve(hard.size());
+  for (const LitVec& c : hard) approx.hard.push_back(ms_clause_of_codes(c));
+  Clauses().swap(hard);
+  for (uint64_t k = current_level; k < level_soft_clauses->size(); ++k) {
+    approx.soft.emplace_back();
+    approx.weights.emplace_back();
+    for (const auto& c : (*level_soft_clauses)[k]) {
+      approx.soft.back().push_back(ms_clause_of_codes(to_codes(c.second)));
+      approx.weights.back().push_back(c.first);
+    }
+  }
+  approx.solve();
+  status.store(approx.status.load());
 }

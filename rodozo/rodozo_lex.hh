@@ -1,7 +1,9 @@
 // The level-by-level driver of the Rodozo solver: the shared level loop with one
 // RodozoWeighted per level, in order of importance; after each level its soft clauses
 // (with their relaxation literals) and the at-most-one constraints become hard, so later
-// levels keep the earlier optima. It prints no status lines.
+// levels keep the earlier optima. It prints no status lines for the levels it solves.
+// Under --timeout-exact the levels share one CPU budget; the levels it leaves go to the
+// approximation phase of the core-guided back end, which reports them as it does there.
 #pragma once
 
 #include <atomic>
@@ -9,9 +11,12 @@
 #include <memory>
 #include <vector>
 
+#include "engines/engine_options.hh"
 #include "engines/lex_driver.hh"
 #include "rodozo/rodozo_weighted.hh"
 #include "wrapper/solver_wrapper.hh"
+
+class RodozoApprox;
 
 // Appends every soft clause of the solver, without its selector literal, to `hard`.
 void copy_soft(const Rodozo::RodozoWeighted& solver, Rodozo::Clauses& hard);
@@ -22,7 +27,10 @@ class RodozoLevel : public LevelAlgorithm {
 public:
   RodozoLevel(int n, const Rodozo::Clauses& hard, const Rodozo::WeightedClauses& soft)
       : solver(n, hard, soft) {}
-  uint8_t solve() override { return solver.solve() ? MS_TRUE : MS_FALSE; }
+  uint8_t solve() override {
+    if (solver.solve()) return MS_TRUE;
+    return solver.stopped() ? MS_UNDEF : MS_FALSE;
+  }
   LINT level_cost() const override { return solver.lower_bound; }
   void level_model(uint64_t nvars, std::vector<bool>& bits) const override;
 
@@ -32,11 +40,20 @@ public:
 class RodozoLex : public LexDriver {
 public:
   // Clauses arrive as signed 32-bit literals (±variable) and are read, never changed.
+  // The options give the time limit, the approximation settings and the verbosity.
   RodozoLex(int n, const Rodozo::Clauses& hard,
-            const std::vector<Rodozo::WeightedClauses>& level_soft);
+            const std::vector<Rodozo::WeightedClauses>& level_soft,
+            const EngineOptions& options = EngineOptions());
+  ~RodozoLex() override;
 
-  // True when every level was solved (with no levels: the hard clauses are satisfiable).
+  // True when every level was solved (with no levels: the hard clauses are satisfiable),
+  // or when the approximation phase gave the model after the time limit.
   bool solve();
+
+  // After solve: MS_TRUE a model was found, MS_FALSE the hard clauses are unsatisfiable,
+  // MS_UNDEF the time limit stopped the run without a final model (the model of the last
+  // solved level, if any, is still published).
+  std::atomic<uint8_t> status{MS_UNDEF};
 
   // The model of the last solved level, entry v = +v or -v for v = 0 .. nvars; null until
   // the first level is solved. A signal handler may call these while solve() runs: each
@@ -46,6 +63,8 @@ public:
 
   // Publishes model_bits as a signed model, which a handler reads without allocating.
   void publish_model() override;
+  // Publishes a model found by the approximation phase (bit v: variable v).
+  void publish_bits(const std::vector<bool>& bits);
 
   int32_t nvars;
   int32_t top;
@@ -53,12 +72,23 @@ public:
 protected:
   LevelAlgorithm& start_level(uint64_t level) override;
   void fix_level(uint64_t level, LevelAlgorithm& solved) override;
+  bool level_time_left() override;
 
 private:
+  bool has_deadline() const { return options.timeout_exact != 0; }
+  // A level's solver as the options ask: its progress lines and the shared deadline.
+  void configure(Rodozo::RodozoWeighted& solver);
+  // The levels from current_level on, over the hard clauses as the solved levels left
+  // them, through the approximation phase; its status becomes this driver's.
+  void approximate();
+
+  EngineOptions options;
+  double deadline = 0.0;  // process CPU seconds, when has_deadline()
   const Rodozo::Clauses* hard_clauses;
   const std::vector<Rodozo::WeightedClauses>* level_soft_clauses;
   Rodozo::Clauses hard;  // as MiniSat literal codes, with the earlier levels fixed
   std::unique_ptr<RodozoLevel> level;
   std::vector<std::unique_ptr<std::vector<LINT>>> level_models;
   std::atomic<std::vector<LINT>*> published{nullptr};
+  std::unique_ptr<RodozoApprox> approximation;
 };

@@ -8,6 +8,7 @@
 #include <iostream>
 #include <limits>
 
+#include "engines/wms_base.hh"
 #include "util/run_control.hh"
 
 namespace Rodozo {
@@ -35,6 +36,25 @@ void check_var(int64_t var) {
 int32_t fresh_var(int32_t& top) {
   check_var(static_cast<int64_t>(top) + 1);
   return ++top;
+}
+
+void TimeLimit::set_deadline(double cpu_second) {
+  deadline = cpu_second;
+  if (!watchdog) watchdog.reset(new Watchdog());
+}
+
+lbool TimeLimit::solve(Minisat::Solver& solver, const Minisat::vec<Minisat::Lit>& assumptions) {
+  solver.budgetOff();
+  if (!watchdog) return solver.solveLimited(assumptions);
+  lbool result = l_Undef;
+  if (!was_stopped && cpu_seconds() < deadline) {
+    watchdog->arm(&solver, deadline);
+    result = solver.solveLimited(assumptions);
+    watchdog->disarm();
+  }
+  // No budget is set, so only the watchdog makes MiniSat answer undefined.
+  if (result == l_Undef) was_stopped = true;
+  return result;
 }
 
 void new_variables(Minisat::Solver& solver, int n) {
@@ -187,8 +207,9 @@ void RodozoWeighted::relax_core(const std::vector<uint64_t>& core) {
   amo.initialize();
   amo.encode();
   top = amo.top;
-  progress_line("c Min unsat cost LB: %lld, ts: %g, CS: %zu\n", static_cast<long long>(lower_bound),
-                user_cpu_time(), core.size());
+  if (verbose)
+    progress_line("c Min unsat cost LB: %lld, ts: %g, CS: %zu\n", static_cast<long long>(lower_bound),
+                  user_cpu_time(), core.size());
 }
 
 bool RodozoWeighted::weighted() const {
@@ -271,7 +292,9 @@ bool RodozoWeighted::take_residue_cores() {
     assumptions.clear();
     for (uint64_t i = 0; i < n; ++i)
       if (residue[i] >= stratum) assumptions.push(Minisat::mkLit(guards[i]));
-    if (oracle->solve(assumptions)) {
+    const lbool answer = time_limit.solve(*oracle, assumptions);
+    if (answer == l_Undef) return false;
+    if (answer == l_True) {
       const int64_t cost = model_cost();
       if (best < 0 || cost < best) best = cost;
       int64_t next = 0;
@@ -349,10 +372,10 @@ bool RodozoWeighted::solve() {
           continue;
         }
       }
-      progress_line("c SAT found, ts: %g\n", user_cpu_time());
+      if (verbose) progress_line("c SAT found, ts: %g\n", user_cpu_time());
       return true;
     }
-    if (core.empty()) return false;
+    if (stopped() || core.empty()) return false;
     if (core_min(core) > total_weight - lower_bound) return false;
     relax_core(core);
   }
@@ -364,10 +387,12 @@ bool RodozoWeighted::sat_call(std::vector<uint64_t>& core, Model& out) {
   for (uint64_t i = 0; i < soft_clauses.size(); ++i)
     if (!hardened[i] && soft_clauses[i].first >= threshold)
       assumptions.push(Minisat::mkLit(guards[i]));
-  if (oracle->solve(assumptions)) {
+  const lbool answer = time_limit.solve(*oracle, assumptions);
+  if (answer == l_True) {
     oracle->model.copyTo(out);
     return true;
   }
+  if (answer == l_Undef) return false;
   // Only selectors are assumed, so every literal of the final conflict is on one.
   for (int i = 0; i < oracle->conflict.size(); ++i) {
     const int64_t owner = guard_owner.at(Minisat::var(oracle->conflict[i]));

@@ -19,6 +19,8 @@
 
 #include <minisat/core/Solver.h>
 
+#include "engines/watchdog.hh"
+
 namespace Rodozo {
 
 // MiniSat's l_True, l_False and l_Undef name lbool unqualified.
@@ -57,6 +59,24 @@ inline int32_t pos_lit(int32_t var) { return 2 * var; }
 inline int32_t neg_lit(int32_t var) { return 2 * var + 1; }
 inline int32_t lit_var(int32_t code) { return code >> 1; }
 
+// The CPU-time limit of a solver object, counted as in the core-guided modes (process CPU
+// seconds, cpu_seconds()): every SAT call runs under a watchdog that interrupts it at the
+// deadline. Without a deadline a call runs to its end and no thread is started.
+class TimeLimit {
+public:
+  // Starts the watchdog thread the first time.
+  void set_deadline(double cpu_second);
+  // One SAT call under assumptions. l_Undef when the limit stopped it or had passed
+  // before it (no call is made then); stopped() stays true from then on.
+  lbool solve(Minisat::Solver& solver, const Minisat::vec<Minisat::Lit>& assumptions);
+  bool stopped() const { return was_stopped; }
+
+private:
+  double deadline = 0.0;
+  bool was_stopped = false;
+  std::unique_ptr<Watchdog> watchdog;  // null while there is no deadline
+};
+
 // Makes variables until the solver has at least n + 1 (variable 0 is never used).
 void new_variables(Minisat::Solver& solver, int n);
 
@@ -85,9 +105,12 @@ public:
   RodozoWeighted(int n, const Clauses& hard, const WeightedClauses& soft);
 
   // True with an optimal model in `model` and the optimum in `lower_bound`; false when
-  // the hard clauses are unsatisfiable.
+  // the hard clauses are unsatisfiable, or when the time limit stopped the search
+  // (stopped() tells which; lower_bound is then a lower bound only).
   bool solve();
+  bool stopped() const { return time_limit.stopped(); }
 
+  // False with an empty core also when the time limit stopped the call.
   bool sat_call(std::vector<uint64_t>& core, Model& model);
   int32_t split_clause(uint64_t index, const int64_t& m);
   int64_t core_min(const std::vector<uint64_t>& core) const;
@@ -109,6 +132,9 @@ public:
   // Solve the heavier soft clauses first (on by default; only weighted problems have
   // more than one stratum).
   bool stratify = true;
+  // The progress lines on standard error; the program asks for them with -v.
+  bool verbose = true;
+  TimeLimit time_limit;
   uint64_t oracle_builds = 0;
 
 private:
@@ -121,7 +147,8 @@ private:
   // One core: the lower bound grows by its least weight, its clauses are relaxed.
   void relax_core(const std::vector<uint64_t>& core);
   // Weighted problems: cores over the clauses' unused weight, without relaxing anything,
-  // then relaxed in the order found. False when the hard clauses are unsatisfiable.
+  // then relaxed in the order found. False when the hard clauses are unsatisfiable or the
+  // time limit stopped a call.
   bool take_residue_cores();
   // Some soft clause weighs other than 1.
   bool weighted() const;

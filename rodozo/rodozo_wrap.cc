@@ -61,8 +61,9 @@ bool RodozoWrapper::solve() {
   Rodozo::check_var(static_cast<int64_t>(id_manager->top_id > uint64_t(INT64_MAX) ? INT64_MAX
                                                                                   : id_manager->top_id));
   // Published before its solve runs, so a signal meanwhile finds the levels solved so far.
-  lex_solver.store(new RodozoLex(static_cast<int>(id_manager->top_id), hard_clauses, level_soft_clauses),
-                   std::memory_order_release);
+  lex_solver.store(
+      new RodozoLex(static_cast<int>(id_manager->top_id), hard_clauses, level_soft_clauses, options),
+      std::memory_order_release);
   return lex_solver.load()->solve();
 }
 
@@ -77,4 +78,9 @@ std::vector<LINT>& RodozoWrapper::get_model() {
 bool RodozoWrapper::has_solution() {
   RodozoLex* lex = lex_solver.load(std::memory_order_acquire);
   return lex && lex->has_model();
+}
+
+bool RodozoWrapper::solve_stopped() {
+  RodozoLex* lex = lex_solver.load(std::memory_order_acquire);
+  return lex && lex->status.load() == MS_UNDEF;
 }

@@ -1,19 +1,22 @@
 // The back end of mode "rodozo": collects the hard clauses and the soft clauses of each
-// level as 32-bit literals and solves them inside the process with RodozoLex. It keeps the
-// interface's verbosity (2), so the encoder prints the solution right after solve.
+// level as 32-bit literals and solves them inside the process with RodozoLex, under the
+// time limit, approximation settings and verbosity of the options (the verbosity turns
+// on its progress lines only; the encoder prints the solution after solve at any).
 #pragma once
 
 #include <atomic>
 #include <ostream>
 #include <vector>
 
+#include "engines/engine_options.hh"
 #include "rodozo/rodozo_lex.hh"
 #include "wrapper/id_manager.hh"
 #include "wrapper/solver_wrapper.hh"
 
 class RodozoWrapper : public SolverWrapperBase<void*> {
 public:
-  explicit RodozoWrapper(IDManager& id_manager) : id_manager(&id_manager) {}
+  explicit RodozoWrapper(IDManager& id_manager, const EngineOptions& options = EngineOptions())
+      : id_manager(&id_manager), options(options) {}
   ~RodozoWrapper() override;
 
   void set_level_count(XLINT n) override;
@@ -27,6 +30,8 @@ public:
   // solve() runs, and is then the last complete model published.
   std::vector<LINT>& get_model() override;
   bool has_solution() override;
+  // The time limit ended the run without its final model.
+  bool solve_stopped() override;
   int register_weight(LINT) override { return 0; }
   LINT get_min_unsat_cost() override { return 0; }
   void dump(std::ostream&) override {}
@@ -46,6 +51,7 @@ private:
   Rodozo::WeightedClauses& level_entry(XLINT level);
 
   IDManager* id_manager;
+  EngineOptions options;
   XLINT level_count = 0;
   std::vector<LINT> model;  // the empty model, returned while no level is solved
   Rodozo::Clauses hard_clauses;

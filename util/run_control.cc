@@ -8,6 +8,7 @@
 #include <iostream>
 
 bool standard_output_failed() {
+  std::lock_guard<std::recursive_mutex> hold(standard_output_lock());
   std::cout.flush();
   const bool stdio_failed = fflush(stdout) != 0 || ferror(stdout);
   return std::cout.fail() || stdio_failed;
@@ -26,6 +27,7 @@ void wait_for_signal_exit() {
 }
 
 void end_run(int code) {
+  std::unique_lock<std::recursive_mutex> hold(standard_output_lock());
   if (standard_output_failed() && code == 0) {
     std::cerr << kOutputFailedMessage << std::endl;
     code = 1;
@@ -33,15 +35,23 @@ void end_run(int code) {
   std::cerr.flush();
   fflush(stderr);
 #ifdef ZIZUZA2_FUZZING
-  throw RunEnded{code};
+  throw RunEnded{code};  // the lock is released on the way out: the next input may print
 #else
+  // Kept while exit flushes the streams and runs the exit handlers.
+  hold.release();
   exit(code);
 #endif
 }
 
-std::mutex& solution_output_mutex() {
-  static std::mutex m;
+std::recursive_mutex& standard_output_lock() {
+  static std::recursive_mutex m;
   return m;
+}
+
+void write_output(const std::string& text) {
+  std::lock_guard<std::recursive_mutex> hold(standard_output_lock());
+  std::cout << text;
+  std::cout.flush();
 }
 
 void fail_weight_overflow() {

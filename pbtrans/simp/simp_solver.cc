@@ -345,6 +345,7 @@ Var Solver::newVar(bool decision_var) {
 }
 
 void Solver::reserveVars(int n) {
+  if (n > (INT32_MAX - 1) / 2) out_of_memory();  // 2 * n literals, and the heap's n + 1 slots
   watch_lists.grow(2 * n);
   occurrence_lists.grow(2 * n);
   occurrence_counts.grow(2 * n);

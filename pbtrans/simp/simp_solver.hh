@@ -380,6 +380,8 @@ public:
 
   Var newVar(bool decision_var = true);
   // Room for n variables in every per-variable table, so creating them reallocates nothing.
+  // More variables than literal codes can tell apart end the run as out of memory, as any
+  // table size beyond 32 bits does.
   void reserveVars(int n);
   void setOccurMode(OccurMode mode);
   void setupWatches();

@@ -55,6 +55,41 @@ TEST(Criteria, RemovedUsesTheRequireUpIntervalOfTheLowestVersion) {
   EXPECT_NE(std::find(hard.begin(), hard.end(), chain), hard.end());
 }
 
+// The weight of a name under SUM is that of all its installed units. A negative weight
+// is a reward for the removal under "-" and a cost under "+": the soft clause then sits on
+// the other interval variable (the one a solution can make true in the other case).
+TEST(Criteria, RemovedWeighsEveryInstalledUnitOfTheName) {
+  const std::string doc =
+      "preamble: \nproperty: installedsize: int = [0]\n\n"
+      "package: foo\nversion: 1\ninstalled: true\ninstalledsize: -7\n\n"
+      "package: foo\nversion: 2\ninstalled: true\ninstalledsize: 2\n\npackage: foo\nversion: 3\n\n"
+      "package: bar\nversion: 1\ninstalled: true\ninstalledsize: 4\n\n"
+      "request: \ninstall: foo = 3\n";
+  struct Row {
+    std::string criteria;
+    bool require;  // the soft clause is on RU(foo, lowest needed version), else on DU
+    unsigned lowest;
+    LINT weight;
+  } rows[] = {
+      // "-" first: every version of foo is needed; the weight -5 rewards the removal.
+      {"-sum(removed,installedsize)", false, 1, 5},
+      // "+": removing foo costs the 5 it lowers the measure by; only foo 3 is needed.
+      {"+sum(removed,installedsize)", true, 1, 5},
+      {"-count(removed)", true, 1, 2},
+      {"+count(removed)", false, 3, 2},
+  };
+  for (const Row& row : rows) {
+    auto run = run_document(doc, RunSettings{row.criteria});
+    const PackageVersion point(run->name("foo"), row.lowest);
+    IntervalVariables& iv = run->encoder().interval_variables;
+    const LINT lit = row.require ? iv.get_require_up(point) : iv.get_disable_up(point);
+    std::multiset<Soft> foo_softs;
+    for (const Soft& s : softs(*run, 0))
+      if (s.lits == LitVector{lit}) foo_softs.insert(s);
+    EXPECT_EQ(foo_softs, (std::multiset<Soft>{{{lit}, row.weight}})) << row.criteria;
+  }
+}
+
 TEST(Criteria, NotUpToDateAlignedAndRecommends) {
   const std::string doc =
       "package: foo\nversion: 1\nsource: s\nsourceversion: 1\n\n"

@@ -10,7 +10,7 @@
 
 #include "encoder/encoder.hh"
 #include "frontend/converter_mem.hh"
-#include "recording_wrapper.hh"
+#include "support/recording_wrapper.hh"
 
 struct DocumentRun {
   RecordingWrapper wrapper;

@@ -262,6 +262,45 @@ TEST(Slicing, FollowsRequestsDependenciesAndCriteria) {
   EXPECT_NE(feat->feature("f", 1), 0);
 }
 
+// A unit that no request reaches is still needed where a criterion rewards having it in
+// its set (a negative size under "-", a positive one or any unit under "+"), or, for
+// REMOVED, rewards keeping its name.
+TEST(Slicing, UnitsThatACriterionRewardsAreNeeded) {
+  const std::string universe =
+      "package: a\nversion: 1\ninstalledsize: 10\n\npackage: b\nversion: 1\ninstalledsize: 5\n\n"
+      "package: c\nversion: 1\ninstalledsize: -100\n\n"
+      "package: x\nversion: 1\ninstalled: true\ninstalledsize: -5\n\n"
+      "package: z\nversion: 1\ninstalled: true\ninstalledsize: 4\n\npackage: z\nversion: 2\ninstalledsize: -3\n\n"
+      "package: w\nversion: 1\ninstalled: true\ninstalledsize: 0\n\npackage: w\nversion: 2\ninstalledsize: 6\n\n"
+      "package: k\nversion: 1\ninstalled: true\ninstalledsize: 7\n\n"
+      "request: \ninstall: a\n";
+  struct Row {
+    std::string criteria;
+    std::set<std::string> needed;
+  } rows[] = {
+      {"-sum(solution,installedsize)", {"a1", "c1", "x1", "z2"}},
+      {"+sum(solution,installedsize)", {"a1", "b1", "z1", "w2", "k1"}},
+      {"+count(solution)", {"a1", "b1", "c1", "x1", "z1", "z2", "w1", "w2", "k1"}},
+      {"-sum(changed,installedsize)", {"a1", "c1", "x1", "z1", "z2", "w1", "k1"}},
+      {"+sum(changed,installedsize)", {"a1", "b1", "c1", "z2", "w2", "x1"}},
+      {"-count(changed),+count(changed)", {"a1", "b1", "c1", "x1", "z1", "z2", "w1", "w2", "k1"}},
+      {"-sum(new,installedsize)", {"a1", "c1"}},
+      {"+sum(new,installedsize)", {"a1", "b1", "c1"}},  // the first "+" NEW needs every new name
+      {"+sum(removed,installedsize)", {"a1", "x1"}},
+      {"+count(removed)", {"a1"}},
+      {"-sum(up,installedsize)", {"a1", "z2"}},
+      {"+notuptodate(solution)", {"a1", "z1", "z2", "w1", "w2"}},
+      {"-notuptodate(solution)", {"a1"}},
+  };
+  for (const Row& row : rows) {
+    auto run = run_document("preamble: \nproperty: installedsize: int = [0]\n\n" + universe, RunSettings{row.criteria});
+    std::set<std::string> needed;
+    for (auto& e : run->encoder().needed_units_by_name)
+      for (const InstallableUnit* u : e.second) needed.insert(u->name.str() + std::to_string(u->version));
+    EXPECT_EQ(needed, row.needed) << row.criteria;
+  }
+}
+
 TEST(Slicing, DeepDependencyChainsDoNotExhaustTheStack) {
   const int n = 150000;
   std::string doc;
@@ -391,6 +430,82 @@ TEST(ConflictClauses, SelfConflictsAndProviders) {
             as_set({{-(LINT)a->var, -mta->unit("b", 1)}, {-(LINT)a->var, -mta->unit("c", 1)}}));
 }
 
+// Every version of foo conflicts with foo, for 1 to 9 versions (2, 4, ...: the gaps keep
+// the versions apart from the interval points of the other kinds). Each unit gets, above
+// and below its own version, the negated units (nearest first) or, past the threshold of
+// 3, one disable interval variable at the nearest version.
+TEST(ConflictClauses, SelfConflictOfEveryVersionAroundTheThreshold) {
+  for (unsigned count = 1; count <= 9; ++count) {
+    std::vector<unsigned> versions;
+    for (unsigned i = 1; i <= count; ++i) versions.push_back(2 * i);
+    auto run = run_document(versions_doc("foo", versions, "conflicts: foo\n") + "request: \ninstall: foo\n",
+                            RunSettings{""});
+    Encoder& e = run->encoder();
+    const Name foo = run->name("foo");
+    for (unsigned own : versions) {
+      const LINT u = run->unit("foo", own);
+      std::vector<unsigned> upper, lower;
+      for (unsigned v : versions) {
+        if (v > own) upper.push_back(v);
+        if (v < own) lower.insert(lower.begin(), v);  // nearest first
+      }
+      std::vector<LitVector> expected;
+      if (upper.size() > 3)
+        expected.push_back({-u, e.interval_variables.get_disable_up(PackageVersion(foo, upper.front()))});
+      else
+        for (unsigned v : upper) expected.push_back({-u, -run->unit("foo", v)});
+      if (lower.size() > 3)
+        expected.push_back({-u, e.interval_variables.get_disable_down(PackageVersion(foo, lower.front()))});
+      else
+        for (unsigned v : lower) expected.push_back({-u, -run->unit("foo", v)});
+      for (LitVector& c : expected) c = sorted(c);
+      run->wrapper.clauses.clear();
+      for (const InstallableUnit* w : e.needed_units_by_name.at(foo))
+        if (w->version == own) e.encode_conflicts(w);
+      EXPECT_EQ(run->wrapper.hard(), expected) << count << " versions, unit " << own;
+    }
+  }
+}
+
+// Past 1,000 versions that all conflict with their name, the self-conflicts keep their
+// upper parts only (no disable-down variable is made); the versions stay pairwise
+// exclusive, each one alone stays possible, and a version without the conflict keeps the
+// two-sided form, which excludes it from the versions below it too.
+TEST(ConflictClauses, ManySelfConflictingVersionsStayPairwiseExclusive) {
+  const unsigned n = 1001;
+  const std::vector<unsigned> sample = {1, 2, 3, 4, 5, 500, 997, 998, 999, 1000, 1001};
+  struct Row {
+    unsigned versions;
+    unsigned without_conflict;  // 0: every version conflicts with foo
+    bool disable_down;          // some disable-down variable is made
+  } rows[] = {{n - 1, 0, true}, {n, 0, false}, {n, 500, true}};
+  for (const Row& row : rows) {
+    std::string doc;
+    for (unsigned v = 1; v <= row.versions; ++v)
+      doc += "package: foo\nversion: " + std::to_string(v) + "\n" + (v == row.without_conflict ? "" : "conflicts: foo\n") + "\n";
+    auto run = run_document(doc + "request: \ninstall: foo\n", RunSettings{""});
+    EXPECT_EQ(run->encoder().interval_variables.disable_down_points.count(run->name("foo")) != 0, row.disable_down)
+        << row.versions << " versions";
+    small_formula::Formula f = run->wrapper.formula();
+    f.levels.clear();
+    f.nvars = std::max(f.nvars, static_cast<int>(run->ids.top_id));
+    auto possible = [&](std::vector<unsigned> installed) {
+      small_formula::Formula g = f;
+      for (unsigned v : installed)
+        if (v <= row.versions) g.hard.push_back({static_cast<int>(run->unit("foo", v))});
+      return lex_optimise(g).sat;
+    };
+    for (unsigned a : sample) {
+      if (a > row.versions) continue;
+      EXPECT_TRUE(possible({a})) << row.versions << " versions, foo " << a;
+      for (unsigned b : sample) {
+        if (a >= b || b > row.versions) continue;
+        EXPECT_FALSE(possible({a, b})) << row.versions << " versions, foo " << a << " and " << b;
+      }
+    }
+  }
+}
+
 TEST(ConflictClauses, AtMostOneFromAVersionUp) {
   auto run = run_document(versions_doc("foo", {1, 3, 4}) + "request: \ninstall: foo\n", RunSettings{""});
   run->wrapper.clauses.clear();
@@ -467,6 +582,81 @@ TEST_F(Chains, FeatureChainsEndWithTheUnversionedProvide) {
   run->encoder().process_interval_variables();
   std::multiset<LitVector> expected = as_set({{-ru2, f2, f7, f0}, {-du7, -f7}, {-du7, -f0}, {-ru9}});
   EXPECT_EQ(as_set(run->wrapper.hard()), expected);
+}
+
+// The meaning of the chains, exhaustively: over needed foo 2, 4, 6, 8 and every set of
+// points from 1 to 9 (below, between, at and above the versions), with the same points
+// for the four kinds and the edges on, and every installation of foo: setting one
+// interval variable true is consistent with the chains exactly when the installation
+// meets its meaning (RU(v): some version >= v; RD(v): some version <= v; DU(v): none >= v;
+// DD(v): none <= v).
+TEST(ChainMeaning, EveryPointSetMeansItsRanges) {
+  const std::vector<unsigned> versions = {2, 4, 6, 8};
+  for (unsigned mask = 1; mask < (1u << 9); ++mask) {
+    RunSettings s{""};
+    s.interval_threshold = 100;
+    auto run = run_document(versions_doc("foo", versions) + "request: \ninstall: foo\n", s);
+    Encoder& e = run->encoder();
+    IntervalVariables& iv = e.interval_variables;
+    const Name foo = run->name("foo");
+    run->wrapper.clauses.clear();
+    struct Point {
+      unsigned kind, at;
+      LINT var;
+    };
+    std::vector<Point> points;
+    for (unsigned at = 1; at <= 9; ++at) {
+      if (!(mask & (1u << (at - 1)))) continue;
+      const PackageVersion pv(foo, at);
+      points.push_back({0, at, iv.get_require_up(pv)});
+      points.push_back({1, at, iv.get_require_down(pv)});
+      points.push_back({2, at, iv.get_disable_up(pv)});
+      points.push_back({3, at, iv.get_disable_down(pv)});
+    }
+    e.process_interval_variables();
+    const std::vector<LitVector> hard = run->wrapper.hard();
+    for (unsigned installed = 0; installed < (1u << versions.size()); ++installed) {
+      std::map<LINT, bool> value;  // the units, then what the chains force
+      for (size_t i = 0; i < versions.size(); ++i) value[run->unit("foo", versions[i])] = installed & (1u << i);
+      for (const Point& p : points) {
+        bool some_up = false, some_down = false;
+        for (size_t i = 0; i < versions.size(); ++i)
+          if (installed & (1u << i)) {
+            some_up = some_up || versions[i] >= p.at;
+            some_down = some_down || versions[i] <= p.at;
+          }
+        const bool meant[] = {some_up, some_down, !some_up, !some_down};
+        // With the units fixed, every clause is an implication between interval
+        // variables with one positive literal at most: forcing from the one variable set
+        // true, all others false, decides consistency.
+        std::map<LINT, bool> v = value;
+        v[p.var] = true;
+        bool consistent = true, changed = true;
+        while (consistent && changed) {
+          changed = false;
+          for (const LitVector& c : hard) {
+            bool sat = false;
+            LINT open = 0;
+            for (LINT l : c) {
+              auto it = v.find(std::llabs(l));
+              const bool set = it != v.end();
+              if ((set && it->second == (l > 0)) || (!set && l < 0)) sat = true;
+              if (!set && l > 0) open = l;
+            }
+            if (sat) continue;
+            if (!open) {
+              consistent = false;
+              break;
+            }
+            v[open] = true;
+            changed = true;
+          }
+        }
+        EXPECT_EQ(consistent, meant[p.kind])
+            << "kind " << p.kind << " at " << p.at << ", points " << mask << ", installed " << installed;
+      }
+    }
+  }
 }
 
 TEST(SolutionOutput, PrintsTheModelOnceOrTheFailureLines) {

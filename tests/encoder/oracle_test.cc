@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 
 #include "document_run.hh"
 #include "support/cudf_gen.hh"
@@ -16,10 +17,25 @@ using namespace cudf_oracle;
 
 namespace {
 
-const char* const kCriteria[] = {"paranoid", "paranoid-size", "embedded", "trendy-size",
-                                 "dist-upgrade", "upgrade", "slowlink",
-                                 "-count(new),+count(up)", "+count(removed),-sum(changed,installedsize)",
-                                 "+count(new),-unsat_recommends(solution),+count(changed)"};
+const std::vector<const char*> kCriteria = {"paranoid", "paranoid-size", "embedded", "trendy-size",
+                                            "dist-upgrade", "upgrade", "slowlink",
+                                            "-count(new),+count(up)", "+count(removed),-sum(changed,installedsize)",
+                                            "+count(new),-unsat_recommends(solution),+count(changed)"};
+
+// Sums over every package set with either sign, for sizes of both signs and 0: being in a
+// set is then a reward for some units, also for units that no request reaches; and the
+// "+" criteria whose rewards are not sizes.
+const std::vector<const char*> kSignedSizeCriteria = {
+    "paranoid-size", "embedded", "slowlink", "trendy-size",
+    "-sum(solution,installedsize),+sum(changed,installedsize)",
+    "+sum(solution,installedsize),-sum(new,installedsize)",
+    "-sum(changed,installedsize),+sum(removed,installedsize)",
+    "-sum(removed,installedsize),+sum(new,installedsize)",
+    "-sum(up,installedsize),+sum(down,installedsize)",
+    "+sum(up,installedsize),-sum(down,installedsize)",
+    "+count(solution),-sum(solution,installedsize)",
+    "+notuptodate(solution),-count(changed)",
+    "+unsat_recommends(solution),-count(changed)"};
 
 int aspcud_beaten = 0;
 
@@ -27,7 +43,7 @@ bool has_plus(const std::string& criteria) { return expand_criteria(criteria).fi
 
 // Checks one document under one criteria list; returns a failure description or "".
 std::string check_document(const std::string& cudf, const std::string& criteria, const TempDir& dir,
-                           uint64_t seed) {
+                           uint64_t seed, bool negative_sizes) {
   RunSettings settings;
   settings.criteria = criteria;
   settings.optimise = true;
@@ -65,8 +81,10 @@ std::string check_document(const std::string& cudf, const std::string& criteria,
   Document doc = parse_document(cudf);
   std::vector<long long> mine = cost_vector(doc, ours, criteria);
   std::vector<long long> theirs = cost_vector(doc, asp.solution, criteria);
-  if (!has_plus(criteria)) {
-    // With "-" terms only, the formula's level costs are the criteria's measures.
+  if (!has_plus(criteria) && !negative_sizes) {
+    // With "-" terms only and no negative size, the formula's level costs are the
+    // criteria's measures (a negative size is a reward: the level's cost counts it when
+    // the unit is not in the set, which shifts the cost by a constant).
     std::vector<long long> levels(run->wrapper.result.costs.begin(), run->wrapper.result.costs.end());
     if (levels != mine) return "level costs " + describe(levels) + "differ from the measured " + describe(mine);
   }
@@ -84,18 +102,19 @@ std::string check_document(const std::string& cudf, const std::string& criteria,
   return "";
 }
 
-void check_seeds(uint64_t first, uint64_t count, const cudf_gen::Options& options) {
+void check_seeds(uint64_t first, uint64_t count, const cudf_gen::Options& options,
+                 const std::vector<const char*>& lists = kCriteria) {
   TempDir dir;
   aspcud_beaten = 0;
   for (uint64_t seed = first; seed < first + count; ++seed) {
     std::string cudf = cudf_gen::generate(seed, options);
-    for (const char* criteria : kCriteria) {
-      std::string failure = check_document(cudf, criteria, dir, seed);
+    for (const char* criteria : lists) {
+      std::string failure = check_document(cudf, criteria, dir, seed, options.min_size < 0);
       EXPECT_EQ(failure, "") << "seed " << seed << ", criteria " << criteria << "\n" << cudf;
       if (!failure.empty()) return;
     }
   }
-  std::cout << "documents " << count << ", runs " << count * (sizeof kCriteria / sizeof *kCriteria)
+  std::cout << "documents " << count << ", runs " << count * lists.size()
             << ", runs where aspcud's answer was beaten: " << aspcud_beaten << std::endl;
 }
 
@@ -131,4 +150,12 @@ TEST(EncoderOracle, ManyVersionsUseIntervals) {
   o.max_versions = 9;
   o.max_units = 16;
   check_seeds(first_seed() + 200000, sample_size(14) / 2, o);
+}
+
+// Sizes from -6 to 6: negative sizes are rewards under "-", positive ones under "+".
+TEST(EncoderOracle, SignedSizesAreOptimal) {
+  cudf_gen::Options o;
+  o.min_size = -6;
+  o.max_size = 6;
+  check_seeds(first_seed() + 300000, sample_size(14), o, kSignedSizeCriteria);
 }

@@ -22,14 +22,6 @@ namespace {
 // Criteria whose levels are unweighted (PM2 takes no other).
 const char* const kCriteria[] = {"paranoid", "upgrade", "dist-upgrade"};
 
-// The status and cost lines of a run.
-std::vector<std::string> status_lines(const std::string& out) {
-  std::vector<std::string> lines;
-  for (const std::string& line : split_lines(out))
-    if (line.rfind("s ", 0) == 0 || line.rfind("o ", 0) == 0) lines.push_back(line);
-  return lines;
-}
-
 std::string join(const std::vector<std::string>& lines) {
   std::string s;
   for (const std::string& l : lines) s += l + "\n";

@@ -5,7 +5,6 @@
 // the answer must be forced.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,15 +17,18 @@
 #include "support/driver_fixture.hh"
 #include "engines/bmo_ext.hh"
 #include "support/run.hh"
+#include "support/stand_in.hh"
 
 namespace {
 
+using small_formula::Formula;
+
 TEST(ApproxFiles, WeightedAndPlainCnf) {
-  Problem p;
+  Formula p;
   p.nvars = 7;
   p.hard = {{4, -7}};
-  p.levels = {{{{-4, 7}, 12}, {{1}, 3}}, {}};
-  Inputs in(p);
+  p.levels = {{{12, {-4, 7}}, {3, {1}}}, {}};
+  OwnedInputs in(p);
   BMOExt driver(in.ids, in.hard, in.soft, in.weights, in.options);
   TempDir dir;
   std::string path = dir.path() + "/f";
@@ -67,11 +69,11 @@ TEST(ApproxFiles, SubsetLines) {
 // Two hard clauses, four soft clauses of weights 1, 2, 4, 8 (all satisfiable together,
 // so any subset leaves a satisfiable formula).
 TEST(ApproxFiles, CheapestUsableSubsetIsTakenFirstOnTies) {
-  Problem p;
+  Formula p;
   p.nvars = 4;
   p.hard = {{1, 2}, {3, 4}};
-  p.levels = {{{{1}, 1}, {{2}, 2}, {{3}, 4}, {{4}, 8}}};
-  Inputs in(p);
+  p.levels = {{{1, {1}}, {2, {2}}, {4, {3}}, {8, {4}}}};
+  OwnedInputs in(p);
   BMOExt driver(in.ids, in.hard, in.soft, in.weights, in.options);
   TempDir dir;
   std::string answer = dir.write("answer",
@@ -88,11 +90,11 @@ TEST(ApproxFiles, CheapestUsableSubsetIsTakenFirstOnTies) {
   EXPECT_EQ(mcs, (std::vector<uint64_t>{2}));
   // Fixed: the three soft clauses outside the subset are hard now.
   EXPECT_EQ(in.hard.size(), 5u);
-  unsigned a = bits_to_assignment(driver.approx_model_bits, 4);
-  EXPECT_TRUE(lit_true(2, a) && lit_true(3, a) && lit_true(4, a));
+  const uint32_t a = small_formula::assignment_of(driver.approx_model_bits, 4);
+  EXPECT_TRUE(small_formula::holds(2, a) && small_formula::holds(3, a) && small_formula::holds(4, a));
 
   // "c MCS: 3 5 0" with two hard clauses names soft clauses 0 and 2.
-  Inputs in2(p);
+  OwnedInputs in2(p);
   BMOExt second(in2.ids, in2.hard, in2.soft, in2.weights, in2.options);
   std::string line = dir.write("answer2", "c MCS: 3 5 0\n");
   EXPECT_EQ(second.get_pellix_result(line, mcs, 0), 5);
@@ -108,20 +110,25 @@ TEST(ApproxSolve, RealPellix2AgainstBruteForce) {
   Scoped scope(dir.path(), std::string(Z2_BIN_DIR) + ":");
   int found = 0;
   for (int round = 0; round < 40; ++round) {
-    Problem p;
+    Formula p;
     p.nvars = 3 + rng() % 5;
     auto clause = [&](int len) { return random_clause(rng, p.nvars, len); };
     for (int i = 0; i < static_cast<int>(rng() % 4); ++i) p.hard.push_back(clause(2 + rng() % 2));
     const int nlevels = 1 + rng() % 3;
     for (int l = 0; l < nlevels; ++l) {
       p.levels.emplace_back();
-      for (int i = 0; i < static_cast<int>(rng() % 5); ++i)
-        p.levels.back().push_back({clause(1 + rng() % 2), LINT(1 + rng() % 5)});
+      for (int i = 0; i < static_cast<int>(rng() % 5); ++i) {
+        const small_formula::Clause c = clause(1 + rng() % 2);  // drawn before its weight
+        p.levels.back().emplace_back(LINT(1 + rng() % 5), c);
+      }
     }
     const int approx = 1 + rng() % nlevels;
     const int exact = nlevels - approx;
-    const std::vector<LINT> optimum = brute_lex(p, exact + 1);
-    Inputs in(p);
+    // The optima of the exact levels and of the first approximated one; empty when the
+    // hard clauses fail.
+    std::vector<LINT> optimum;
+    if (small_formula::lex_optimum(p, optimum)) optimum.resize(exact + 1);
+    OwnedInputs in(p);
     in.options.approx_levels = approx;
     BMOExt driver(in.ids, in.hard, in.soft, in.weights, in.options);
     testing::internal::CaptureStdout();
@@ -139,51 +146,44 @@ TEST(ApproxSolve, RealPellix2AgainstBruteForce) {
     std::string want;
     for (int l = 0; l < exact; ++l) want += "s OPTIMUM FOUND\no " + std::to_string(optimum[l]) + "\n";
     want += "s APPROX FOUND\no " + std::to_string(optimum[exact]) + "\n";
-    unsigned approx_model = bits_to_assignment(driver.approx_model_bits, p.nvars);
+    const uint32_t approx_model = small_formula::assignment_of(driver.approx_model_bits, p.nvars);
     for (int l = exact + 1; l < nlevels; ++l)
-      want += "s APPROX CALCULATED\no " + std::to_string(level_cost(p, l, approx_model)) + "\n";
+      want += "s APPROX CALCULATED\no " + std::to_string(small_formula::cost(p.levels[l], approx_model)) + "\n";
     EXPECT_EQ(out, want);
-    unsigned model = bits_to_assignment(driver.model_bits, p.nvars);
-    for (const Lits& c : p.hard) EXPECT_TRUE(sat(c, model));
-    for (int l = 0; l <= exact; ++l) EXPECT_LE(level_cost(p, l, model), optimum[l]) << l;
+    const uint32_t model = small_formula::assignment_of(driver.model_bits, p.nvars);
+    for (const small_formula::Clause& c : p.hard) EXPECT_TRUE(small_formula::satisfied(c, model));
+    for (int l = 0; l <= exact; ++l) EXPECT_LE(small_formula::cost(p.levels[l], model), optimum[l]) << l;
   }
   EXPECT_GT(found, 25);
 }
 
-// A stand-in pellix2 in bin/: it saves its arguments and prints the file "answer".
+// A stand-in pellix2: it saves its arguments (file "args") and prints the file "answer".
 class FakePellix : public testing::Test {
 protected:
   void SetUp() override {
-    bin = dir.path() + "/bin";
-    work = dir.path() + "/work";
-    ASSERT_EQ(mkdir(bin.c_str(), 0700), 0);
-    ASSERT_EQ(mkdir(work.c_str(), 0700), 0);
-    dir.write("bin/pellix2", "#!/bin/sh\nd=" + dir.path() +
-                                 "\necho \"$@\" > $d/args\ncat $d/answer 2>/dev/null\nexit 0\n");
-    ASSERT_EQ(chmod((bin + "/pellix2").c_str(), 0700), 0);
+    tools.add("pellix2", "echo \"$@\" > $d/args\ncat $d/answer 2>/dev/null\nexit 0\n");
     // Level 0 is solved exactly (x1 wanted); level 1 wants -x2 and x2, one must go.
     p.nvars = 2;
     p.hard = {{1, 2}};
-    p.levels = {{{{1}, 1}}, {{{-2}, 1}, {{2}, 1}}};
+    p.levels = {{{1, {1}}}, {{1, {-2}}, {1, {2}}}};
   }
   std::string run(EngineOptions& o, bool* ok, std::vector<bool>* model = nullptr, const std::string& path = "") {
-    Scoped scope(work, path.empty() ? bin + ":" : path, !path.empty());
-    Inputs in(p);
+    Scoped scope(tools.work(), path.empty() ? tools.bin() + ":" : path, !path.empty());
+    OwnedInputs in(p);
     in.options = o;
     BMOExt driver(in.ids, in.hard, in.soft, in.weights, in.options);
     testing::internal::CaptureStdout();
     *ok = driver.solve();
     if (model) *model = driver.model_bits;
-    EXPECT_EQ(dir_listing(work), "") << "temporary files left behind";
+    EXPECT_EQ(dir_listing(tools.work()), "") << "temporary files left behind";
     return testing::internal::GetCapturedStdout();
   }
-  TempDir dir;
-  std::string bin, work;
-  Problem p;
+  StandIns tools;
+  Formula p;
 };
 
 TEST_F(FakePellix, CommandLineOfTheEnumerator) {
-  dir.write("answer", "c MCS: 3 0\n");
+  tools.write("answer", "c MCS: 3 0\n");
   struct Case {
     int timeout;
     const char* args;
@@ -201,8 +201,7 @@ TEST_F(FakePellix, CommandLineOfTheEnumerator) {
     bool ok = false;
     EXPECT_EQ(run(o, &ok), "s OPTIMUM FOUND\no 0\ns APPROX FOUND\no 1\n");
     EXPECT_TRUE(ok);
-    EXPECT_EQ(read_file(dir.path() + "/args").rfind(c.expected_prefix, 0), 0u)
-        << read_file(dir.path() + "/args");
+    EXPECT_EQ(tools.read("args").rfind(c.expected_prefix, 0), 0u) << tools.read("args");
   }
 }
 
@@ -221,7 +220,7 @@ TEST_F(FakePellix, NoSubsetStillGivesTheExactLevelsModel) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.answer) dir.write("answer", c.answer);
+    if (c.answer) tools.write("answer", c.answer);
     EngineOptions o;
     o.approx_levels = 1;
     o.timeout_approx = c.timeout_approx;
@@ -235,19 +234,19 @@ TEST_F(FakePellix, NoSubsetStillGivesTheExactLevelsModel) {
   }
 }
 
-void solve_quietly(const std::string& work, const std::string& bin, const Problem& p) {
-  Scoped scope(work, bin + ":");
-  Inputs in(p);
+void solve_quietly(const StandIns& tools, const Formula& p) {
+  Scoped scope(tools.work(), tools.bin() + ":");
+  OwnedInputs in(p);
   in.options.approx_levels = 1;
   BMOExt driver(in.ids, in.hard, in.soft, in.weights, in.options);
   driver.solve();
 }
 
 TEST_F(FakePellix, SubsetThatLeavesTheFormulaUnsatisfiableEndsTheRun) {
-  dir.write("answer", "c MCS: 0\n");  // keeps both -x2 and x2
-  EXPECT_EXIT(solve_quietly(work, bin, p), testing::ExitedWithCode(1),
+  tools.write("answer", "c MCS: 0\n");  // keeps both -x2 and x2
+  EXPECT_EXIT(solve_quietly(tools, p), testing::ExitedWithCode(1),
               "^fatal error: pellix2 produced an empty MCS but the instance is not satisfiable\n$");
-  EXPECT_EQ(dir_listing(work), "") << "temporary files left behind";
+  EXPECT_EQ(dir_listing(tools.work()), "") << "temporary files left behind";
 }
 
 // The SAT call after hardening stopped by the exact time limit: no fatal error, the
@@ -256,20 +255,20 @@ TEST_F(FakePellix, InterruptedSatCallAfterHardeningIsNoSubsetFailure) {
   // Pigeonhole 9 into 8 as hard clauses: unsatisfiable and a few tenths of a second of
   // search, so the tiny limit stops the call first even on a loaded machine, where the
   // waiting thread can be descheduled for tens of milliseconds.
-  p = Problem();
+  p = Formula();
   const int pigeons = 9, holes = 8;
   auto var = [&](int i, int j) { return i * holes + j + 1; };
   p.nvars = pigeons * holes;
   for (int i = 0; i < pigeons; ++i) {
-    Lits c;
+    small_formula::Clause c;
     for (int j = 0; j < holes; ++j) c.push_back(var(i, j));
     p.hard.push_back(c);
   }
   for (int j = 0; j < holes; ++j)
     for (int a = 0; a < pigeons; ++a)
       for (int b = a + 1; b < pigeons; ++b) p.hard.push_back({-var(a, j), -var(b, j)});
-  p.levels = {{{{1}, 1}}};
-  dir.write("answer", "c MCS: 0\n");
+  p.levels = {{{1, {1}}}};
+  tools.write("answer", "c MCS: 0\n");
   EngineOptions o;
   o.approx_levels = 1;
   o.timeout_exact = 1e-6f;

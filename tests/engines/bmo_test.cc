@@ -23,6 +23,7 @@
 #include "engines/wms_msu3.hh"
 
 using small_formula::Formula;
+using small_formula::assignment_of;
 
 namespace {
 
@@ -31,17 +32,6 @@ std::vector<std::string> lines_of(const std::string& text) {
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) out.push_back(line);
   return out;
-}
-
-uint32_t assignment_of(const std::vector<LINT>& model, int nvars) {
-  EXPECT_EQ(model.size(), std::size_t(nvars) + 1);
-  EXPECT_EQ(model[0], 0);
-  uint32_t a = 0;
-  for (int v = 1; v <= nvars && v < int(model.size()); ++v) {
-    EXPECT_TRUE(model[v] == v || model[v] == -v) << "entry " << v << " is " << model[v];
-    if (model[v] > 0) a |= 1u << (v - 1);
-  }
-  return a;
 }
 
 struct Outcome {
@@ -345,6 +335,27 @@ struct Level {
   }
 };
 
+// The clause objects an algorithm appended to the hard clauses it was given, freed at
+// the end of the scope (declared after the algorithm, so they go first).
+struct AddedClauses {
+  const WMSAlgo& algo;
+  std::size_t given;
+  ~AddedClauses() {
+    for (std::size_t i = given; i < algo.hard_clauses.size(); ++i) delete algo.hard_clauses[i];
+  }
+};
+
+// A driver's inputs, freed at the end with what the driver added to the hard clauses.
+struct DriverClauses {
+  MSClauses& hard;
+  std::vector<MSClauses>& soft;
+  ~DriverClauses() {
+    for (MSClause* c : hard) delete c;
+    for (MSClauses& level : soft)
+      for (MSClause* c : level) delete c;
+  }
+};
+
 std::vector<int> lits_of(const MSClause& c) {
   std::vector<int> out;
   for (int i = 0; i < c.size(); ++i) out.push_back(Minisat::toInt(c[i]));
@@ -359,6 +370,7 @@ TEST(WMSU1, CoresAreRelaxedAndBoundAtMostOne) {
     lv.add_soft(1, {1});
     lv.add_soft(1, {2});
     WMSU1 algo(lv.hard, lv.soft, lv.weights, lv.ids, -1.0, false, true, false, false);
+    AddedClauses added{algo, lv.hard.size()};
     EXPECT_FALSE(algo.weighted);
     ASSERT_EQ(algo.solve(), MS_TRUE);
     EXPECT_EQ(algo.cost, 1);
@@ -407,6 +419,7 @@ TEST(WMSU1, CoresAreRelaxedAndBoundAtMostOne) {
     lv.add_hard({-1, -3});
     for (LINT v = 1; v <= 3; ++v) lv.add_soft(1, {v});
     WMSU1 algo(lv.hard, lv.soft, lv.weights, lv.ids, -1.0, false, true, false, false);
+    AddedClauses added{algo, lv.hard.size()};
     ASSERT_EQ(algo.solve(), MS_TRUE);
     EXPECT_EQ(algo.cost, 2);
     // The first core holds all three or two of the clauses; a clause in two cores
@@ -430,6 +443,7 @@ TEST(WMSU1, WeightedCoreSplitsTheHeavierClause) {
   lv.add_soft(2, {1});
   lv.add_soft(5, {2});
   WMSU1 algo(lv.hard, lv.soft, lv.weights, lv.ids, -1.0, false, false, false, false);
+  AddedClauses added{algo, lv.hard.size()};
   ASSERT_TRUE(algo.weighted);
   // Stratified, the weight-5 clause would be hardened by the first model and no core
   // would need a split.
@@ -493,6 +507,7 @@ TEST(BMOExtLevels, EachLevelDrawsAboveWhatTheEarlierLevelsLeft) {
   std::vector<MSClauses> soft{{Level::clause({1}), Level::clause({2})},
                               {Level::clause({3}), Level::clause({-3})}};
   std::vector<MSWeights> weights{{1, 1}, {1, 1}};
+  DriverClauses owned{hard, soft};
   EngineOptions opts;
   RecordingExt driver(ids, hard, soft, weights, opts);
   testing::internal::CaptureStdout();

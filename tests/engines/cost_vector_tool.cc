@@ -2,9 +2,11 @@
 // (comma-separated, as the test oracles define the criteria) or "FAIL". SOLUTION is either
 // zizuza2's output (its solution block is read) or a CUDF solution document such as
 // aspcud writes (an empty one installs nothing). Used by the benchmark scripts.
+// Exit code 2 for a wrong call or a criteria text it cannot read.
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include "support/cudf_oracle.hh"
@@ -25,6 +27,12 @@ std::string slurp(const char* path) {
 int main(int argc, char** argv) {
   if (argc != 4) {
     std::cerr << "usage: z2_cost_vector PROBLEM SOLUTION CRITERIA" << std::endl;
+    return 2;
+  }
+  try {  // the criteria are read first, so a bad text is refused whatever the answer
+    cost_vector(Document(), Installation(), argv[3]);
+  } catch (const std::invalid_argument& e) {
+    std::cerr << "z2_cost_vector: " << e.what() << std::endl;
     return 2;
   }
   if (!std::ifstream(argv[2])) {  // no answer written

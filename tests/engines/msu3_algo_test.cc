@@ -15,16 +15,14 @@
 
 #include "engines/wms_binc.hh"
 #include "engines/wms_msu3.hh"
+#include "support/small_formula.hh"
 
 namespace {
 
 typedef Minisat::vec<Minisat::Lit> Cl;
 
-struct Formula {
-  int nvars = 0;
-  std::vector<std::vector<int>> hard, soft;
-  std::vector<LINT> weights;
-};
+// A formula here has one level (none: no soft clauses).
+using small_formula::Formula;
 
 Minisat::Lit lit(int l) { return Minisat::mkLit(l > 0 ? l : -l, l < 0); }
 
@@ -38,29 +36,17 @@ std::vector<Cl*> make_clauses(const std::vector<std::vector<int>>& cls) {
   return out;
 }
 
-bool holds(const std::vector<int>& c, unsigned x) {
-  for (int l : c)
-    if (((x >> ((l > 0 ? l : -l) - 1)) & 1) == (l > 0 ? 1u : 0u)) return true;
-  return false;
-}
-
 // Cost of assignment x (bit v-1 = variable v), -1 when a hard clause fails.
 LINT cost_of(const Formula& f, unsigned x) {
-  for (const auto& c : f.hard)
-    if (!holds(c, x)) return -1;
-  LINT cost = 0;
-  for (size_t i = 0; i < f.soft.size(); ++i)
-    if (!holds(f.soft[i], x)) cost += f.weights[i];
-  return cost;
+  if (!small_formula::hard_ok(f, x)) return -1;
+  return f.levels.empty() ? 0 : small_formula::cost(f.levels[0], x);
 }
 
+// The level's optimum, -1 when the hard clauses fail.
 LINT optimum(const Formula& f) {
-  LINT best = -1;
-  for (unsigned x = 0; x < (1u << f.nvars); ++x) {
-    LINT c = cost_of(f, x);
-    if (c >= 0 && (best < 0 || c < best)) best = c;
-  }
-  return best;
+  std::vector<LINT> best;
+  if (!small_formula::lex_optimum(f, best)) return -1;
+  return best.empty() ? 0 : best[0];
 }
 
 enum Mode { MSU3, BINC, BINCB };
@@ -84,8 +70,13 @@ struct LevelRun {
 void start(LevelRun& r, const Formula& f, Mode m, bool calc_lb, double limit = -1.0,
            bool verbose = false) {
   r.hard = make_clauses(f.hard);
-  r.soft = make_clauses(f.soft);
-  r.weights = f.weights;
+  std::vector<std::vector<int>> soft;
+  if (!f.levels.empty())
+    for (const auto& c : f.levels[0]) {
+      soft.push_back(c.second);
+      r.weights.push_back(c.first);
+    }
+  r.soft = make_clauses(soft);
   r.ids.top_id = static_cast<uint64_t>(f.nvars);
   if (m == MSU3)
     r.algo.reset(new WMSU3(r.hard, r.soft, r.weights, r.ids, limit, calc_lb, true, false, verbose));
@@ -173,10 +164,10 @@ Formula random_formula(std::mt19937& rng, Weights profile) {
     f.hard.push_back(c);
   }
   static const LINT ws[] = {1, 2, 3, 5, 8, 13, 40};
+  f.levels.resize(1);
   for (int i = 0; i < ns; ++i) {
     std::vector<int> c;
     for (int k = 1 + rng() % 2; k > 0; --k) c.push_back(rlit());
-    f.soft.push_back(c);
     LINT w = 1;
     switch (profile) {
       case UNIT: break;
@@ -185,7 +176,7 @@ Formula random_formula(std::mt19937& rng, Weights profile) {
       case EQUAL: w = 6; break;  // weighted, all the same
       case ONE_HUGE: w = i == 0 ? (LINT(1) << 40) : 1 + static_cast<LINT>(rng() % 4); break;
     }
-    f.weights.push_back(w);
+    f.levels[0].emplace_back(w, c);
   }
   return f;
 }
@@ -215,8 +206,7 @@ TEST(Msu3BinC, FixturesReachTheOptimum) {
     Formula f;
     f.nvars = 2;
     f.hard = {{-2, -1}, {-2, 1}};
-    f.soft = {{1}, {-1}, {2}};
-    f.weights = {5, 5, 1};
+    f.levels = {{{5, {1}}, {5, {-1}}, {1, {2}}}};
     rows.push_back({"light clause after heavy core", f});
   }
   {
@@ -231,8 +221,7 @@ TEST(Msu3BinC, FixturesReachTheOptimum) {
     Formula f;
     f.nvars = 1;
     f.hard = {{1}, {-1}};
-    f.soft = {{1}};
-    f.weights = {3};
+    f.levels = {{{3, {1}}}};
     rows.push_back({"unsatisfiable hard clauses", f});
   }
   {
@@ -240,8 +229,7 @@ TEST(Msu3BinC, FixturesReachTheOptimum) {
     Formula f;
     f.nvars = 3;
     f.hard = {{-1}, {-2}, {-3}};
-    f.soft = {{1}, {2}, {3}, {1, 2}};
-    f.weights = {7, 1, 30, 2};
+    f.levels = {{{7, {1}}, {1, {2}}, {30, {3}}, {2, {1, 2}}}};
     rows.push_back({"all falsified", f});
   }
   {
@@ -249,8 +237,7 @@ TEST(Msu3BinC, FixturesReachTheOptimum) {
     Formula f;
     f.nvars = 3;
     f.hard = {{-1, -2}, {-1, -3}, {-2, -3}};
-    f.soft = {{1}, {2}, {3}};
-    f.weights = {1, 1, 1};
+    f.levels = {{{1, {1}}, {1, {2}}, {1, {3}}}};
     rows.push_back({"at most one of three", f});
   }
   for (const Row& row : rows)
@@ -328,8 +315,7 @@ TEST(BinC, ProbeCostStaysInsideTheInterval) {
   };
   Formula f;
   f.nvars = 1;
-  f.soft = {{1}};
-  f.weights = {1};
+  f.levels = {{{1, {1}}}};
   for (const Row& row : rows) {
     LevelRun r;
     start(r, f, row.ratio ? BINCB : BINC, false);
@@ -349,8 +335,7 @@ Formula exclusive_four() {
   f.nvars = 4;
   for (int a = 1; a <= 4; ++a)
     for (int b = a + 1; b <= 4; ++b) f.hard.push_back({-a, -b});
-  f.soft = {{1}, {2}, {3}, {4}};
-  f.weights = {1, 1, 1, 1};
+  f.levels = {{{1, {1}}, {1, {2}}, {1, {3}}, {1, {4}}}};
   return f;
 }
 

@@ -1,21 +1,23 @@
 // PM2 against brute force on random unweighted levels (both modes), the cover bookkeeping
-// on hand-made cores, the at-least bounds of "pm2l", and the refusal of weighted levels.
+// on hand-made cores, the at-least bounds of "pm2l", and the refusal of weighted levels,
+// by the algorithm and, before any level is solved, by the level driver.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
+#include <iostream>
 #include <random>
 #include <set>
 #include <vector>
 
 #include "support/driver_fixture.hh"
+#include "support/small_formula.hh"
+#include "engines/bmo_wrap.hh"
 #include "engines/wms_pm2.hh"
+#include "util/run_control.hh"
 
 namespace {
-
-bool lit_true(Minisat::Lit l, const std::vector<bool>& value) {
-  return value[Minisat::var(l)] != Minisat::sign(l);
-}
 
 // The clauses loaded once into MiniSat; each question fixes some literals by assumptions.
 class Oracle {
@@ -34,16 +36,12 @@ private:
   Minisat::Solver solver_;
 };
 
-struct Level {
-  int nvars;
-  std::vector<Lits> hard, soft;
-};
-
-Level random_level(std::mt19937& rng) {
-  Level lv;
+// One unweighted level.
+small_formula::Formula random_level(std::mt19937& rng) {
+  small_formula::Formula lv;
   lv.nvars = 3 + rng() % 5;
   auto clause = [&](int max_len) {
-    Lits c;
+    small_formula::Clause c;
     int len = 1 + rng() % max_len;
     for (int j = 0; j < len; ++j) {
       int v = 1 + rng() % lv.nvars;
@@ -56,7 +54,9 @@ Level random_level(std::mt19937& rng) {
   // Many short soft clauses over few variables: cores overlap, so covers merge.
   int nhard = rng() % 5, nsoft = 2 + rng() % 12;
   for (int i = 0; i < nhard; ++i) lv.hard.push_back(clause(3));
-  for (int i = 0; i < nsoft; ++i) lv.soft.push_back(clause(i % 3 ? 1 : 2));
+  lv.levels.resize(1);
+  small_formula::Level& soft = lv.levels[0];
+  for (int i = 0; i < nsoft; ++i) soft.emplace_back(1, clause(i % 3 ? 1 : 2));
   // Half the levels also want all of a group of variables that exclude each other
   // pairwise: each later core there overlaps an earlier one.
   if (rng() % 2) {
@@ -64,28 +64,11 @@ Level random_level(std::mt19937& rng) {
     std::vector<int> group;
     for (int k = 0; k < size; ++k) group.push_back(1 + (first + k - 1) % lv.nvars);
     for (size_t a = 0; a < group.size(); ++a) {
-      lv.soft.push_back({group[a]});
+      soft.push_back({1, {group[a]}});
       for (size_t b = a + 1; b < group.size(); ++b) lv.hard.push_back({-group[a], -group[b]});
     }
   }
   return lv;
-}
-
-// The least number of falsified soft clauses over the models of the hard clauses, or -1.
-int brute_optimum(const Level& lv) {
-  int best = -1;
-  for (unsigned a = 0; a < (1u << lv.nvars); ++a) {
-    auto sat = [&](const Lits& c) {
-      for (int l : c)
-        if ((l > 0) == (((a >> (std::abs(l) - 1)) & 1) != 0)) return true;
-      return false;
-    };
-    bool ok = std::all_of(lv.hard.begin(), lv.hard.end(), sat);
-    if (!ok) continue;
-    int cost = static_cast<int>(std::count_if(lv.soft.begin(), lv.soft.end(), [&](const Lits& c) { return !sat(c); }));
-    if (best < 0 || cost < best) best = cost;
-  }
-  return best;
 }
 
 // Cover invariants after a solve: disjoint covers, every relaxation variable of a bounded
@@ -114,16 +97,17 @@ TEST(PM2, OptimumAndHardenedLevelOnRandomInstances) {
   // below need.
   for (int round = 0; round < 200; ++round) {
     const bool atleast = round % 2 == 1;
-    Level lv = random_level(rng);
+    const small_formula::Formula lv = random_level(rng);
     MSClauses hard, soft;
-    for (const Lits& c : lv.hard) hard.push_back(make_clause(c));
-    for (const Lits& c : lv.soft) soft.push_back(make_clause(c));
+    for (const small_formula::Clause& c : lv.hard) hard.push_back(make_clause(c));
+    for (const auto& c : lv.levels[0]) soft.push_back(make_clause(c.second));
     MSWeights weights(soft.size(), 1);
     IDManager ids;
     ids.top_id = static_cast<uint64_t>(lv.nvars);
     WPM2 pm2(hard, soft, weights, ids, -1.0, false, round % 3 == 0, false, false, atleast);
     uint8_t st = pm2.solve();
-    int optimum = brute_optimum(lv);
+    std::vector<LINT> best;
+    const LINT optimum = small_formula::lex_optimum(lv, best) ? best[0] : -1;
     SCOPED_TRACE(testing::Message() << "round " << round);
     if (optimum < 0) {
       EXPECT_EQ(st, MS_FALSE);
@@ -155,20 +139,10 @@ TEST(PM2, OptimumAndHardenedLevelOnRandomInstances) {
       Oracle oracle(fixed, pm2.id_manager.top_id);
       for (unsigned a = 0; a < (1u << lv.nvars); ++a) {
         std::vector<Minisat::Lit> assign;
-        std::vector<bool> value(lv.nvars + 1);
-        for (int v = 1; v <= lv.nvars; ++v) {
-          value[v] = (a >> (v - 1)) & 1;
-          assign.push_back(Minisat::mkLit(v, !value[v]));
-        }
+        for (int v = 1; v <= lv.nvars; ++v) assign.push_back(Minisat::mkLit(v, !((a >> (v - 1)) & 1)));
         if (!oracle.satisfiable(assign)) continue;
         ++models;
-        int cost = 0;
-        for (const Lits& c : lv.soft) {
-          bool t = false;
-          for (int l : c) t = t || lit_true(to_ms_lit(l), value);
-          cost += t ? 0 : 1;
-        }
-        EXPECT_EQ(cost, optimum) << "a model of the hardened level has another cost";
+        EXPECT_EQ(small_formula::cost(lv.levels[0], a), optimum) << "a model of the hardened level has another cost";
       }
       EXPECT_GT(models, 0);
       for (MSClause* c : owned) delete c;
@@ -309,6 +283,57 @@ void build_weighted_pm2() {
 TEST(PM2Errors, WeightedLevelEndsTheRun) {
   EXPECT_EXIT(build_weighted_pm2(), testing::ExitedWithCode(1),
               "^Error! Currently the WPM2 algorithm is not supported.\n$");
+}
+
+// The level driver over the formula in a pm2 mode, standard output sent to standard
+// error, so that the refusal's message must be all that the run writes.
+void solve_with_output_on_stderr(const small_formula::Formula& f, EngineOptions options) {
+  fflush(stdout);
+  dup2(STDERR_FILENO, STDOUT_FILENO);
+  IDManager ids;
+  ids.top_id = static_cast<uint64_t>(f.nvars);
+  BMOWrapper wrapper(ids, options);
+  small_formula::feed(wrapper, f);
+  wrapper.solve();
+  std::cout << "solved" << std::endl;
+  end_run(0);
+}
+
+// A weighted level among those PM2 would solve is refused before any level prints its
+// optimum; one that the approximation takes is not PM2's.
+TEST(PM2Errors, WeightedLevelIsRefusedBeforeAnyLevelIsSolved) {
+  small_formula::Formula f;
+  f.nvars = 2;
+  f.hard = {{-1, -2}};
+  const small_formula::Level unweighted = {{1, {1}}, {1, {2}}};
+  const small_formula::Level weighted = {{1, {1}}, {3, {2}}};
+  const char* const refused = "^Error! Currently the WPM2 algorithm is not supported.\n$";
+  struct Case {
+    const char* name;
+    EngineMode mode;
+    std::vector<small_formula::Level> levels;
+    int approx;
+    const char* stderr_text;
+  } cases[] = {
+      {"pm2, weighted second level", EngineMode::pm2, {unweighted, weighted}, 0, refused},
+      {"pm2l, weighted second level", EngineMode::pm2l, {unweighted, weighted}, 0, refused},
+      {"pm2, weighted first level", EngineMode::pm2, {weighted, unweighted}, 0, refused},
+      {"pm2l, weighted last of three", EngineMode::pm2l, {unweighted, unweighted, weighted}, 0, refused},
+      {"pm2, weighted level approximated", EngineMode::pm2, {unweighted, weighted}, 1,
+       "^s OPTIMUM FOUND\no 1\nsolved\n$"},
+      {"pm2l, unweighted levels", EngineMode::pm2l, {unweighted, unweighted}, 0,
+       "^s OPTIMUM FOUND\no 1\ns OPTIMUM FOUND\no 1\nsolved\n$"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    f.levels = c.levels;
+    EngineOptions options;
+    options.mode = c.mode;
+    options.approx_levels = c.approx;
+    options.use_pellix_lib = true;  // the approximated level gets no enumerator run
+    EXPECT_EXIT(solve_with_output_on_stderr(f, options), testing::ExitedWithCode(c.stderr_text == refused ? 1 : 0),
+                c.stderr_text);
+  }
 }
 
 }  // namespace

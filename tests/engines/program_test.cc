@@ -1,7 +1,6 @@
-// The default mode through the zizuza2 program: on generated documents every solution
-// passes cudf-check and costs what aspcud's optimum costs, one "s OPTIMUM FOUND" / "o "
-// pair per criterion; -v progress lines, --determ output, the CPU limit and an
-// unsatisfiable request.
+// The default mode through the zizuza2 program: -v progress lines, --determ output, the
+// CPU limit, an unsatisfiable request and a hand-made document's solution. (Generated
+// documents, mode by mode: program_modes_test.cc.)
 #include <gtest/gtest.h>
 
 #include <sys/time.h>
@@ -19,98 +18,6 @@
 using namespace cudf_oracle;
 
 namespace {
-
-std::size_t criteria_count(const std::string& criteria) {
-  std::string text = expand_criteria(criteria);
-  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '('));
-}
-
-// The status lines outside the solution block, in order.
-std::vector<std::string> status_lines(const std::string& out) {
-  std::vector<std::string> lines;
-  for (const std::string& line : split_lines(out))
-    if (line.rfind("s ", 0) == 0 || line.rfind("o ", 0) == 0) lines.push_back(line);
-  return lines;
-}
-
-// exact: the optima must agree. aspcud identifies a feature provided under a real
-// package's name and version with that package, and then misses solutions that cudf-check
-// accepts, so exact agreement is asked only of documents without such provides.
-std::string check_document(const std::string& cudf, const std::string& criteria,
-                           const TempDir& dir, bool exact) {
-  const std::string problem = dir.write("problem.cudf", cudf);
-  // Two -v flags: the solution is printed right after solving.
-  RunResult run = run_program({bin_path("zizuza2"), "-v", "-v", "-c", criteria, problem});
-  if (run.exit_code != 0) return "exit code " + std::to_string(run.exit_code) + ": " + run.err;
-  AspcudResult asp = run_aspcud(problem, criteria, dir.path());
-  if (!asp.ran) return "aspcud gave no answer: " + asp.output;
-  Installation ours;
-  std::vector<std::string> status = status_lines(run.out);
-  if (!parse_solution_block(run.out, ours)) {
-    if (!status.empty()) return "status lines without a solution:\n" + run.out;
-    if (run.out.find("FAIL\nno solution (UNSAT)\n") == std::string::npos)
-      return "no solution and no FAIL lines:\n" + run.out;
-    return asp.unsat ? "" : "no solution, but aspcud found " + describe(asp.solution);
-  }
-  // One pair per level, in level order.
-  std::size_t n = criteria_count(criteria);
-  if (status.size() != 2 * n) return "expected " + std::to_string(n) + " levels:\n" + run.out;
-  for (std::size_t i = 0; i < n; ++i)
-    if (status[2 * i] != "s OPTIMUM FOUND" || status[2 * i + 1].rfind("o ", 0) != 0)
-      return "malformed status lines:\n" + run.out;
-  const std::string sol = dir.write("ours.sol", solution_text(ours));
-  CheckResult check = cudf_check(problem, sol);
-  if (!check.accepted) return "cudf-check rejects " + describe(ours) + ": " + check.output;
-  if (asp.unsat) return "";  // aspcud gives up on some satisfiable requests
-  Document doc = parse_document(cudf);
-  const std::vector<long long> mine = cost_vector(doc, ours, criteria);
-  const std::vector<long long> theirs = cost_vector(doc, asp.solution, criteria);
-  if (theirs < mine)
-    return "aspcud's " + describe(asp.solution) + "costs " + describe(theirs) + "< ours " +
-           describe(ours) + "at " + describe(mine);
-  // Where both define the criteria alike, the optima must agree exactly.
-  if (exact && single_version_document(doc) && mine != theirs)
-    return "costs differ: ours " + describe(mine) + "(" + describe(ours) + "), aspcud's " +
-           describe(theirs) + "(" + describe(asp.solution) + ")";
-  return "";
-}
-
-uint64_t sample_size(uint64_t fallback) { return env_sample_size("Z2_ENGINE_SAMPLES", fallback); }
-
-void check_seeds(uint64_t first, uint64_t count, const cudf_gen::Options& options) {
-  TempDir dir;
-  check_generated(first, count, options, kProgramCriteria,
-                  [&](const std::string& cudf, const char* criteria, uint64_t) {
-                    return check_document(cudf, criteria, dir, !options.provide_package_names);
-                  });
-}
-
-TEST(Msu1Program, SingleVersionDocumentsMatchAspcud) {
-  cudf_gen::Options o;
-  o.provide_package_names = false;
-  check_seeds(7000, sample_size(6), o);
-}
-
-TEST(Msu1Program, ProvidedPackageNamesAreNoWorseThanAspcud) {
-  cudf_gen::Options o;
-  check_seeds(8000, sample_size(6) / 2, o);
-}
-
-TEST(Msu1Program, MultiVersionDocumentsAreOptimal) {
-  cudf_gen::Options o;
-  o.self_conflict = 0.5;
-  check_seeds(17000, sample_size(6) / 2, o);
-}
-
-TEST(Msu1Program, LargerDocumentsMatchAspcud) {
-  cudf_gen::Options o;
-  o.provide_package_names = false;
-  o.names = 8;
-  o.max_versions = 5;
-  o.features = 3;
-  o.max_units = 30;
-  check_seeds(27000, sample_size(6) / 2, o);
-}
 
 std::string larger_document(uint64_t seed) {
   cudf_gen::Options o;

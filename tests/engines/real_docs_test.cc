@@ -1,5 +1,6 @@
 // The default mode on the real 64,000-package documents: the level optima printed equal
-// the known optimum cost vectors, and cudf-check accepts the installation.
+// the known optimum cost vectors, and cudf-check accepts the installation. SIGTERM at any
+// moment of a real run's end prints the block once and whole.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +9,7 @@
 #include "support/cudf_oracle.hh"
 #include "support/e2e.hh"
 #include "support/run.hh"
+#include "support/signal_sweep.hh"
 
 using namespace cudf_oracle;
 
@@ -38,6 +40,26 @@ TEST(Msu1RealDocuments, KnownOptimaAndAcceptedSolutions) {
     ASSERT_TRUE(parse_solution_block(run.out, ours)) << r.document;
     CheckResult check = cudf_check(problem, dir.write("ours.sol", solution_text(ours)));
     EXPECT_TRUE(check.accepted) << r.document << ": " << check.output;
+  }
+}
+
+// The run as it was seen to break: its later levels print their status lines while the
+// signal thread prints the first level's block.
+TEST(SignalAcrossTheEndOfARealRun, EveryPrintedBlockIsWholeAndAccepted) {
+  const struct {
+    const char* mode;
+    const char* criteria;
+  } rows[] = {{"msu1", "trendy-size"}, {"bincb", "paranoid-size"}};
+  TempDir dir;
+  const std::string problem = decompress_real(dir, "sized-install-gimp");
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.mode) + " " + row.criteria);
+    signal_sweep::Sweep sweep;
+    sweep.argv = {bin_path("zizuza2"), "-m", row.mode, "-c", row.criteria, problem};
+    sweep.problem = problem;
+    sweep.dir = dir.path();
+    sweep.runs = 24;
+    EXPECT_EQ(signal_sweep::run(sweep), "");
   }
 }
 

@@ -3,7 +3,6 @@
 // "java" gives (unproved models, no answer, unsatisfiable, unreadable models, no time).
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,15 +15,18 @@
 #include "support/driver_fixture.hh"
 #include "engines/bmo_sat4j.hh"
 #include "support/run.hh"
+#include "support/stand_in.hh"
 
 namespace {
+
+using small_formula::Formula;
 
 const char* const kSat4jClasspath =
     "/usr/share/java/org.sat4j.core.jar:/usr/share/java/org.sat4j.pb.jar";
 
 // The driver's inputs in mode "sat4j"; owns the clause objects.
 struct Sat4jInputs : Inputs {
-  explicit Sat4jInputs(const Problem& p) : Inputs(p) { options.mode = EngineMode::sat4j; }
+  explicit Sat4jInputs(const Formula& p) : Inputs(p) { options.mode = EngineMode::sat4j; }
   ~Sat4jInputs() {
     for (MSClause* c : hard) delete c;
     for (MSClauses& level : soft)
@@ -41,10 +43,10 @@ public:
 };
 
 TEST(Sat4jFiles, LevelFilesCarryEarlierLevelsAsEqualities) {
-  Problem p;
+  Formula p;
   p.nvars = 3;
   p.hard = {{1, -2}};
-  p.levels = {{{{1}, 2}, {{2}, 1}}, {}, {{{-1, 3}, 5}}};
+  p.levels = {{{2, {1}}, {1, {2}}}, {}, {{5, {-1, 3}}}};
   Sat4jInputs in(p);
   BMOSat4j driver(in.ids, in.hard, in.soft, in.weights, in.options);
   TempDir dir;
@@ -81,9 +83,9 @@ TEST(Sat4jFiles, LevelFilesCarryEarlierLevelsAsEqualities) {
 }
 
 TEST(Sat4jFiles, ModelLines) {
-  Problem p;
+  Formula p;
   p.nvars = 3;
-  p.levels = {{{{1}, 1}, {{2}, 1}}};  // blocking variables 4 and 5 once the file is written
+  p.levels = {{{1, {1}}, {1, {2}}}};  // blocking variables 4 and 5 once the file is written
   Sat4jInputs in(p);
   BMOSat4j driver(in.ids, in.hard, in.soft, in.weights, in.options);
   TempDir dir;
@@ -123,16 +125,19 @@ TEST(Sat4jSolve, RealSat4jReachesTheLexicographicOptimum) {
   Sat4jScoped scope(dir.path(), "");
   int solved = 0;
   for (int round = 0; round < 6; ++round) {
-    Problem p;
+    Formula p;
     p.nvars = 4 + rng() % 4;
     auto clause = [&](int len) { return random_clause(rng, p.nvars, len); };
     for (int i = 0; i < 2 + static_cast<int>(rng() % 4); ++i) p.hard.push_back(clause(2 + rng() % 2));
     for (int l = 0; l < 3; ++l) {
       p.levels.emplace_back();
-      for (int i = 0; i < static_cast<int>(rng() % 5); ++i)
-        p.levels.back().push_back({clause(1 + rng() % 2), round % 2 ? LINT(1) : LINT(1 + rng() % 7)});
+      for (int i = 0; i < static_cast<int>(rng() % 5); ++i) {
+        const small_formula::Clause c = clause(1 + rng() % 2);  // drawn before its weight
+        p.levels.back().emplace_back(round % 2 ? LINT(1) : LINT(1 + rng() % 7), c);
+      }
     }
-    std::vector<LINT> expected = brute_lex(p);
+    std::vector<LINT> expected;  // stays empty when the hard clauses fail
+    small_formula::lex_optimum(p, expected);
     Sat4jInputs in(p);
     BMOSat4j driver(in.ids, in.hard, in.soft, in.weights, in.options);
     testing::internal::CaptureStdout();
@@ -158,17 +163,12 @@ TEST(Sat4jSolve, RealSat4jReachesTheLexicographicOptimum) {
 }
 
 // A stand-in for java: answer n of the run comes from file ans<n>; it saves its
-// arguments and input file, and sleeps sleep<n> seconds when that file exists.
+// arguments (args<n>) and input file (in<n>.opb), counts its runs (count), and sleeps
+// sleep<n> seconds when that file exists.
 class FakeSat4j : public testing::Test {
 protected:
   void SetUp() override {
-    bin = dir.path() + "/bin";
-    work = dir.path() + "/work";
-    ASSERT_EQ(mkdir(bin.c_str(), 0700), 0);
-    ASSERT_EQ(mkdir(work.c_str(), 0700), 0);
-    dir.write("bin/java",
-              "#!/bin/sh\n"
-              "d=" + dir.path() + "\n"
+    tools.add("java",
               "n=$(cat $d/count 2>/dev/null || echo 0); n=$((n+1)); echo $n > $d/count\n"
               "echo \"$@\" > $d/args$n\n"
               "for last; do :; done\n"
@@ -176,40 +176,44 @@ protected:
               "[ -f $d/sleep$n ] && sleep $(cat $d/sleep$n)\n"
               "cat $d/ans$n 2>/dev/null\n"
               "exit 0\n");
-    ASSERT_EQ(chmod((bin + "/java").c_str(), 0700), 0);
     // x1..x3; level 0 wants x1 (w 3) and x2 (w 1); levels 1 and 2 want -x1 and x3.
     p.nvars = 3;
     p.hard = {{-1, -2}};
-    p.levels = {{{{1}, 3}, {{2}, 1}}, {{{-1}, 2}}, {{{3}, 4}}};
+    p.levels = {{{3, {1}}, {1, {2}}}, {{2, {-1}}}, {{4, {3}}}};
   }
-  std::string run(Problem& problem, bool* ok = nullptr, float timeout = 0) {
-    Sat4jScoped scope(work, bin + ":");
+  std::string run(Formula& problem, bool* ok = nullptr, float timeout = 0) {
+    Sat4jScoped scope(tools.work(), tools.bin() + ":");
     Sat4jInputs in(problem);
     in.options.timeout_exact = timeout;
     BMOSat4j driver(in.ids, in.hard, in.soft, in.weights, in.options);
     testing::internal::CaptureStdout();
     bool r = driver.solve();
     if (ok) *ok = r;
-    EXPECT_EQ(dir_listing(work), "") << "temporary files left behind";
+    EXPECT_EQ(dir_listing(tools.work()), "") << "temporary files left behind";
     return testing::internal::GetCapturedStdout();
   }
-  int runs() { return std::atoi(read_file(dir.path() + "/count").c_str()); }
-  TempDir dir;
-  std::string bin, work;
-  Problem p;
+  int runs() { return std::atoi(tools.read("count").c_str()); }
+  // Forgets the runs of the last case and gives the next one its answers.
+  void answer(const std::vector<std::string>& answers) {
+    tools.remove("count");
+    for (int i = 1; i <= 3; ++i) tools.remove("ans" + std::to_string(i));
+    for (size_t i = 0; i < answers.size(); ++i) tools.write("ans" + std::to_string(i + 1), answers[i]);
+  }
+  StandIns tools;
+  Formula p;
 };
 
 TEST_F(FakeSat4j, UnprovedModelIsAnApproximationThatFixesItsLevel) {
-  dir.write("ans1", "c time out\no 1\ns SATISFIABLE\nv x1 -x2 -x3 x4 -x5 \n");
-  dir.write("ans2", "s OPTIMUM FOUND\nv x1 -x2 -x3 \n");
-  dir.write("ans3", "s OPTIMUM FOUND\nv x1 -x2 x3 \n");
+  tools.write("ans1", "c time out\no 1\ns SATISFIABLE\nv x1 -x2 -x3 x4 -x5 \n");
+  tools.write("ans2", "s OPTIMUM FOUND\nv x1 -x2 -x3 \n");
+  tools.write("ans3", "s OPTIMUM FOUND\nv x1 -x2 x3 \n");
   bool ok = false;
   EXPECT_EQ(run(p, &ok), "s APPROX CALCULATED\no 1\ns OPTIMUM FOUND\no 2\ns OPTIMUM FOUND\no 0\n");
   EXPECT_TRUE(ok);
   EXPECT_EQ(runs(), 3);
   // The cost of the unproved model is what the next file holds level 0 to.
-  EXPECT_NE(read_file(dir.path() + "/in2.opb").find("+3 x4 +1 x5 = 1 ;\n"), std::string::npos);
-  EXPECT_EQ(read_file(dir.path() + "/args1").rfind(
+  EXPECT_NE(tools.read("in2.opb").find("+3 x4 +1 x5 = 1 ;\n"), std::string::npos);
+  EXPECT_EQ(tools.read("args1").rfind(
                 "-server -Xms2000m -Xmx2000m org.sat4j.pb.LanceurPseudo2007 EclipseP2 2147483647 sat4jpb_in_", 0),
             0u);
 }
@@ -231,9 +235,7 @@ TEST_F(FakeSat4j, MissingAnswersAndUnsatisfiableLevels) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    unlink((dir.path() + "/count").c_str());
-    for (int i = 1; i <= 3; ++i) unlink((dir.path() + "/ans" + std::to_string(i)).c_str());
-    for (size_t i = 0; i < c.answers.size(); ++i) dir.write("ans" + std::to_string(i + 1), c.answers[i]);
+    answer(c.answers);
     bool ok = !c.ok;
     EXPECT_EQ(run(p, &ok, c.timeout), c.out);
     EXPECT_EQ(ok, c.ok);
@@ -243,18 +245,18 @@ TEST_F(FakeSat4j, MissingAnswersAndUnsatisfiableLevels) {
 // Leading levels without soft clauses ask only whether the hard clauses hold: they are
 // answered without sat4j, and the lines are those of one sat4j run per level.
 TEST_F(FakeSat4j, LeadingEmptyLevelsNeedNoSat4jRun) {
-  Problem empty_first = p;
+  Formula empty_first = p;
   empty_first.levels[0].clear();  // then -x1 (w 2), x3 (w 4)
-  Problem two_empty = empty_first;
+  Formula two_empty = empty_first;
   two_empty.levels[1].clear();
-  Problem empty_second = p;
+  Formula empty_second = p;
   empty_second.levels[1].clear();
-  Problem unsatisfiable = empty_first;
+  Formula unsatisfiable = empty_first;
   unsatisfiable.hard = {{1}, {-1, 2}, {-2}};
   const char* const all_zero = "s OPTIMUM FOUND\no 0\ns OPTIMUM FOUND\no 0\ns OPTIMUM FOUND\no 0\n";
   struct Case {
     const char* name;
-    Problem* problem;
+    Formula* problem;
     std::vector<std::string> answers;
     float timeout;
     const char* out;
@@ -278,15 +280,13 @@ TEST_F(FakeSat4j, LeadingEmptyLevelsNeedNoSat4jRun) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    unlink((dir.path() + "/count").c_str());
-    for (int i = 1; i <= 3; ++i) unlink((dir.path() + "/ans" + std::to_string(i)).c_str());
-    for (size_t i = 0; i < c.answers.size(); ++i) dir.write("ans" + std::to_string(i + 1), c.answers[i]);
+    answer(c.answers);
     bool ok = false;
     EXPECT_EQ(run(*c.problem, &ok, c.timeout), c.out);
     EXPECT_EQ(ok, c.runs > 0);
     EXPECT_EQ(runs(), c.runs);
     if (c.first_objective == nullptr) continue;
-    const std::string first = read_file(dir.path() + "/in1.opb");
+    const std::string first = tools.read("in1.opb");
     if (*c.first_objective) {
       EXPECT_NE(first.find(std::string("\n") + c.first_objective + "\n"), std::string::npos) << first;
     } else {
@@ -295,16 +295,17 @@ TEST_F(FakeSat4j, LeadingEmptyLevelsNeedNoSat4jRun) {
   }
 }
 
-void solve_to_the_end(const std::string& work, const std::string& bin, Problem& p, float timeout) {
-  Sat4jScoped scope(work, bin + ":");
+void solve_to_the_end(const StandIns& tools, Formula& p, float timeout) {
+  Sat4jScoped scope(tools.work(), tools.bin() + ":");
   Sat4jInputs in(p);
   in.options.timeout_exact = timeout;
   BMOSat4j driver(in.ids, in.hard, in.soft, in.weights, in.options);
   driver.solve();
 }
 
-// A run that gives no answer, or none in time at the first level, is a failure of the
-// tool: exit code 1 and a message, never a claim that the problem has no solution.
+// A run that gives no answer, or none in time at the first level, over hard clauses that
+// hold, is a failure of the tool: exit code 1 and a message, never a claim that the
+// problem has no solution.
 TEST_F(FakeSat4j, NoAnswerEndsTheRun) {
   struct Case {
     const char* name;
@@ -321,11 +322,47 @@ TEST_F(FakeSat4j, NoAnswerEndsTheRun) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    unlink((dir.path() + "/count").c_str());
-    for (int i = 1; i <= 3; ++i) unlink((dir.path() + "/ans" + std::to_string(i)).c_str());
-    for (size_t i = 0; i < c.answers.size(); ++i) dir.write("ans" + std::to_string(i + 1), c.answers[i]);
-    EXPECT_EXIT(solve_to_the_end(work, bin, p, c.timeout), testing::ExitedWithCode(1), c.message);
-    EXPECT_EQ(dir_listing(work), "") << "temporary files left behind";
+    answer(c.answers);
+    EXPECT_EXIT(solve_to_the_end(tools, p, c.timeout), testing::ExitedWithCode(1), c.message);
+    EXPECT_EQ(dir_listing(tools.work()), "") << "temporary files left behind";
+  }
+}
+
+// sat4j may give up on a problem without a solution; before that is called a failure,
+// the hard clauses are decided in the process, and unsatisfiable ones are the answer
+// (with satisfiable ones the run still ends, as NoAnswerEndsTheRun shows).
+TEST_F(FakeSat4j, NoAnswerOnUnsatisfiableHardClausesIsUnsatisfiable) {
+  p.hard = {{1}, {-1, 2}, {-2}};  // level 0 keeps its soft clauses
+  Formula empty_first = p;
+  empty_first.levels[0].clear();
+  Formula no_levels = p;
+  no_levels.levels.clear();
+  const char* const exception =
+      "Exception in thread \"main\" java.lang.NullPointerException: Cannot invoke "
+      "\"java.math.BigInteger.add(java.math.BigInteger)\" because \"this.objectiveValue\" is null\n";
+  struct Case {
+    const char* name;
+    Formula* problem;
+    const char* answer;
+    float timeout;
+    const char* out;
+  } cases[] = {
+      {"gave up without a limit", &p, "c optimizing\ns UNKNOWN\n", 0, "s UNSATISFIABLE\n"},
+      {"gave up in the time limit", &p, "s UNKNOWN\n", 100, "s UNSATISFIABLE\n"},
+      {"no status line", &p, exception, 0, "s UNSATISFIABLE\n"},
+      {"nothing at all in the time limit", &p, "", 100, "s UNSATISFIABLE\n"},
+      // With a time limit even a first level without soft clauses goes to sat4j.
+      {"first level without soft clauses", &empty_first, "s UNKNOWN\n", 100, "s UNSATISFIABLE\n"},
+      {"no levels", &no_levels, "s UNKNOWN\n", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tools.remove("count");
+    tools.write("ans1", c.answer);
+    bool ok = true;
+    EXPECT_EQ(run(*c.problem, &ok, c.timeout), c.out);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(runs(), 1);
   }
 }
 
@@ -339,32 +376,32 @@ TEST_F(FakeSat4j, EmptyHardClauseIsUnsatisfiableWithoutRunningJava) {
 
 TEST_F(FakeSat4j, BudgetRunsOutDuringALevel) {
   // One second in all; the first run takes longer, so its model (still used) is the last.
-  dir.write("ans1", "s OPTIMUM FOUND\nv x1 -x2 -x3 \n");
-  dir.write("sleep1", "1.2");
+  tools.write("ans1", "s OPTIMUM FOUND\nv x1 -x2 -x3 \n");
+  tools.write("sleep1", "1.2");
   EXPECT_EQ(run(p, nullptr, 1.0f),
             "s OPTIMUM FOUND\no 1\ns APPROX CALCULATED\no 2\ns APPROX CALCULATED\no 4\n");
   EXPECT_EQ(runs(), 1);
   // The remaining whole seconds go to sat4j before the file.
-  EXPECT_NE(read_file(dir.path() + "/args1").find(" EclipseP2 1 sat4jpb_in_"), std::string::npos);
+  EXPECT_NE(tools.read("args1").find(" EclipseP2 1 sat4jpb_in_"), std::string::npos);
 }
 
 // Without criteria one run over the hard clauses gives the model, with no status line.
 TEST_F(FakeSat4j, NoLevelsOneRunNoStatusLine) {
   p.levels.clear();
-  dir.write("ans1", "s SATISFIABLE\nv x1 -x2 -x3 \n");
+  tools.write("ans1", "s SATISFIABLE\nv x1 -x2 -x3 \n");
   bool ok = false;
   EXPECT_EQ(run(p, &ok), "");
   EXPECT_TRUE(ok);
   EXPECT_EQ(runs(), 1);
-  EXPECT_EQ(read_file(dir.path() + "/in1.opb"), "* #variable= 3 #constraint= 1\n-1 x1 -1 x2 >= -1 ;\n");
-  unlink((dir.path() + "/count").c_str());
-  dir.write("ans1", "s UNSATISFIABLE\n");
+  EXPECT_EQ(tools.read("in1.opb"), "* #variable= 3 #constraint= 1\n-1 x1 -1 x2 >= -1 ;\n");
+  tools.remove("count");
+  tools.write("ans1", "s UNSATISFIABLE\n");
   EXPECT_EQ(run(p, &ok), "");
   EXPECT_FALSE(ok);
 }
 
-void solve_with_bad_model(const std::string& work, const std::string& bin, Problem& p) {
-  Sat4jScoped scope(work, bin + ":");
+void solve_with_bad_model(const StandIns& tools, Formula& p) {
+  Sat4jScoped scope(tools.work(), tools.bin() + ":");
   Sat4jInputs in(p);
   BMOSat4j driver(in.ids, in.hard, in.soft, in.weights, in.options);
   driver.solve();
@@ -372,11 +409,11 @@ void solve_with_bad_model(const std::string& work, const std::string& bin, Probl
 
 TEST_F(FakeSat4j, UnreadableModelEndsTheRun) {
   for (const char* line : {"v x1 x99 \n", "v x1  x2\n", "v y1\n"}) {
-    dir.write("ans1", std::string("s OPTIMUM FOUND\n") + line);
-    unlink((dir.path() + "/count").c_str());
-    EXPECT_EXIT(solve_with_bad_model(work, bin, p), testing::ExitedWithCode(1),
+    tools.write("ans1", std::string("s OPTIMUM FOUND\n") + line);
+    tools.remove("count");
+    EXPECT_EXIT(solve_with_bad_model(tools, p), testing::ExitedWithCode(1),
                 "fatal error: the model given by sat4jpb was not parsed successfully\n");
-    EXPECT_EQ(dir_listing(work), "") << "temporary files left behind";
+    EXPECT_EQ(dir_listing(tools.work()), "") << "temporary files left behind";
   }
 }
 

@@ -1,6 +1,7 @@
 // SIGTERM while an exact mode is in the middle of a stratified weighted level: the run
 // prints the installation of the levels solved so far, which cudf-check accepts, and ends
-// with exit code 0.
+// with exit code 0. SIGTERM at any moment of a run's end: the block is printed once and
+// whole, never mixed with the status and progress lines of the levels still running.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +10,7 @@
 #include "support/cudf_gen.hh"
 #include "support/cudf_oracle.hh"
 #include "support/run.hh"
+#include "support/signal_sweep.hh"
 
 namespace {
 
@@ -55,6 +57,76 @@ TEST(SignalDuringWeightedLevel, PrintsAnInstallationCudfCheckAccepts) {
     const std::string solution_path = dir.write("solution.cudf", cudf_oracle::solution_text(solution));
     const cudf_oracle::CheckResult check = cudf_oracle::cudf_check(doc, solution_path);
     EXPECT_TRUE(check.accepted) << check.output;
+  }
+}
+
+// n installed packages, each with a newer, larger version that needs the next name: every
+// level of trendy-size and paranoid-size has soft clauses, notuptodate alone finds some
+// thousand cores (a progress line each with -v), and the solution holds n stanzas.
+std::string upgradable_doc(int n) {
+  std::string doc = "preamble: \nproperty: installedsize: int = [0]\n\n";
+  for (int i = 0; i < n; ++i) {
+    const std::string p = "p" + std::to_string(i);
+    doc += "package: " + p + "\nversion: 1\ninstalled: true\nconflicts: " + p + "\ninstalledsize: 10\n\n";
+    doc += "package: " + p + "\nversion: 2\nconflicts: " + p + "\ninstalledsize: 20\ndepends: p" +
+           std::to_string((i + 1) % n) + "\n\n";
+  }
+  return doc + "request: \ninstall: p0\n";
+}
+
+// The main thread prints the status lines (and with -v the progress lines) of the later
+// levels while the signal thread prints the block of the first: the sweep lands in that
+// stretch many times, and in the final print and the teardown as well.
+TEST(SignalAcrossTheEndOfARun, EveryPrintedBlockIsWholeAndAccepted) {
+  const struct {
+    const char* mode;
+    const char* criteria;
+    bool verbose;
+  } rows[] = {{"msu1", "trendy-size", false}, {"msu1", "trendy-size", true}, {"bincb", "paranoid-size", true}};
+  TempDir dir;
+  const std::string doc = dir.write("doc.cudf", upgradable_doc(1000));
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.mode) + " " + row.criteria + (row.verbose ? " -v" : ""));
+    signal_sweep::Sweep sweep;
+    sweep.argv = {bin_path("zizuza2"), "-m", row.mode, "-c", row.criteria};
+    if (row.verbose) sweep.argv.push_back("-v");
+    sweep.argv.push_back(doc);
+    sweep.problem = doc;
+    sweep.dir = dir.path();
+    sweep.runs = 24;
+    EXPECT_EQ(signal_sweep::run(sweep), "");
+  }
+}
+
+// The checker itself, on outputs broken the ways a shared buffer breaks them.
+TEST(SignalSweepCheck, TellsWholeOutputsFromBrokenOnes) {
+  const std::string head = "c ZidovoRaz (Hybrid Package Upgradability solver)\n\n# crit: -COUNT(REMOVED)\n";
+  const std::string stanza = "package: a\nversion: 1\ninstalled: true\n\n";
+  const std::string begin = "# beginning of solution from zizuza2\n", end = "# end of solution from zizuza2\n";
+  const struct {
+    std::string out;
+    bool interrupted;
+    bool whole;
+  } rows[] = {
+      {head + "s OPTIMUM FOUND\no 0\n" + begin + stanza + end, false, true},
+      {head + begin + end, false, true},
+      {head + "FAIL\ninterrupted before a solution was found\n", true, true},
+      {head + "FAIL\ninterrupted before a solution was found\n", false, false},
+      {head + "s OPTIMUM FOUND\n" + begin + stanza + end, false, false},  // the cost line lost
+      {head + begin + "package: s OPTIMUM FOUNDa\nversion: 1\ninstalled: true\n\n" + end, false, false},
+      {head + begin + "package: a\nvers" + end, false, false},
+      {head + begin + stanza + stanza + end, false, false},
+      {head + begin + stanza + "package: a\nversion: 2\ninstalled: true\n\n" + end, false, true},
+      {head + begin + stanza + end + "s OPTIMUM FOUND\no 1\n", true, false},
+      {head + begin + stanza + end + begin + stanza + end, true, false},
+      {head + begin + stanza, true, false},
+      {head + begin + stanza + "# end of solution from zizuza2", false, false},
+      {head + "s OPTIMUM FOUNDc current cost: 1; core size: 2\n" + begin + end, false, false},
+  };
+  for (const auto& row : rows) {
+    std::string block;
+    const std::string failure = signal_sweep::check_output(row.out, row.interrupted, block);
+    EXPECT_EQ(failure.empty(), row.whole) << row.out << "\n" << failure;
   }
 }
 

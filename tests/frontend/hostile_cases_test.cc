@@ -22,6 +22,8 @@
 #include "support/cudf_gen.hh"
 #include "support/cudf_oracle.hh"
 #include "support/run.hh"
+#include "support/signal_sweep.hh"
+#include "support/stand_in.hh"
 
 namespace {
 
@@ -32,6 +34,7 @@ enum Extra : unsigned {
   kNoTempFiles = 1u << 1,       // no pellix_* or sat4jpb_* file is left in the folder
   kNoProcessLeft = 1u << 2,     // no process whose working folder is the row's outlives the row
   kNoSanitizer = 1u << 3,       // skipped in sanitizer builds (memory limits, shadow memory)
+  kWholeOutput = 1u << 4,       // every stdout line whole, one solution block and nothing after it
 };
 
 struct Case {
@@ -56,13 +59,44 @@ std::string pigeonhole_doc(int n) {
   return cudf_gen::pigeonhole(n, [](int) { return uint64_t{1}; });
 }
 
+// The pigeonhole as the paranoid criteria see it: holes h1..hn installed; pigeons
+// p1..p(n+1), each needing one of its own ways s<i>-<j> into hole j (which depends on h<j>
+// and conflicts with every other pigeon's way into it) or its way out x<i>, which depends
+// on e<i> and has size 1000 + 37i. Removing nothing is found at once; the least number of
+// changes, 2n + 3, takes the pigeonhole proof.
+std::string installed_holes_doc(int n) {
+  std::string doc = "preamble: \nproperty: installedsize: int = [0]\n\n";
+  for (int j = 1; j <= n; ++j) doc += "package: h" + std::to_string(j) + "\nversion: 1\ninstalled: true\n\n";
+  std::string request = "request: \ninstall: ";
+  for (int i = 1; i <= n + 1; ++i) {
+    const std::string p = std::to_string(i);
+    doc += "package: p" + p + "\nversion: 1\ndepends: ";
+    for (int j = 1; j <= n; ++j) doc += "s" + p + "-" + std::to_string(j) + " | ";
+    doc += "x" + p + "\n\npackage: x" + p + "\nversion: 1\ndepends: e" + p + "\ninstalledsize: " +
+           std::to_string(1000 + 37 * i) + "\n\npackage: e" + p + "\nversion: 1\n\n";
+    for (int j = 1; j <= n; ++j) {
+      doc += "package: s" + p + "-" + std::to_string(j) + "\nversion: 1\ndepends: h" + std::to_string(j) +
+             "\nconflicts: ";
+      for (int k = 1, first = 1; k <= n + 1; ++k)
+        if (k != i) {
+          doc += (first ? "" : ", ") + ("s" + std::to_string(k) + "-" + std::to_string(j));
+          first = 0;
+        }
+      doc += "\n\n";
+    }
+    request += (i > 1 ? ", p" : "p") + p;
+  }
+  return doc + request + "\n";
+}
+
 // Level 0 (removals) is solved at once, level 1 (the pigeonhole) not for a long time.
 const char* const kTwoLevels = "-c '-count(removed),-sum(solution,installedsize)'";
 
 // A pellix2 that says it started and then ignores SIGTERM, for 30 seconds.
-const std::string kStubbornPellix =
-    "mkdir stub && printf '#!/bin/sh\\ntouch started\\ntrap \"\" TERM\\nexec sleep 30\\n' > stub/pellix2 && "
-    "chmod +x stub/pellix2 && PATH=\"$PWD/stub:$PATH\" ";
+const std::string kStubbornPellix = with_stand_in("pellix2", "touch started\ntrap \"\" TERM\nexec sleep 30");
+
+// The end of a stand-in java that runs the real one (found on PATH past the stand-ins).
+const std::string kRealJava = "PATH=${PATH#*/stub:}\nexec java \"$@\"";
 
 const std::vector<std::pair<std::string, std::string>> kHard = {{"doc.cudf", pigeonhole_doc(11)}};
 
@@ -73,11 +107,71 @@ const std::string kHugeSizes =
     "package: c\nversion: 1\ninstalledsize: 4611686018427387903\n\n"
     "request: \ninstall: a, b, c\n";
 
+// a is requested; b (size 5) and c (size -100) are not.
+const std::string kSignedSizes =
+    "preamble: \nproperty: installedsize: int = [0]\n\n"
+    "package: a\nversion: 1\ninstalledsize: 10\n\n"
+    "package: b\nversion: 1\ninstalledsize: 5\n\n"
+    "package: c\nversion: 1\ninstalledsize: -100\n\n"
+    "request: \ninstall: a\n";
+
 // 6,000 installed packages that stay installed: a solution of some 180 KB, more than a
 // pipe holds.
 const char* const kManyInstalled =
     "awk 'BEGIN { for (i = 0; i < 6000; i++) printf \"package: p%d\\nversion: 1\\ninstalled: true\\n\\n\", i; "
     "print \"request: \"; print \"install: p0\" }' > doc.cudf && ";
+
+// n + 1 pigeons p<i>, each needing one of n holes h<i>x<j> (a hole takes one pigeon), with
+// no way out: unsatisfiable. The installed package gives the first level (removals) a
+// soft clause, so sat4j gets a file with an objective.
+std::string unsatisfiable_pigeonhole_doc(int n) {
+  std::string doc = "package: kept\nversion: 1\ninstalled: true\n\n";
+  for (int i = 0; i <= n; ++i) {
+    const std::string p = std::to_string(i);
+    doc += "package: p" + p + "\nversion: 1\ndepends: ";
+    for (int j = 0; j < n; ++j) doc += (j ? " | h" : "h") + p + "x" + std::to_string(j);
+    doc += "\n\n";
+    for (int j = 0; j < n; ++j) {
+      doc += "package: h" + p + "x" + std::to_string(j) + "\nversion: 1\nconflicts: ";
+      std::string others;
+      for (int k = 0; k <= n; ++k)
+        if (k != i) others += (others.empty() ? "h" : ", h") + std::to_string(k) + "x" + std::to_string(j);
+      doc += others + "\n\n";
+    }
+  }
+  doc += "request: \ninstall: ";
+  for (int i = 0; i <= n; ++i) doc += (i ? ", p" : "p") + std::to_string(i);
+  return doc + "\n";
+}
+
+const std::vector<std::pair<std::string, std::string>> kUnsatisfiable = {
+    {"doc.cudf", unsatisfiable_pigeonhole_doc(3)}};
+const std::vector<std::string> kUnsatisfiableLines = {"s UNSATISFIABLE", "FAIL", "no solution (UNSAT)"};
+
+// A java that only says sat4j gave up, as sat4j does on some problems without a solution.
+const std::string kGivingUpJava = with_stand_in("java", "echo \"s UNKNOWN\"");
+
+// Sizes that make the levels of the size criteria weighted.
+const std::string kSized =
+    "package: a\nversion: 1\ninstalledsize: 5\n\npackage: b\nversion: 1\ninstalledsize: 7\n\n"
+    "package: c\nversion: 1\ninstalledsize: 3\ndepends: a | b\n\nrequest: \ninstall: c\n";
+const std::string kPm2Refusal = "Error! Currently the WPM2 algorithm is not supported.";
+
+// Removing b is the only way to install a = 2, and c comes with it: both levels of the
+// default criteria have a core (removed 1, changed 3).
+const std::string kChanges =
+    "package: a\nversion: 1\ninstalled: true\n\npackage: a\nversion: 2\nconflicts: b\n\n"
+    "package: b\nversion: 1\ninstalled: true\n\npackage: c\nversion: 1\ndepends: a\n\n"
+    "request: \ninstall: a = 2, c\n";
+
+// 1,000 installed packages, each with a newer, larger version that needs the next one:
+// trendy-size has work on every level, a thousand progress lines with -v, and a solution
+// of 1,000 stanzas.
+const char* const kUpgradable =
+    "awk 'BEGIN { print \"preamble: \"; print \"property: installedsize: int = [0]\"; print \"\"; "
+    "for (i = 0; i < 1000; i++) printf \"package: p%d\\nversion: 1\\ninstalled: true\\nconflicts: p%d\\n"
+    "installedsize: 10\\n\\npackage: p%d\\nversion: 2\\nconflicts: p%d\\ninstalledsize: 20\\ndepends: p%d\\n\\n\", "
+    "i, i, i, i, (i + 1) % 1000; print \"request: \"; print \"install: p0\" }' > doc.cudf && ";
 
 const std::vector<std::string> kUsageLines = {"Error parsing options. Exiting.", "Usage: *", "Options:"};
 const std::string kOutputFailed = "Cannot write to standard output. Exiting.";
@@ -200,8 +294,7 @@ const std::vector<Case>& cases() {
       // (Level 0 has no soft clauses and needs no sat4j run; java says when its run for
       // level 1 has started: the signal then finds it running.)
       {"sat4j interrupted after a level",
-       std::string("mkdir stub && printf '#!/bin/sh\\ntouch started\\nexec %s \"$@\"\\n' \"$(command -v java)\" > stub/java && "
-                   "chmod +x stub/java && PATH=\"$PWD/stub:$PATH\" signal_at INT file:started \"$Z2\" -m sat4j ") +
+       with_stand_in("java", "touch started\n" + kRealJava) + "signal_at INT file:started \"$Z2\" -m sat4j " +
            kTwoLevels + " doc.cudf",
        kHard, 0,
        {"s OPTIMUM FOUND", "o 0", "# end of solution from zizuza2"}, {"# received external signal 2(*"}, {"FAIL"},
@@ -241,8 +334,7 @@ const std::vector<Case>& cases() {
        {}, 1, {}, {"Cannot write the sat4j files in the working directory: File too large. Exiting."},
        {"FAIL", "s OPTIMUM FOUND", "no solution (UNSAT)"}, kNoTempFiles},
       {"sat4j without room for its heap",
-       "mkdir stub && printf '#!/bin/sh\\nulimit -v 1000000\\nexec %s \"$@\"\\n' \"$(command -v java)\" > stub/java && "
-       "chmod +x stub/java && PATH=\"$PWD/stub:$PATH\" \"$Z2\" -m sat4j doc.cudf",
+       with_stand_in("java", "ulimit -v 1000000\n" + kRealJava) + "\"$Z2\" -m sat4j doc.cudf",
        {{"doc.cudf", kTiny}}, 1, {}, {"sat4j (java org.sat4j.pb.LanceurPseudo2007) gave no answer, exit code 1*"},
        {"FAIL", "no solution (UNSAT)", "s OPTIMUM NOT FOUND"}, kNoTempFiles},
       {"sat4j budget under a second", "\"$Z2\" -m sat4j --timeout-exact 0.5 doc.cudf", {{"doc.cudf", kTiny}}, 0,
@@ -298,6 +390,129 @@ const std::vector<Case>& cases() {
       {"second input file", "\"$Z2\" doc.cudf doc.cudf", {{"doc.cudf", kTiny}}, 1, {}, kUsageLines, {}},
       {"negative approx means every level", "\"$Z2\" -a -1 doc.cudf", {{"doc.cudf", kTiny}}, 0,
        {"s APPROX FOUND", "# end of solution from zizuza2"}, {}, {"FAIL"}, kSolutionAccepted | kNoTempFiles},
+
+      // ---- levels a mode cannot take ----
+      // PM2 takes unweighted levels only: refused before any level prints its optimum.
+      {"pm2 on a weighted level", "\"$Z2\" -m pm2 -c paranoid-size doc.cudf", {{"doc.cudf", kSized}}, 1, {},
+       {kPm2Refusal}, {"s OPTIMUM FOUND", "o 0", "FAIL", "# beginning of solution from zizuza2"}},
+      {"pm2l on a weighted level", "\"$Z2\" -m pm2l -c trendy-size doc.cudf", {{"doc.cudf", kSized}}, 1, {},
+       {kPm2Refusal}, {"s OPTIMUM FOUND", "o 0", "FAIL", "# beginning of solution from zizuza2"}},
+
+      // ---- requests without a solution ----
+      // sat4j giving no answer on an unsatisfiable request: the hard clauses are decided
+      // in the process, and the answer is the one of every other mode.
+      {"sat4j on an unsatisfiable request", "\"$Z2\" -m sat4j doc.cudf", kUnsatisfiable, 0,
+       kUnsatisfiableLines, {}, {"s OPTIMUM NOT FOUND"}, kNoTempFiles,
+       {"sat4j gave up without an answer. Exiting."}},
+      {"sat4j in a time limit on an unsatisfiable request", "\"$Z2\" -m sat4j --timeout-exact 60 doc.cudf",
+       kUnsatisfiable, 0, kUnsatisfiableLines, {}, {"s OPTIMUM NOT FOUND"},
+       kNoTempFiles, {"sat4j found no solution within the time limit. Exiting."}},
+      {"sat4j giving up on an unsatisfiable request", kGivingUpJava + "\"$Z2\" -m sat4j doc.cudf",
+       kUnsatisfiable, 0, kUnsatisfiableLines, {}, {"s OPTIMUM NOT FOUND"},
+       kNoTempFiles},
+      {"sat4j giving up in a time limit on an unsatisfiable request",
+       kGivingUpJava + "\"$Z2\" -m sat4j --timeout-exact 60 doc.cudf", kUnsatisfiable, 0,
+       kUnsatisfiableLines, {}, {"s OPTIMUM NOT FOUND"}, kNoTempFiles},
+      {"sat4j without java on an unsatisfiable request", "PATH=/nonexistent \"$Z2\" -m sat4j doc.cudf",
+       kUnsatisfiable, 0, kUnsatisfiableLines, {}, {}, kNoTempFiles, {"Cannot run java for sat4j*"}},
+      // Giving up on a request that has a solution is still a failure, not an answer.
+      {"sat4j giving up on a satisfiable request", kGivingUpJava + "\"$Z2\" -m sat4j doc.cudf",
+       {{"doc.cudf", "package: b\nversion: 1\ninstalled: true\n\n" + kTiny}}, 1, {},
+       {"sat4j gave up without an answer. Exiting."}, {"FAIL", "no solution (UNSAT)", "s UNSATISFIABLE"},
+       kNoTempFiles},
+      {"sat4j giving up in a time limit on a satisfiable request",
+       kGivingUpJava + "\"$Z2\" -m sat4j --timeout-exact 60 doc.cudf",
+       {{"doc.cudf", "package: b\nversion: 1\ninstalled: true\n\n" + kTiny}}, 1, {"s OPTIMUM NOT FOUND"},
+       {"sat4j found no solution within the time limit. Exiting."}, {"FAIL", "no solution (UNSAT)", "s UNSATISFIABLE"},
+       kNoTempFiles},
+
+      // ---- mode rodozo: the exact time limit, its approximation and its output ----
+      // The pigeonhole level is stopped by the limit and approximated with pellix2; rodozo's
+      // exact levels print no status lines. (The CPU-time ulimit only ends a run that
+      // ignores the limit: its SIGXCPU prints a solution without the approximation.)
+      {"rodozo keeps the exact time limit",
+       "ulimit -S -t 120 && \"$Z2\" -m rodozo --timeout-exact 2 doc.cudf", {{"doc.cudf", installed_holes_doc(11)}}, 0,
+       {"c interrupted!", "s APPROX FOUND", "o *", "# beginning of solution from zizuza2", "# end of solution from zizuza2"},
+       {}, {"s OPTIMUM FOUND", "o 0", "FAIL"}, kSolutionAccepted | kNoTempFiles,
+       {"# received external signal 24(*", "c SAT found*", "c Min unsat cost LB*"}},
+      // Without the approximation the solved level's model is the answer.
+      {"rodozo under half a second without the approximation",
+       "ulimit -S -t 120 && \"$Z2\" -m rodozo --timeout-exact 0.5 --use-pellix-lib doc.cudf",
+       {{"doc.cudf", installed_holes_doc(11)}}, 0,
+       {"c interrupted!", "# beginning of solution from zizuza2", "# end of solution from zizuza2"}, {},
+       {"s APPROX FOUND", "s APPROX NOT FOUND", "s OPTIMUM FOUND", "FAIL"}, kSolutionAccepted,
+       {"# received external signal 24(*"}},
+      {"rodozo interrupted while approximating",
+       kStubbornPellix + "signal_at TERM file:started \"$Z2\" -m rodozo --timeout-exact 1 " + kTwoLevels + " doc.cudf",
+       kHard, 0, {"c interrupted!", "# end of solution from zizuza2"}, {"# received external signal 15(*"},
+       {"FAIL", "s OPTIMUM FOUND"}, kSolutionAccepted | kNoTempFiles | kNoProcessLeft},
+      // Progress lines only with -v, on standard error; standard output holds no level line.
+      {"rodozo without -v", std::string("\"$Z2\" -m rodozo ") + kTwoLevels + " doc.cudf",
+       {{"doc.cudf", pigeonhole_doc(3)}}, 0, {"# beginning of solution from zizuza2", "# end of solution from zizuza2"},
+       {}, {"s *", "o *", "c SAT found*", "c Min unsat cost LB*"}, kSolutionAccepted,
+       {"c SAT found*", "c Min unsat cost LB*"}},
+      {"rodozo with -v", std::string("\"$Z2\" -m rodozo -v ") + kTwoLevels + " doc.cudf",
+       {{"doc.cudf", pigeonhole_doc(3)}}, 0, {"# beginning of solution from zizuza2", "# end of solution from zizuza2"},
+       {"c SAT found, ts: *", "c Min unsat cost LB: 1, ts: *", "c SAT found, ts: *"},
+       {"s *", "o *", "c SAT found*", "c Min unsat cost LB*"}, kSolutionAccepted},
+
+      // A size below 0 is a reward under "-" (and one above 0 under "+"), also for a
+      // package that no request reaches: the optimum installs it. The level's cost is
+      // that of its soft clauses, which a reward not taken would raise: here a's 10.
+      {"a negative size is a reward", "\"$Z2\" -c paranoid-size doc.cudf", {{"doc.cudf", kSignedSizes}}, 0,
+       {"s OPTIMUM FOUND", "o 0", "s OPTIMUM FOUND", "o 10", "s OPTIMUM FOUND", "o 2",
+        "# beginning of solution from zizuza2", "package: c", "package: a", "# end of solution from zizuza2"},
+       {}, {"FAIL", "package: b"}, kSolutionAccepted},
+      {"a positive size is a reward under +", "\"$Z2\" -m binc -c '+sum(solution,installedsize)' doc.cudf",
+       {{"doc.cudf", kSignedSizes}}, 0,
+       {"s OPTIMUM FOUND", "o 0", "# beginning of solution from zizuza2", "package: b", "package: a"}, {},
+       {"FAIL", "package: c"}, kSolutionAccepted},
+      {"a negative size of a new package", "\"$Z2\" -m rodozo -c '-sum(new,installedsize)' doc.cudf",
+       {{"doc.cudf", kSignedSizes}}, 0, {"# beginning of solution from zizuza2", "package: c", "package: a"}, {},
+       {"FAIL", "package: b"}, kSolutionAccepted},
+      // The rewards are weights too: their sum must fit, as that of the costs.
+      {"negative sizes overflow", "\"$Z2\" -c paranoid-size doc.cudf",
+       {{"doc.cudf", "package: a\nversion: 1\ninstalledsize: -4611686018427387903\n\n"
+                     "package: b\nversion: 1\ninstalledsize: -4611686018427387903\n\n"
+                     "package: c\nversion: 1\ninstalledsize: -4611686018427387903\n\nrequest: \ninstall: a\n"}},
+       1, {}, {"The weights of the criteria add up to more than a 64-bit cost holds. Exiting."},
+       {"FAIL", "s OPTIMUM FOUND"}},
+      {"negative removed sizes overflow", "\"$Z2\" -m msu3 -c '-sum(removed,installedsize)' doc.cudf",
+       {{"doc.cudf", "package: p\nversion: 1\ninstalled: true\ninstalledsize: -4611686018427387904\n\n"
+                     "package: p\nversion: 2\ninstalled: true\ninstalledsize: -4611686018427387904\n\n"
+                     "package: q\nversion: 1\n\nrequest: \ninstall: q\n"}},
+       1, {}, {"The weights of the criteria add up to more than a 64-bit cost holds. Exiting."},
+       {"FAIL", "s OPTIMUM FOUND"}},
+
+      // ---- solved runs end with nothing left allocated (the sanitizer build checks) ----
+      {"msu1 solves two levels", "\"$Z2\" doc.cudf", {{"doc.cudf", kChanges}}, 0,
+       {"s OPTIMUM FOUND", "o 1", "s OPTIMUM FOUND", "o 3", "# end of solution from zizuza2"}, {}, {"FAIL"},
+       kSolutionAccepted | kWholeOutput},
+      {"msu3 solves two levels", "\"$Z2\" -m msu3 doc.cudf", {{"doc.cudf", kChanges}}, 0,
+       {"o 1", "o 3", "# end of solution from zizuza2"}, {}, {"FAIL"}, kSolutionAccepted | kWholeOutput},
+      {"pm2 solves two levels", "\"$Z2\" -m pm2 doc.cudf", {{"doc.cudf", kChanges}}, 0,
+       {"o 1", "o 3", "# end of solution from zizuza2"}, {}, {"FAIL"}, kSolutionAccepted | kWholeOutput},
+      {"pm2l solves two levels", "\"$Z2\" -m pm2l doc.cudf", {{"doc.cudf", kChanges}}, 0,
+       {"o 1", "o 3", "# end of solution from zizuza2"}, {}, {"FAIL"}, kSolutionAccepted | kWholeOutput},
+      {"binc solves two levels", "\"$Z2\" -m binc -v doc.cudf", {{"doc.cudf", kChanges}}, 0,
+       {"o 1", "o 3", "# end of solution from zizuza2"}, {}, {"FAIL"}, kSolutionAccepted | kWholeOutput},
+      {"bincb solves two levels", "\"$Z2\" -m bincb doc.cudf", {{"doc.cudf", kChanges}}, 0,
+       {"o 1", "o 3", "# end of solution from zizuza2"}, {}, {"FAIL"}, kSolutionAccepted | kWholeOutput},
+      {"sat4j solves two levels", "\"$Z2\" -m sat4j doc.cudf", {{"doc.cudf", kChanges}}, 0,
+       {"o 1", "o 3", "# end of solution from zizuza2"}, {}, {"FAIL"},
+       kSolutionAccepted | kWholeOutput | kNoTempFiles},
+      {"rodozo solves two levels", "\"$Z2\" -m rodozo doc.cudf", {{"doc.cudf", kChanges}}, 0,
+       {"# end of solution from zizuza2"}, {}, {"FAIL"}, kSolutionAccepted | kWholeOutput},
+      // A level stopped by the time limit leaves its cores to no one but itself.
+      {"a level stopped by the time limit", std::string("\"$Z2\" --timeout-exact 1 --timeout-approx 1 -a 0 ") +
+           kTwoLevels + " doc.cudf",
+       kHard, 0, {"s OPTIMUM FOUND", "o 0", "c interrupted!", "# end of solution from zizuza2"}, {}, {"FAIL"},
+       kSolutionAccepted | kWholeOutput | kNoTempFiles},
+      // ---- a signal while the later levels still print: the block once and whole ----
+      {"a signal while progress lines are printed",
+       std::string(kUpgradable) + "signal_at TERM 'out:^o 0$' \"$Z2\" -v -c trendy-size doc.cudf", {}, 0,
+       {"# beginning of solution from zizuza2", "# end of solution from zizuza2"}, {}, {"FAIL"},
+       kSolutionAccepted | kWholeOutput},
   };
   return table;
 }
@@ -382,6 +597,11 @@ TEST_P(HostileCase, ExitCodeAndLines) {
     const std::string solution = dir.write("solution.out", cudf_oracle::solution_text(installed));
     const cudf_oracle::CheckResult check = cudf_oracle::cudf_check(dir.path() + "/doc.cudf", solution);
     EXPECT_TRUE(check.accepted) << check.output << "\n" << context;
+  }
+  if (c.extra & kWholeOutput) {
+    std::string block;
+    const bool interrupted = r.err.find("# received external signal") != std::string::npos;
+    EXPECT_EQ(signal_sweep::check_output(r.out, interrupted, block), "") << context;
   }
   if (c.extra & kNoProcessLeft) {
     const std::vector<std::string> left = processes_in(dir.path());

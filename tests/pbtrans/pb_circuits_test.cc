@@ -271,7 +271,14 @@ TEST(PbSorters, WorkedExamples) {
   EXPECT_EQ(digits[1], 2);
   EXPECT_EQ(digits[2], 3);
   vec<int> none, big;
-  EXPECT_THROW(convert((Int)1 << 40, none, big), Exception_IntOverflow);
+  bool overflow = false;
+  try {
+    convert((Int)1 << 40, none, big);
+  } catch (Exception_IntOverflow& e) {
+    overflow = true;
+    xfree(e.where);  // the thrower's copy, the catcher's to free
+  }
+  EXPECT_TRUE(overflow);
 
   // A digit value above every sorted output of its digit: the sum can not reach it.
   vec<vec<Formula>> outs;

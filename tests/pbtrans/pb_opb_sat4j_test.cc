@@ -35,14 +35,16 @@ TEST(PbOpbSolve, FilesOfModeSat4jSolveToTheCostSat4jFinds) {
   TempDir dir;
   int compared = 0;
   for (int round = 0; round < 3; ++round) {
-    Problem p;
+    small_formula::Formula p;
     p.nvars = 5 + rng() % 4;
     auto clause = [&](int len) { return random_clause(rng, p.nvars, len); };
     for (int i = 0; i < 3 + static_cast<int>(rng() % 5); ++i) p.hard.push_back(clause(2 + rng() % 2));
     for (int l = 0; l < 2; ++l) {
       p.levels.emplace_back();
-      for (int i = 0; i < 2 + static_cast<int>(rng() % 5); ++i)
-        p.levels.back().push_back({clause(1 + rng() % 3), LINT(1 + rng() % 9)});
+      for (int i = 0; i < 2 + static_cast<int>(rng() % 5); ++i) {
+        const small_formula::Clause c = clause(1 + rng() % 3);  // drawn before its weight
+        p.levels.back().emplace_back(LINT(1 + rng() % 9), c);
+      }
     }
     Inputs in(p);
     in.options.mode = EngineMode::sat4j;

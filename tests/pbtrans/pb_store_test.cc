@@ -2,11 +2,13 @@
 // conversion, and the decision-diagram conversion.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
 #include "pb_test_util.hh"
 #include "pbtrans/pb_solver.hh"
+#include "sat_oracle.hh"
 
 using namespace pbt;
 
@@ -303,4 +305,76 @@ TEST(PbBdd, TransformLeavesTheClausesOfTheConstraintInTheBackend) {
     }
     EXPECT_EQ(found, expected) << "inputs " << in;
   }
+}
+
+// 100,000 terms: the diagram's paths go that deep, far deeper than the call stack goes.
+// The mixed conversion (the bridge's and the OPB reader's) gives the diagram up by its
+// budget and falls back to adders; MiniSat checks the clauses on assignments at, just
+// below and around the bound. The sorter is given no budget: it too is given up, and an
+// abandoned conversion leaves nothing behind, but trying it would take most of the time.
+TEST(PbBdd, AHundredThousandTermsConvertWithoutTheCallStack) {
+  const int n = 100000;
+  const Int bound = 100000;
+  PbSolver s;
+  vec<Lit> ps;
+  vec<Int> cs;
+  std::vector<Int> weight(n);
+  for (int i = 0; i < n; i++) {
+    weight[i] = (i + 1) % 7 + 1;
+    ps.push(Lit(s.getVar(("x" + std::to_string(i + 1)).c_str())));
+    cs.push(weight[i]);
+  }
+  ASSERT_TRUE(s.addConstr(ps, cs, bound, 1));
+  opt_sort_thres = 0.0;
+  testing::internal::CaptureStderr();  // the abandoned sorter says so
+  ASSERT_TRUE(s.transform(CONVERT_MIXED));
+  testing::internal::GetCapturedStderr();
+  opt_sort_thres = 20.0;
+  EXPECT_EQ(FEnv::stack.size(), 0);
+  // Some two million clauses: moved, not copied, into the oracle's input.
+  DbContents db = read_db(*s.backend.cdcl_backend);
+  ASSERT_TRUE(db.consistent);
+  std::vector<LitVector> clauses = std::move(db.clauses);
+  for (LINT u : db.units) clauses.push_back({u});
+  SatOracle oracle(clauses);
+  clauses.clear();
+
+  // Terms made true in order while they fit: exactly the bound, as weight 1 comes every
+  // seventh term.
+  std::vector<bool> at_bound(n);
+  Int sum = 0;
+  for (int i = 0; i < n; i++)
+    if (sum + weight[i] <= bound) {
+      at_bound[i] = true;
+      sum += weight[i];
+    }
+  ASSERT_EQ(sum, bound);
+  std::vector<bool> below = at_bound;
+  for (int i = n - 1; i >= 0; i--)
+    if (below[i] && weight[i] == 1) {
+      below[i] = false;
+      break;
+    }
+  std::vector<std::vector<bool>> assignments = {std::vector<bool>(n, true), std::vector<bool>(n, false), at_bound,
+                                                below};
+  // A quarter of the terms at random: the sum lands on either side of the bound.
+  std::mt19937 rng(100000);
+  for (int k = 0; k < 4; k++) {
+    std::vector<bool> a(n);
+    for (int i = 0; i < n; i++) a[i] = rng() % 4 == 0;
+    assignments.push_back(a);
+  }
+  int holding = 0;
+  for (size_t k = 0; k < assignments.size(); k++) {
+    LitVector assumptions;
+    Int total = 0;
+    for (int i = 0; i < n; i++) {
+      assumptions.push_back(assignments[k][i] ? i + 1 : -(i + 1));
+      if (assignments[k][i]) total += weight[i];
+    }
+    holding += total >= bound;
+    EXPECT_EQ(oracle.satisfiable(assumptions), total >= bound) << "assignment " << k << ", sum " << total;
+  }
+  EXPECT_GT(holding, 2);
+  EXPECT_LT(holding, (int)assignments.size() - 2);
 }

@@ -14,19 +14,8 @@ using Instance = small_formula::Formula;
 
 namespace {
 
+using small_formula::assignment_of;
 using small_formula::feed;
-
-// The assignment a model vector describes; checks its shape on the way.
-uint32_t assignment_of(const std::vector<LINT>& model, int nvars) {
-  EXPECT_EQ(model.size(), size_t(nvars) + 1);
-  EXPECT_EQ(model[0], 0);
-  uint32_t a = 0;
-  for (int v = 1; v <= nvars && v < int(model.size()); ++v) {
-    EXPECT_TRUE(model[v] == v || model[v] == -v) << "entry " << v << " is " << model[v];
-    if (model[v] > 0) a |= 1u << (v - 1);
-  }
-  return a;
-}
 
 TEST(RodozoWrapper, BeforeSolveItHoldsNoSolution) {
   IDManager ids;
@@ -75,24 +64,35 @@ TEST(RodozoWrapper, SolvesLevelsLexicographicallyLikeBruteForce) {
   EXPECT_GT(multi, 30);
 }
 
+// The only progress line is "c SAT found", and only with -v.
 TEST(RodozoWrapper, WithoutLevelsOneRunOverTheHardClausesDecides) {
-  Instance in;
-  in.nvars = 3;
-  in.hard = {{1, 2}, {-1}, {-2, 3}};
-  IDManager ids;
-  ids.top_id = 4;  // one id the clauses never use
-  RodozoWrapper w(ids);
-  feed(w, in);
-  testing::internal::CaptureStderr();
-  EXPECT_TRUE(w.solve());
-  const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_TRUE(std::regex_match(err, std::regex("c SAT found, ts: [0-9.e+-]+\n"))) << err;
-  ASSERT_TRUE(w.has_solution());
-  const std::vector<LINT>& m = w.get_model();
-  ASSERT_EQ(m.size(), 5u);
-  EXPECT_EQ(m[1], -1);
-  EXPECT_EQ(m[2], 2);
-  EXPECT_EQ(m[3], 3);
+  const struct {
+    int verbosity;
+    const char* err;  // a regular expression
+  } rows[] = {{0, ""}, {1, "c SAT found, ts: [0-9.e+-]+\n"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE("verbosity " + std::to_string(row.verbosity));
+    Instance in;
+    in.nvars = 3;
+    in.hard = {{1, 2}, {-1}, {-2, 3}};
+    IDManager ids;
+    ids.top_id = 4;  // one id the clauses never use
+    EngineOptions options;
+    options.verbosity = row.verbosity;
+    RodozoWrapper w(ids, options);
+    feed(w, in);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(w.solve());
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(std::regex_match(err, std::regex(row.err))) << err;
+    EXPECT_FALSE(w.solve_stopped());
+    ASSERT_TRUE(w.has_solution());
+    const std::vector<LINT>& m = w.get_model();
+    ASSERT_EQ(m.size(), 5u);
+    EXPECT_EQ(m[1], -1);
+    EXPECT_EQ(m[2], 2);
+    EXPECT_EQ(m[3], 3);
+  }
 }
 
 TEST(RodozoWrapper, UnsatisfiableHardClausesLeaveNoSolution) {
@@ -107,6 +107,7 @@ TEST(RodozoWrapper, UnsatisfiableHardClausesLeaveNoSolution) {
   testing::internal::CaptureStderr();
   EXPECT_FALSE(w.solve());
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_FALSE(w.solve_stopped());  // decided: no solution, not interrupted
   EXPECT_FALSE(w.has_solution());
   EXPECT_TRUE(w.get_model().empty());
 }

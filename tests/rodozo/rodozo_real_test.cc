@@ -43,7 +43,7 @@ TEST(RodozoRealDocuments, ReachTheKnownOptima) {
 }
 
 // Runs zizuza2 with standard output into a file and sends SIGUSR1 as soon as the second
-// level has written its first progress line on standard error.
+// level has written its first progress line on standard error (the arguments hold -v).
 struct SignalledRun {
   int status = -1;
   std::string out, err;
@@ -94,7 +94,7 @@ TEST(RodozoRealDocuments, ASignalAfterTheFirstLevelPrintsAnAcceptedSolution) {
   TempDir dir;
   const std::string problem = decompress_real(dir, "sized-install-gimp");
   SignalledRun run = run_and_signal_after_first_level(
-      {bin_path("zizuza2"), "-m", "rodozo", "-c", "paranoid-size", problem}, dir.path() + "/out.txt");
+      {bin_path("zizuza2"), "-m", "rodozo", "-v", "-c", "paranoid-size", problem}, dir.path() + "/out.txt");
   ASSERT_TRUE(WIFEXITED(run.status)) << run.err;
   EXPECT_EQ(WEXITSTATUS(run.status), 0);
   // The solver keeps writing progress lines while the signal is handled: the handler's

@@ -63,7 +63,8 @@ public:
           static const char* const keeps[] = {"version", "package", "feature"};
           out << "keep: " << keeps[pick(3)] << "\n";
         }
-        out << "installedsize: " << 1 + pick(o.max_size) << "\n";
+        const long long sizes = static_cast<long long>(o.max_size) - o.min_size + 1;
+        out << "installedsize: " << o.min_size + static_cast<long long>(pick(static_cast<size_t>(sizes))) << "\n";
         out << "source: s" << n % 2 << "\n";
         out << "sourceversion: " << (v + pick(2)) / 2 << "\n";
         out << "\n";

@@ -22,7 +22,8 @@ struct Options {
   bool recommends = true;
   bool keep = true;
   bool provide_package_names = true;  // sometimes provide the name of a real package
-  unsigned max_size = 9;          // installedsize: 1 .. max_size
+  int min_size = 1;               // installedsize: min_size .. max_size
+  unsigned max_size = 9;
 };
 
 std::string generate(uint64_t seed, const Options& options = Options());

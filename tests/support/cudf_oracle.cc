@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
+#include <stdexcept>
 
 #include "support/run.hh"
 
@@ -82,24 +84,37 @@ struct Term {
   std::string a1, a2;
 };
 
+// Each term is a sign, a known function and its arguments in parentheses; any other text
+// is refused rather than read as something it does not say.
 std::vector<Term> parse_terms(const std::string& criteria) {
+  static const std::set<std::string> functions = {"count", "sum", "aligned", "unsat_recommends",
+                                                  "notuptodate"};
   std::vector<Term> terms;
   std::string text = expand_criteria(criteria);
+  auto refuse = [&criteria]() { throw std::invalid_argument("unreadable criteria text '" + criteria + "'"); };
+  if (text.empty()) refuse();
   size_t pos = 0;
   while (pos < text.size()) {
     Term t;
+    if (text[pos] != '+' && text[pos] != '-') refuse();
     t.plus = text[pos] == '+';
     ++pos;
     size_t open = text.find('(', pos);
+    if (open == std::string::npos) refuse();
     size_t close = text.find(')', open);
+    if (close == std::string::npos) refuse();
     t.function = text.substr(pos, open - pos);
+    if (!functions.count(t.function)) refuse();
     std::vector<std::string> args = split(text.substr(open + 1, close - open - 1), ',');
     t.set = args[0];
     if (args.size() > 1) t.a1 = args[1];
     if (args.size() > 2) t.a2 = args[2];
     terms.push_back(t);
     pos = close + 1;
-    if (pos < text.size() && text[pos] == ',') ++pos;
+    if (pos < text.size()) {
+      if (text[pos] != ',' || pos + 1 == text.size()) refuse();
+      ++pos;
+    }
   }
   return terms;
 }

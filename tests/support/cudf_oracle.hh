@@ -69,6 +69,8 @@ AspcudResult run_aspcud(const std::string& problem_path, const std::string& crit
 std::string expand_criteria(const std::string& criteria);
 
 bool satisfies(const Document& doc, const Installation& solution, const Constraint& c);
+// Throws std::invalid_argument for a criteria text it cannot read (no sign, no
+// parentheses, an unknown function).
 std::vector<long long> cost_vector(const Document& doc, const Installation& solution,
                                    const std::string& criteria);
 

@@ -36,6 +36,26 @@ std::vector<std::string> level_costs(const std::string& out) {
   return costs;
 }
 
+std::vector<std::string> status_lines(const std::string& out) {
+  std::vector<std::string> lines;
+  for (const std::string& line : split_lines(out))
+    if (line.rfind("s ", 0) == 0 || line.rfind("o ", 0) == 0) lines.push_back(line);
+  return lines;
+}
+
+std::string status_and_progress_lines(const std::string& out) {
+  std::string bad;
+  bool in_block = false;
+  for (const std::string& line : split_lines(out)) {
+    if (line.rfind("# beginning of solution", 0) == 0) in_block = true;
+    if (line.rfind("# end of solution", 0) == 0) in_block = false;
+    if (!in_block && (line.rfind("s ", 0) == 0 || line.rfind("o ", 0) == 0 || line.rfind("c Min", 0) == 0 ||
+                      line.rfind("c SAT", 0) == 0))
+      bad += line + "\n";
+  }
+  return bad;
+}
+
 std::string decompress_real(const TempDir& dir, const std::string& name) {
   const std::string path = std::string(Z2_SHARED_DIR) + "/bench/real/" + name + ".cudf.xz";
   RunResult xz = run_program({"xz", "-dc", path});

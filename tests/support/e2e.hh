@@ -1,6 +1,7 @@
 // Helpers of the end-to-end suites that run the zizuza2 program: readable forms of
-// installations and cost vectors for failure reports, the level costs a run prints, the
-// real documents unpacked into a temporary folder, and a run in a given mode.
+// installations and cost vectors for failure reports, the level costs and status lines a
+// run prints, the real documents unpacked into a temporary folder, and a run in a given
+// mode.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -29,6 +30,14 @@ std::string describe(const std::vector<std::string>& v);
 // The text after "o " of each cost line of a run, one per solved level, in order.
 std::vector<std::string> level_costs(const std::string& out);
 
+// The status and cost lines of a run ("s ...", "o ..."), in order.
+std::vector<std::string> status_lines(const std::string& out);
+
+// The lines outside the solution block that a mode without status lines must not print,
+// each followed by a newline: status and cost lines, and progress lines ("c Min ...",
+// "c SAT ...").
+std::string status_and_progress_lines(const std::string& out);
+
 // Unpacks the real document NAME (bench/real/NAME.cudf.xz of the shared folder) into dir as
 // NAME.cudf and returns its path; a failing xz is reported as a non-fatal test failure.
 std::string decompress_real(const TempDir& dir, const std::string& name);
@@ -43,9 +52,9 @@ uint64_t env_sample_size(const char* variable, uint64_t fallback);
 // Runs check(cudf, criteria, seed) on the documents generated from the seeds
 // [first, first + count) under each criteria list. check returns a failure description or
 // "": the first failure is reported with its seed, criteria and document, and ends the loop.
-template <typename Check, std::size_t N>
+template <typename Check, typename CriteriaLists>
 void check_generated(uint64_t first, uint64_t count, const cudf_gen::Options& options,
-                     const char* const (&criteria_lists)[N], Check check) {
+                     const CriteriaLists& criteria_lists, Check check) {
   for (uint64_t seed = first; seed < first + count; ++seed) {
     const std::string cudf = cudf_gen::generate(seed, options);
     for (const char* criteria : criteria_lists) {

@@ -1,9 +1,13 @@
-// Small lexicographic weighted formulas for the engines' tests: clauses of signed
-// literals (±variable, variable v is bit v - 1 of an assignment), seeded generators, the
-// brute-force lexicographic optimum over every assignment, and feeding a formula through
-// the solver-wrapper interface as the encoder sends it.
+// Small lexicographic weighted formulas, the one formula type of the tests: clauses of
+// signed literals (±variable, variable v is bit v - 1 of an assignment), seeded
+// generators, the brute-force lexicographic optimum over every assignment, reading an
+// assignment back from a model, and feeding a formula through the solver-wrapper
+// interface as the encoder sends it.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -24,9 +28,13 @@ struct Formula {
   std::vector<Level> levels;  // most important first
 };
 
+inline bool holds(int literal, uint32_t assignment) {
+  return (literal > 0) == (((assignment >> (std::abs(literal) - 1)) & 1) != 0);
+}
+
 inline bool satisfied(const Clause& c, uint32_t assignment) {
   for (int l : c)
-    if ((l > 0) == (((assignment >> (std::abs(l) - 1)) & 1) != 0)) return true;
+    if (holds(l, assignment)) return true;
   return false;
 }
 
@@ -60,6 +68,28 @@ inline bool lex_optimum(const Formula& f, std::vector<LINT>& best) {
     found = true;
   }
   return found;
+}
+
+// The assignment of variables 1 .. nvars that a back end's model describes (entry v is v
+// or -v, entry 0 is 0); checks that shape on the way.
+inline uint32_t assignment_of(const std::vector<LINT>& model, int nvars) {
+  EXPECT_EQ(model.size(), std::size_t(nvars) + 1);
+  EXPECT_EQ(model[0], 0);
+  uint32_t a = 0;
+  for (int v = 1; v <= nvars && v < int(model.size()); ++v) {
+    EXPECT_TRUE(model[v] == v || model[v] == -v) << "entry " << v << " is " << model[v];
+    if (model[v] > 0) a |= 1u << (v - 1);
+  }
+  return a;
+}
+
+// The same from a model given as one truth value per variable (entry v for variable v;
+// variables past its end are false).
+inline uint32_t assignment_of(const std::vector<bool>& bits, int nvars) {
+  uint32_t a = 0;
+  for (int v = 1; v <= nvars; ++v)
+    if (static_cast<std::size_t>(v) < bits.size() && bits[v]) a |= 1u << (v - 1);
+  return a;
 }
 
 // One to max_len literals over variables 1 .. nvars; each variable drawn before its sign.

@@ -12,6 +12,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -55,47 +56,128 @@ void on_signal(int signal_number) {
   _exit(128 + signal_number);
 }
 
-// Clauses go straight into the solver; variables are created as literals name them.
-bool readDimacs(FILE* in, Simp::Solver& solver, int& clauses) {
-  vec<Lit> current;
-  clauses = 0;
-  int c = getc_unlocked(in);
-  for (;;) {
-    while (c == ' ' || c == '\t' || c == '\n' || c == '\r') c = getc_unlocked(in);
-    if (c == EOF) break;
-    if (c == 'c' || c == 'p') {
-      if (c == 'p') {
-        int vars, clauses_declared;
-        if (fscanf(in, " cnf %d %d", &vars, &clauses_declared) != 2) return false;
-        solver.reserveVars(vars);
-        while (solver.nVars() < vars) solver.newVar();
+// The largest DIMACS variable: its literal codes and the solver's tables of two entries per
+// variable stay within 32 bits.
+const int64_t max_variable = (INT32_MAX - 1) / 2;
+// Every variable costs the solver its tables whether a clause names it or not, so a few
+// digits must not stand for a billion variables: a header may declare, and a literal may
+// name, at most this many variables beyond the bytes of input read.
+const int64_t spare_variables = 1 << 20;
+
+// Reads DIMACS CNF into the solver: an optional header "p cnf VARIABLES CLAUSES" before the
+// first clause, clauses of literals each closed by 0, comments from 'c' to the end of the
+// line. Clauses go straight into the solver; variables are created as literals name them,
+// and the ones the header declares beyond those at the end. Any fault ends the process
+// with one message naming its line, and exit code 1.
+class DimacsReader {
+public:
+  DimacsReader(FILE* in, Simp::Solver& solver) : in(in), solver(solver) { c = getc_unlocked(in); }
+
+  // The number of clauses read.
+  int read() {
+    vec<Lit> current;
+    int clauses = 0;
+    int clause_line = 0, last_line = 1;  // where the open clause began; the last token's line
+    for (;;) {
+      while (c == ' ' || c == '\t' || c == '\n' || c == '\r') next();
+      if (c == EOF) break;
+      last_line = line;
+      if (c == 'c') {
+        while (c != '\n' && c != EOF) next();
+        continue;
       }
-      while (c != '\n' && c != EOF) c = getc_unlocked(in);
-      continue;
+      if (c == 'p') {
+        if (header_line != 0) bad(line, "a second header");
+        if (clauses > 0 || current.size() > 0) bad(line, "the header after the first clause");
+        readHeader();
+        continue;
+      }
+      if (current.size() == 0) clause_line = line;
+      bool neg = c == '-';
+      if (neg) next();
+      int64_t v = number("expected a literal", max_variable, "variable");
+      if (v == 0) {
+        if (header_line != 0 && clauses == declared_clauses)
+          bad(clause_line, "more clauses than the header declares (" + std::to_string(declared_clauses) + ")");
+        solver.addClause(current);
+        current.clear();
+        clauses++;
+        continue;
+      }
+      if (v > bytes + spare_variables) bad(line, "variable " + std::to_string(v) + " out of range");
+      while (solver.nVars() < v) solver.newVar();
+      current.push(Lit((int)v - 1, neg));
     }
-    bool neg = c == '-';
-    if (neg) c = getc_unlocked(in);
-    if (c < '0' || c > '9') return false;
-    int v = 0;
-    while (c >= '0' && c <= '9') {
-      v = v * 10 + (c - '0');
-      c = getc_unlocked(in);
+    if (current.size() > 0) bad(last_line, "a clause without its closing 0");
+    if (header_line != 0) {
+      if (clauses < declared_clauses)
+        bad(last_line, "the header declares " + std::to_string(declared_clauses) + " clauses, the input has " +
+                           std::to_string(clauses));
+      if (declared_vars > bytes + spare_variables)
+        bad(header_line, "variable count " + std::to_string(declared_vars) + " out of range");
+      while (solver.nVars() < declared_vars) solver.newVar();
     }
-    if (v == 0) {
-      solver.addClause(current);
-      current.clear();
-      clauses++;
-      continue;
-    }
-    while (solver.nVars() < v) solver.newVar();
-    current.push(Lit(v - 1, neg));
+    return clauses;
   }
-  if (current.size() > 0) {
-    solver.addClause(current);
-    clauses++;
+
+private:
+  FILE* in;
+  Simp::Solver& solver;
+  int c;              // the current character
+  int line = 1;       // its line
+  int64_t bytes = 0;  // read before it
+  int header_line = 0;
+  int64_t declared_vars = 0, declared_clauses = 0;
+
+  [[noreturn]] static void bad(int at_line, const std::string& what) {
+    fprintf(stderr, "simp_driver: bad DIMACS input, line %d: %s\n", at_line, what.c_str());
+    exit(1);
   }
-  return true;
-}
+
+  void next() {
+    if (c == '\n') line++;
+    c = getc_unlocked(in);
+    bytes++;
+  }
+
+  void blanks() {
+    while (c == ' ' || c == '\t') next();
+  }
+
+  // An unsigned decimal number ending at a blank, a line end or the end of input, else the
+  // fault `malformed`; one above `limit` ends the run as "NAME N out of range".
+  int64_t number(const char* malformed, int64_t limit, const char* name) {
+    if (c < '0' || c > '9') bad(line, malformed);
+    char digits[24];  // the number's first digits, for the message
+    int n = 0;
+    int64_t v = 0;
+    for (; c >= '0' && c <= '9'; next()) {
+      if (n < (int)sizeof digits - 1) digits[n++] = (char)c;
+      if (v <= limit) v = v * 10 + (c - '0');
+    }
+    digits[n] = 0;
+    if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != EOF) bad(line, malformed);
+    if (v > limit) bad(line, std::string(name) + " " + digits + " out of range");
+    return v;
+  }
+
+  void readHeader() {
+    header_line = line;
+    const char* form = "the header is not \"p cnf VARIABLES CLAUSES\"";
+    next();
+    if (c != ' ' && c != '\t') bad(line, form);
+    blanks();
+    for (const char* k = "cnf"; *k != 0; k++, next())
+      if (c != *k) bad(line, form);
+    if (c != ' ' && c != '\t') bad(line, form);
+    blanks();
+    declared_vars = number(form, max_variable, "variable count");
+    blanks();
+    declared_clauses = number(form, INT32_MAX, "clause count");
+    while (c == ' ' || c == '\t' || c == '\r') next();
+    if (c != '\n' && c != EOF) bad(line, form);
+  }
+};
 
 }  // namespace
 
@@ -153,8 +235,7 @@ int main(int argc, char** argv) {
   if (in == nullptr) usage("cannot read the input file");
   Simp::Solver* solver = new Simp::Solver(Simp::occ_ProblemOnly, elim_name);
   solver->verbosity = verbosity;
-  int clauses;
-  if (!readDimacs(in, *solver, clauses)) usage("bad DIMACS input");
+  int clauses = DimacsReader(in, *solver).read();
   fclose(in);
   int vars = solver->nVars();
   double parsed = cpu();
@@ -168,8 +249,10 @@ int main(int argc, char** argv) {
   bool sat = solver->solve();
   double solved = cpu();
   printf("c variables: %d clauses: %d\n", vars, clauses);
-  printf("c after simplification: clauses: %d eliminated variables: %d\n", solver->stats.simplified_clauses,
-         solver->nEliminated());
+  // A contradiction found before simplification (among the clauses read, or by their first
+  // propagation) leaves it out: the solver still holds what it was given.
+  int left = solver->stats.simplified_clauses >= 0 ? solver->stats.simplified_clauses : solver->nProblemClauses();
+  printf("c after simplification: clauses: %d eliminated variables: %d\n", left, solver->nEliminated());
   printf("c cpu time: parse %.3f solve %.3f\n", parsed - start, solved - parsed);
   printf("s %s\n", sat ? "SATISFIABLE" : "UNSATISFIABLE");
   if (sat && !quiet) {

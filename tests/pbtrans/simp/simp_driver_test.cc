@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <sstream>
@@ -290,5 +291,73 @@ TEST(SimpDriver, FailuresToOpenOrWriteTheOutputsEndTheRunWithTheirCodes) {
     RunResult r = run_program(argv);
     EXPECT_EQ(r.exit_code, row.code) << r.err;
     EXPECT_NE(r.err.find(row.message), std::string::npos) << r.err;
+  }
+}
+
+// Every fault of the input is one line on standard error naming the input's line, exit
+// code 1 and nothing on standard output; sound input the reader has always taken (no
+// header, variables above the header's count, declared variables no clause names) is read
+// as before. No number in the input makes the driver reserve or create variables beyond
+// what the input's size accounts for.
+TEST(SimpDriver, DimacsInputIsReadOrRefusedWithItsLine) {
+  struct Row {
+    const char* input;
+    int code;
+    std::vector<std::string> lines;  // code 1: the message after "line "; else lines of the output
+  };
+  const Row rows[] = {
+      // Numbers out of range: beyond 32 bits, or far beyond what the input spells out.
+      {"p cnf 2 1\n2147483648 0\n", 1, {"2: variable 2147483648 out of range"}},
+      {"p cnf 2 1\n1 -99999999999999999999 0\n", 1, {"2: variable 99999999999999999999 out of range"}},
+      {"p cnf 2 1\n1000000000 0\n", 1, {"2: variable 1000000000 out of range"}},
+      {"p cnf 99999999999 1\n1 0\n", 1, {"1: variable count 99999999999 out of range"}},
+      {"p cnf 1000000000 1\n1 0\n", 1, {"1: variable count 1000000000 out of range"}},
+      {"p cnf 2 99999999999\n1 0\n", 1, {"1: clause count 99999999999 out of range"}},
+      // Clauses against their closing 0 and the header's count.
+      {"p cnf 1 1\n1\n", 1, {"2: a clause without its closing 0"}},
+      {"p cnf 3 1\n1\n2\n\n", 1, {"3: a clause without its closing 0"}},
+      {"1 2 0\n-1", 1, {"2: a clause without its closing 0"}},
+      {"p cnf 2 2\n1 0\n", 1, {"2: the header declares 2 clauses, the input has 1"}},
+      {"p cnf 2 3\nc none\n", 1, {"2: the header declares 3 clauses, the input has 0"}},
+      {"p cnf 2 1\n1 0\n2\n-1 0\n", 1, {"3: more clauses than the header declares (1)"}},
+      {"p cnf 2 0\n0\n", 1, {"2: more clauses than the header declares (0)"}},
+      // The header.
+      {"p cnf 2 1\np cnf 2 1\n1 0\n", 1, {"2: a second header"}},
+      {"c first\n1 0\np cnf 2 1\n", 1, {"3: the header after the first clause"}},
+      {"p cnf 2\n1 0\n", 1, {"1: the header is not \"p cnf VARIABLES CLAUSES\""}},
+      {"p cnf 2 1 3\n1 0\n", 1, {"1: the header is not \"p cnf VARIABLES CLAUSES\""}},
+      {"p cnf -2 1\n1 0\n", 1, {"1: the header is not \"p cnf VARIABLES CLAUSES\""}},
+      {"p dnf 2 1\n1 0\n", 1, {"1: the header is not \"p cnf VARIABLES CLAUSES\""}},
+      {"pcnf 2 1\n1 0\n", 1, {"1: the header is not \"p cnf VARIABLES CLAUSES\""}},
+      // Literals.
+      {"p cnf 2 1\n1 x 0\n", 1, {"2: expected a literal"}},
+      {"p cnf 2 1\n12x 0\n", 1, {"2: expected a literal"}},
+      {"p cnf 2 1\nc one\n1 2\n  -\n", 1, {"4: expected a literal"}},
+      {"%\n0\n", 1, {"1: expected a literal"}},
+      // Accepted.
+      {"p cnf 1 2\n1 0\n-1 0\n", 20,
+       {"c variables: 1 clauses: 2", "c after simplification: clauses: 0 eliminated variables: 0"}},
+      {"p cnf 1 1\n1 -3 0\n", 10, {"c variables: 3 clauses: 1"}},
+      {"p cnf 4 1\n1 0\n", 10, {"c variables: 4 clauses: 1", "v 1 -2 -3 -4 0"}},
+      {"p cnf 1000 0\n", 10, {"c variables: 1000 clauses: 0"}},
+      {"1 -2 0\n2 0\n", 10, {"c variables: 2 clauses: 2", "v 1 2 0"}},
+      {"c a\r\n  p cnf 2 1 \r\n1 c part of no clause\n-2 0\r\n", 10, {"c variables: 2 clauses: 1"}},
+      {"", 10, {"c variables: 0 clauses: 0", "v 0"}},
+  };
+  TempDir dir;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.input);
+    std::string in = dir.write("in.cnf", row.input);
+    RunResult r = run_program({driver, in});
+    EXPECT_EQ(r.exit_code, row.code) << r.err;
+    if (row.code == 1) {
+      EXPECT_EQ(r.err, "simp_driver: bad DIMACS input, line " + row.lines[0] + "\n");
+      EXPECT_EQ(r.out, "");
+      continue;
+    }
+    EXPECT_EQ(r.err, "");
+    std::vector<std::string> out = split_lines(r.out);
+    for (const std::string& line : row.lines)
+      EXPECT_NE(std::find(out.begin(), out.end(), line), out.end()) << line << " not in\n" << r.out;
   }
 }

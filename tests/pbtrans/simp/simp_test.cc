@@ -400,6 +400,20 @@ TEST(SimpClauseDb, AdditionSubsumptionAndStrengthening) {
   EXPECT_EQ(add(s, {P(3), P(4)}), Simp::Clause_NULL);
 }
 
+// Room for more variables than literal codes can tell apart is beyond any table: the run
+// ends as out of memory, never with a wrapped-around size.
+TEST(SimpSolverDeathTest, ReservingMoreVariablesThanLiteralsCanCodeEndsTheRun) {
+  for (int n : {INT32_MAX, (INT32_MAX - 1) / 2 + 1}) {
+    EXPECT_EXIT(
+        {
+          Simp::Solver s(Simp::occ_ProblemOnly, nullptr);
+          s.reserveVars(n);
+        },
+        testing::ExitedWithCode(1), "Out of memory")
+        << n;
+  }
+}
+
 TEST(SimpElimination, WorkedExamples) {
   const int x = 0, a = 1, b = 2, c = 3, d = 4, q = 5;
   struct Row {

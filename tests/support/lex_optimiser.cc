@@ -1,4 +1,4 @@
-#include "lex_optimiser.hh"
+#include "support/lex_optimiser.hh"
 
 #include <minisat/core/Solver.h>
 
@@ -24,42 +24,43 @@ std::vector<LINT> read_model(Minisat::Solver& s, uint64_t top) {
 
 }  // namespace
 
-std::vector<LINT> level_costs(const Formula& f, const std::vector<LINT>& model) {
-  std::vector<LINT> costs(f.levels, 0);
-  for (const SoftClause& c : f.soft) {
-    bool sat = false;
-    for (LINT l : c.lits) sat = sat || lit_true(model, l);
-    if (!sat && c.level < f.levels) costs[c.level] += c.weight;
-  }
+std::vector<LINT> level_costs(const small_formula::Formula& f, const std::vector<LINT>& model) {
+  std::vector<LINT> costs(f.levels.size(), 0);
+  for (std::size_t level = 0; level < f.levels.size(); ++level)
+    for (const auto& c : f.levels[level]) {
+      bool sat = false;
+      for (int l : c.second) sat = sat || lit_true(model, l);
+      if (!sat) costs[level] += c.first;
+    }
   return costs;
 }
 
-LexResult lex_optimise(const Formula& f) {
+LexResult lex_optimise(const small_formula::Formula& f) {
   LexResult r;
   Minisat::Solver s;
-  for (uint64_t v = 0; v <= f.top; ++v) s.newVar();
-  for (const LitVector& c : f.hard) {
+  const uint64_t top = static_cast<uint64_t>(f.nvars);
+  for (uint64_t v = 0; v <= top; ++v) s.newVar();
+  for (const small_formula::Clause& c : f.hard) {
     Minisat::vec<Lit> ps;
-    for (LINT l : c) ps.push(to_lit(l));
+    for (int l : c) ps.push(to_lit(l));
     if (!s.addClause(ps)) return r;
   }
   Minisat::vec<Lit> none;
   if (!s.solve(none)) return r;
-  std::vector<LINT> best = read_model(s, f.top);
-  for (XLINT level = 0; level < f.levels; ++level) {
+  std::vector<LINT> best = read_model(s, top);
+  for (std::size_t level = 0; level < f.levels.size(); ++level) {
     // Relaxed copies of the level's soft clauses and a counter over their weights:
     // at_least[j] is forced true when the relaxed weight reaches j + 1.
     std::vector<std::pair<Minisat::Var, LINT>> relax;
     LINT total = 0;
-    for (const SoftClause& c : f.soft) {
-      if (c.level != level) continue;
+    for (const auto& c : f.levels[level]) {
       Minisat::Var rv = s.newVar();
       Minisat::vec<Lit> ps;
-      for (LINT l : c.lits) ps.push(to_lit(l));
+      for (int l : c.second) ps.push(to_lit(l));
       ps.push(mkLit(rv));
       s.addClause(ps);
-      relax.emplace_back(rv, c.weight);
-      total += c.weight;
+      relax.emplace_back(rv, c.first);
+      total += c.first;
     }
     if (relax.empty()) continue;
     std::vector<Minisat::Var> prev;  // prev[j]: weight >= j + 1 among the earlier ones
@@ -80,7 +81,7 @@ LexResult lex_optimise(const Formula& f) {
       Minisat::vec<Lit> assume;
       assume.push(~mkLit(at_least[cost - 1]));  // weight <= cost - 1
       if (!s.solve(assume)) break;
-      best = read_model(s, f.top);
+      best = read_model(s, top);
       cost = level_costs(f, best)[level];
     }
     if (cost < total) s.addClause(~mkLit(at_least[cost]));  // keep the level at its optimum
