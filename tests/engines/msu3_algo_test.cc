@@ -277,13 +277,14 @@ TEST(Msu3BinC, ExcessOverTheFirstPhaseReachesTheOptimum) {
         if (a == b) continue;
         f.hard.push_back({-a, rng() % 2 ? b : -b});
       }
+      f.levels.resize(1);
       for (int v = 1; v <= f.nvars; ++v) {
-        f.soft.push_back({rng() % 3 ? v : -v});
-        f.weights.push_back(row.weight(rng));
+        const int l = rng() % 3 ? v : -v;  // drawn before the weight
+        f.levels[0].push_back({row.weight(rng), {l}});
       }
       for (int k = static_cast<int>(rng() % (row.max_soft - f.nvars + 1)); k > 0; --k) {
-        f.soft.push_back({rlit(), rlit()});
-        f.weights.push_back(row.weight(rng));
+        const int a = rlit(), b = rlit();
+        f.levels[0].push_back({row.weight(rng), {a, b}});
       }
       for (Mode m : kModes) {
         check(f, m, false, std::string(row.what) + " " + std::to_string(i));
