@@ -8,7 +8,7 @@
 
 #include "encodings/pbenc.hh"
 #include "encodings/wms_pbenc.hh"
-#include "tests/clauses/enc_check.hh"
+#include "tests/encodings/enc_check.hh"
 
 using namespace z2test;
 
