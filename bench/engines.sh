@@ -19,6 +19,11 @@
 #     slowlink, every exact mode: wall seconds, peak KiB and cost vector, next to aspcud's.
 # (c) a dependency chain of Z2_CHAIN packages (default 20000; 0 skips it), each depending on
 #     the next and the first requested, under paranoid: every mode and aspcud.
+# (d) requests that install large meta-packages (a full desktop, a full TeX installation,
+#     an office suite, all at once) over the sized archive, written by bench/meta_docs.sh
+#     at benchmark time, under paranoid-size, trendy-size, embedded and slowlink; the rows
+#     as in (b). Z2_META=0 skips them.
+# The rows of (b) and (d) end with our wall time and peak memory as shares of aspcud's.
 # Runs are capped (Z2_CAP, default 120 s; capped runs show "cap"). Z2_DOCS sets the number
 # of generated documents (default 200, seeds 1 to Z2_DOCS), Z2_SEEDS=FIRST-LAST a range of
 # seeds instead, Z2_MODES the modes, Z2_REAL=0 skips (b). Z2_KEEP=DIR keeps both answers of
@@ -194,20 +199,44 @@ if [ "${Z2_CHAIN:-20000}" -gt 0 ]; then
   done
 fi
 
-[ "${Z2_REAL:-1}" = 0 ] && exit 0
-echo "== real documents"
-# real_rows NAME PROBLEM: aspcud once per criterion, then every mode.
+# share OURS ASPCUD: OURS / ASPCUD with two decimals, "-" when either is not a number.
+share() {
+  awk -v a="$1" -v b="$2" 'BEGIN {
+    if (a !~ /^[0-9.]+$/ || b !~ /^[0-9.]+$/ || b + 0 == 0) print "-"; else printf "%.2f\n", a / b
+  }'
+}
+
+# real_rows NAME PROBLEM: aspcud once per criterion of $real_criteria, then every mode.
 real_rows() {
   local name="$1" problem="$2"
-  for c in paranoid paranoid-size trendy-size upgrade embedded slowlink; do
+  for c in $real_criteria; do
     read -r aw _ am acost <<<"$(asp_costs "$problem" "$c")"
     for m in $modes; do
       read -r w _ kib cost <<<"$(z2_costs "$problem" "$c" "$m")"
-      printf '%-24s %-14s %-7s | %-8s %-9s %-30s | %-8s %-9s %-30s\n' \
-        "$name" "$c" "$m" "$w" "$kib" "$cost" "$aw" "$am" "$acost"
+      printf '%-24s %-14s %-7s | %-8s %-9s %-30s | %-8s %-9s %-30s | %-5s %-5s\n' \
+        "$name" "$c" "$m" "$w" "$kib" "$cost" "$aw" "$am" "$acost" "$(share "$w" "$aw")" \
+        "$(share "$kib" "$am")"
     done
   done
 }
-printf '%-24s %-14s %-7s | %-8s %-9s %-30s | %-8s %-9s %-30s\n' \
-  document criterion mode z2-wall z2-KiB z2-costs asp-wall asp-KiB asp-costs
-each_document "$pattern" real_rows
+real_header() {
+  printf '%-24s %-14s %-7s | %-8s %-9s %-30s | %-8s %-9s %-30s | %-5s %-5s\n' \
+    document criterion mode z2-wall z2-KiB z2-costs asp-wall asp-KiB asp-costs t/asp m/asp
+}
+
+if [ "${Z2_REAL:-1}" != 0 ]; then
+  echo "== real documents"
+  real_criteria="paranoid paranoid-size trendy-size upgrade embedded slowlink"
+  real_header
+  each_document "$pattern" real_rows
+fi
+
+[ "${Z2_META:-1}" = 0 ] && exit 0
+echo "== meta-package requests"
+real_criteria="paranoid-size trendy-size embedded slowlink"
+real_header
+bash bench/meta_docs.sh "$tmp/meta" >"$tmp/meta.list"
+while read -r doc; do
+  real_rows "$(basename "$doc" .cudf)" "$doc"
+  rm -f "$doc"
+done <"$tmp/meta.list"

@@ -51,6 +51,24 @@ void IncrementalBound::join(Counter& t, const std::vector<LINT>& vars) {
   t.root = static_cast<int32_t>(t.nodes.size() - 1);
 }
 
+void IncrementalBound::join_counted(Counter& t, const std::vector<LINT>& counted) {
+  Node leaf;
+  leaf.size = counted.size();
+  leaf.out = counted;
+  t.nodes.push_back(leaf);
+  const int32_t id = static_cast<int32_t>(t.nodes.size() - 1);
+  if (t.root < 0) {
+    t.root = id;
+    return;
+  }
+  Node joined;
+  joined.left = t.root;
+  joined.right = id;
+  joined.size = t.nodes[t.root].size + leaf.size;
+  t.nodes.push_back(joined);
+  t.root = static_cast<int32_t>(t.nodes.size() - 1);
+}
+
 int32_t IncrementalBound::tree(Counter& t, const std::vector<LINT>& vars, std::size_t from,
                                std::size_t to) {
   assert(from < to);
@@ -72,7 +90,7 @@ int32_t IncrementalBound::tree(Counter& t, const std::vector<LINT>& vars, std::s
 // The pairs built before are skipped, so a node extended twice has each clause once.
 void IncrementalBound::extend(Counter& t, int32_t id, uint64_t want) {
   if (t.nodes[id].left < 0) return;
-  want = std::min(want, t.nodes[id].size);
+  want = std::min({want, t.nodes[id].size, t.nodes[id].cap});
   if (want <= t.nodes[id].out.size()) return;
   extend(t, t.nodes[id].left, want);
   extend(t, t.nodes[id].right, want);
@@ -133,26 +151,58 @@ bool IncrementalBound::take_slots(const std::vector<LINT>& vars, const std::vect
 // + 1, each lower one twice as far as the one above it (its carries). The carries into
 // digit b are cut at want[b]: with that many true, the count there is reached anyway.
 // The ceiling is lowered to the weight that the variables and the slots can reach.
+// No more of digit b's own inputs are true under any bound up to the ceiling than the
+// lightest weights with bit b that fit under it (a slot counted as 2^b), with the tare:
+// own_cap[b] outputs of the own inputs' count, the last one "too many" (the bound
+// literals exclude it), and digit b's count never passes that plus the carries of the
+// most digit b - 1 can have. own_cap[b] is 0 where the own count needs no cut.
 uint64_t IncrementalBound::plan_digits(int top, std::size_t spare, std::vector<uint64_t>& inputs_at,
-                                       std::vector<uint64_t>& want) const {
-  uint64_t carried = 0;
-  for (int b = 0; b <= top; ++b) {
-    uint64_t m = carried + (b < top ? 1 : 0) + spare;
-    for (LINT w : wweights) m += (static_cast<uint64_t>(w) >> b) & 1;
-    inputs_at[b] = m;
-    carried = m / 2;
-  }
+                                       std::vector<uint64_t>& want,
+                                       std::vector<uint64_t>& own_cap) const {
   const uint64_t slot_weight = (uint64_t(1) << (top + 1)) - 1;
   LINT reachable = std::numeric_limits<LINT>::max(), slack = 0;
   if (!__builtin_mul_overflow(static_cast<LINT>(spare), static_cast<LINT>(slot_weight), &slack) &&
       __builtin_add_overflow(total_weight, slack, &reachable))
     reachable = std::numeric_limits<LINT>::max();
-  const uint64_t reach = static_cast<uint64_t>(std::min(ceiling, reachable)) >> top;
-  want[top] = std::min(inputs_at[top], reach + 1);
+  const uint64_t cap = static_cast<uint64_t>(std::min(ceiling, reachable));
+  std::vector<uint64_t> sorted;
+  for (LINT w : wweights) sorted.push_back(static_cast<uint64_t>(w));
+  std::sort(sorted.begin(), sorted.end());
+  uint64_t carried = 0, most = 0;  // most: the largest count digit b - 1 can have
+  std::vector<uint64_t> own(inputs_at.size()), most_at(inputs_at.size());
+  for (int b = 0; b <= top; ++b) {
+    const uint64_t tare_in = b < top ? 1 : 0, bit = uint64_t(1) << b;
+    uint64_t m = tare_in + spare;
+    for (uint64_t w : sorted) m += (w >> b) & 1;
+    own[b] = m;
+    inputs_at[b] = m + carried;
+    carried = inputs_at[b] / 2;
+    // The most own inputs true within the cap: slots first (2^b each), then the weights.
+    uint64_t fit = 0, used = 0;
+    for (std::size_t i = 0; i < spare && used + bit <= cap; ++i, ++fit) used += bit;
+    for (uint64_t w : sorted) {
+      if (!((w >> b) & 1)) continue;
+      if (used + w > cap) break;
+      used += w;
+      ++fit;
+    }
+    const uint64_t own_most = fit + tare_in;
+    own_cap[b] = own_most < m ? own_most + 1 : 0;
+    most = std::min(inputs_at[b], own_most + most / 2);
+    most_at[b] = most;
+  }
+  const uint64_t reach = cap >> top;
+  want[top] = std::min({inputs_at[top], reach + 1, most_at[top]});
   for (int b = top; b-- > 0;)
-    want[b] = std::min(inputs_at[b], want[b + 1] > (uint64_t(1) << 62) ? want[b + 1] : 2 * want[b + 1]);
+    want[b] = std::min({inputs_at[b], want[b + 1] > (uint64_t(1) << 62) ? want[b + 1] : 2 * want[b + 1],
+                        most_at[b]});
   uint64_t estimate = 0;
-  for (int b = 0; b <= top; ++b) estimate += counter_clauses(inputs_at[b], want[b]);
+  for (int b = 0; b <= top; ++b) {
+    const uint64_t w = want[b], m = own[b], c = std::min(inputs_at[b] - m, w);
+    const uint64_t wo = own_cap[b] == 0 ? w : std::min(w, own_cap[b]);
+    estimate += counter_clauses(m, wo);
+    if (m > 0 && c > 0) estimate += (std::min(m, wo) + 1) * (c + 1) - 1;
+  }
   return estimate;
 }
 
@@ -170,13 +220,15 @@ void IncrementalBound::build_digits() {
   LINT heaviest = 0;
   for (LINT w : wweights) heaviest = std::max(heaviest, w);
   const int top = top_bit(heaviest);
-  // Slots, about an eighth of the variables (min_spare at least), unless none will join;
+  // Slots, one per spare_share variables (min_spare at least), unless none will join;
   // where they would make the counters too large, none. A slot takes weights below
   // 2^(top + 1): heavier ones need a counter for a new digit anyway.
-  std::size_t spare = sealed ? 0 : std::max(min_spare, wvars.size() / 8);
-  std::vector<uint64_t> inputs_at(static_cast<std::size_t>(top) + 1), want(inputs_at.size());
-  uint64_t estimate = plan_digits(top, spare, inputs_at, want);
-  if (estimate >= digit_clause_limit && spare > 0) estimate = plan_digits(top, spare = 0, inputs_at, want);
+  std::size_t spare = sealed ? 0 : std::max(min_spare, spare_share == 0 ? 0 : wvars.size() / spare_share);
+  std::vector<uint64_t> inputs_at(static_cast<std::size_t>(top) + 1), want(inputs_at.size()),
+      own_cap(inputs_at.size());
+  uint64_t estimate = plan_digits(top, spare, inputs_at, want, own_cap);
+  if (estimate >= digit_clause_limit && spare > 0)
+    estimate = plan_digits(top, spare = 0, inputs_at, want, own_cap);
   if (estimate >= digit_clause_limit) {
     use_adder = true;
     for (std::size_t i = 0; i < wvars.size(); ++i) add_term(wvars[i], wweights[i]);
@@ -187,6 +239,7 @@ void IncrementalBound::build_digits() {
   tare.assign(static_cast<std::size_t>(top), 0);
   slots.assign(spare, std::vector<LINT>(static_cast<std::size_t>(top) + 1, 0));
   free_slot = 0;
+  overflow.assign(static_cast<std::size_t>(top) + 1, 0);
   std::vector<LINT> carries, inputs;
   for (int b = 0; b <= top; ++b) {
     inputs.clear();
@@ -195,11 +248,19 @@ void IncrementalBound::build_digits() {
     for (std::vector<LINT>& slot : slots) inputs.push_back(slot[static_cast<std::size_t>(b)] = fresh());
     if (b < top) inputs.push_back(tare[b] = fresh());
     if (carries.size() > want[b]) carries.resize(want[b]);
-    inputs.insert(inputs.end(), carries.begin(), carries.end());
-    carries.clear();
-    if (inputs.empty()) continue;
     Counter& d = digits[b];
-    join(d, inputs);
+    if (!inputs.empty()) {
+      join(d, inputs);
+      if (own_cap[b] != 0) {
+        d.nodes[d.root].cap = own_cap[b];
+        extend(d, d.root, own_cap[b]);
+        overflow[b] = d.nodes[d.root].out[own_cap[b] - 1];
+      }
+    }
+    // The carries count already: they join as one node, merged with the digit's own count.
+    if (!carries.empty()) join_counted(d, carries);
+    carries.clear();
+    if (d.root < 0) continue;
     d.outputs = want[b];
     extend(d, d.root, d.outputs);
     const std::vector<LINT>& out = d.nodes[d.root].out;
@@ -232,15 +293,20 @@ LINT IncrementalBound::digits_at_most(LINT k) {
   const uint64_t q = static_cast<uint64_t>(k) >> top;
   const uint64_t t = low - (static_cast<uint64_t>(k) & low);
   const Counter& d = digits[static_cast<std::size_t>(top)];
-  // The top count cannot pass q: the sum is at most k whatever the variables are.
-  if (q >= size(d)) return 0;
-  assert(q < d.nodes[d.root].out.size());
+  // The top count cannot pass q: the sum is at most k whatever the variables are, unless
+  // some digit has too many own inputs true.
+  bool overflows = false;
+  for (LINT o : overflow) overflows = overflows || o != 0;
+  if (q >= size(d) && !overflows) return 0;
   // sum <= k exactly when sum + t <= (q + 1) 2^top - 1, that is when the top count,
-  // floor((sum + t) / 2^top), is at most q.
+  // floor((sum + t) / 2^top), is at most q. The top count has outputs as far as it can go
+  // while no digit has too many own inputs true: past them only the overflows count.
   const LINT l = fresh();
   sink({-l, selector});
-  sink({-l, -d.nodes[d.root].out[q]});
+  if (q < d.nodes[d.root].out.size()) sink({-l, -d.nodes[d.root].out[q]});
   for (int b = 0; b < top; ++b) sink({-l, ((t >> b) & 1) ? tare[b] : -tare[b]});
+  for (LINT o : overflow)
+    if (o != 0) sink({-l, -o});
   comparators[k] = l;
   return l;
 }
@@ -345,16 +411,20 @@ void SubsetSums::add(LINT weight) {
   assert(weight > 0);
   if (!exact) return;
   const uint64_t x = static_cast<uint64_t>(weight);
-  if (__builtin_add_overflow(sum, x, &sum) || sum >= max_bits) {
+  if (__builtin_add_overflow(sum, x, &sum)) sum = std::numeric_limits<uint64_t>::max();
+  const uint64_t tracked = std::min(sum, cap);
+  if (tracked >= max_bits) {
     exact = false;
     bits = std::vector<uint64_t>();
     return;
   }
-  const uint64_t words = sum / 64 + 1;
-  bits.resize(words, 0);
+  // Every bit of the words kept is exact: a sum's part without x is a smaller sum.
+  const uint64_t words = tracked / 64 + 1;
+  if (bits.size() < words) bits.resize(words, 0);
+  if (x / 64 >= bits.size()) return;
   const uint64_t q = x / 64, r = x % 64;
   // bits |= bits << x, from the top word down so every read sees the old value.
-  for (uint64_t i = words; i-- > q;) {
+  for (uint64_t i = bits.size(); i-- > q;) {
     uint64_t shifted = bits[i - q] << r;
     if (r != 0 && i > q) shifted |= bits[i - q - 1] >> (64 - r);
     bits[i] |= shifted;
@@ -364,11 +434,15 @@ void SubsetSums::add(LINT weight) {
 LINT SubsetSums::next_above(LINT a) const {
   if (!exact) return a + 1;
   uint64_t k = a < 0 ? 0 : static_cast<uint64_t>(a) + 1;
+  const uint64_t end = bits.size() * 64;  // sums below end are all known
   if (k > sum) return static_cast<LINT>(std::max(sum + 1, k));
-  // Word by word: the first set bit at or after k.
-  uint64_t w = k / 64;
-  uint64_t word = bits[w] & (~uint64_t(0) << (k % 64));
-  while (word == 0 && ++w < bits.size()) word = bits[w];
-  if (word == 0) return static_cast<LINT>(sum + 1);
-  return static_cast<LINT>(w * 64 + static_cast<uint64_t>(__builtin_ctzll(word)));
+  if (k < end) {
+    // Word by word: the first set bit at or after k.
+    uint64_t w = k / 64;
+    uint64_t word = bits[w] & (~uint64_t(0) << (k % 64));
+    while (word == 0 && ++w < bits.size()) word = bits[w];
+    if (word != 0) return static_cast<LINT>(w * 64 + static_cast<uint64_t>(__builtin_ctzll(word)));
+  }
+  if (end > sum) return static_cast<LINT>(sum + 1);
+  return static_cast<LINT>(std::max(k, end));
 }

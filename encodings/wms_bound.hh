@@ -3,9 +3,10 @@
 // assume, so a new core or probe adds clauses and never re-translates the constraint.
 // Unit weights use a totalizer whose outputs are built only up to the largest k asked for.
 // Other weights use one totalizer per binary digit of the weights, chained by carries; it
-// propagates far better than an adder. The counters are built with spare slots, inputs
-// bound to no variable yet, so that a few variables joining take a slot each; when they
-// do not fit, the counters are built again (the old ones are switched off). Where those
+// propagates far better than an adder. Under a ceiling on the bounds asked each digit
+// counts only as far as a sum within the ceiling can reach. The counters get spare slots,
+// inputs bound to no variable yet, so that a few variables joining take a slot each; when
+// they do not fit, the counters are built again (the old ones are switched off). Where those
 // would be too large, a binary adder chain (n * log(sum) clauses, one comparator per k)
 // serves instead.
 #pragma once
@@ -48,8 +49,10 @@ public:
   uint64_t generation() const { return current_generation; }
   // Weighted variables get digit counters while their estimated clauses stay below this.
   uint64_t digit_clause_limit = 250000;
-  // The fewest spare slots the digit counters get while variables may join.
+  // The fewest spare slots the digit counters get while variables may join, and one more
+  // per spare_share variables (0: none more).
   std::size_t min_spare = 8;
+  std::size_t spare_share = 8;
   // Digit counters built so far (for the tests).
   uint64_t digit_builds() const { return builds; }
 
@@ -59,6 +62,7 @@ private:
     uint64_t size = 1;
     std::vector<LINT> out;  // out[j] is implied by at least j + 1 true inputs
     uint64_t built_left = 0, built_right = 0;
+    uint64_t cap = std::numeric_limits<uint64_t>::max();  // the most outputs it gets
   };
   // A totalizer: a tree of nodes whose root counts its inputs in unary.
   struct Counter {
@@ -68,6 +72,9 @@ private:
   };
   int32_t tree(Counter& t, const std::vector<LINT>& vars, std::size_t from, std::size_t to);
   void join(Counter& t, const std::vector<LINT>& vars);
+  // Joins literals that count already ("at least 1", "at least 2", ... of something) as
+  // one node.
+  void join_counted(Counter& t, const std::vector<LINT>& counted);
   void extend(Counter& t, int32_t node, uint64_t want);
   uint64_t size(const Counter& t) const { return t.root < 0 ? 0 : t.nodes[t.root].size; }
   LINT fresh();
@@ -77,7 +84,7 @@ private:
   // The inputs and the outputs wanted of each digit's counter with that many slots; the
   // estimated clauses.
   uint64_t plan_digits(int top, std::size_t spare, std::vector<uint64_t>& inputs_at,
-                       std::vector<uint64_t>& want) const;
+                       std::vector<uint64_t>& want, std::vector<uint64_t>& own_cap) const;
   LINT digits_at_most(LINT k);
   // The binary adder, for weighted variables whose digit counters would be too large.
   void add_term(LINT var, LINT weight);
@@ -106,6 +113,8 @@ private:
   LINT selector = 0;  // 0 while clauses need no guard
   std::vector<Counter> digits;
   std::vector<LINT> tare;
+  // Per digit, "more of its own inputs true than any bound up to the ceiling allows", or 0.
+  std::vector<LINT> overflow;
   // Spare slots: slots[s][b] is slot s's input of digit b. A variable of weight w taking
   // a slot implies its inputs of the digits where w has a 1; the others, never implied,
   // stay false in every model the bound needs (more true inputs only count more).
@@ -121,18 +130,23 @@ private:
 };
 
 // The subset sums of a growing list of weights, as one bit per sum, for the least sum above
-// a bound. Beyond max_bits (a sum of size weights can reach billions) it stops tracking and
-// answers bound + 1, still a sum no larger than the least one above the bound.
+// a bound. Sums above cap are tracked only as far as a whole word of bits goes: past them the
+// answer is the least value not tracked, which no subset sum above the bound is below.
+// Beyond max_bits (a sum of size weights can reach billions) it stops tracking and answers
+// bound + 1, still a sum no larger than the least one above the bound.
 class SubsetSums {
 public:
-  explicit SubsetSums(uint64_t max_bits = uint64_t(1) << 27) : max_bits(max_bits) {}
+  explicit SubsetSums(uint64_t max_bits = uint64_t(1) << 27,
+                      LINT cap = std::numeric_limits<LINT>::max())
+      : max_bits(max_bits), cap(static_cast<uint64_t>(cap)) {}
   void add(LINT weight);
   // The least subset sum greater than a (the weights' sum + 1 when there is none).
   LINT next_above(LINT a) const;
 
 private:
   uint64_t max_bits;
-  uint64_t sum = 0;
+  uint64_t cap;
+  uint64_t sum = 0;  // of every weight, saturated
   bool exact = true;
   std::vector<uint64_t> bits{1};  // bit s set when some subset sums to s
 };

@@ -2,6 +2,7 @@
 #include "util/run_control.hh"
 
 #include <algorithm>
+#include <cassert>
 #include <iostream>
 #include <string>
 
@@ -57,7 +58,7 @@ bool WBinC::process_unsat_core(bool) {
   if (!probing) return false;
   // Every clause of the core was relaxed: the probe proved that the relaxation variables
   // of any model weigh more than the probe cost, so at least the next subset sum.
-  lb = std::max(lb, fixed_cost + sums.next_above(cost - fixed_cost));
+  lb = std::max(lb, bound_offset() + sums.next_above(cost - bound_offset()));
   return true;
 }
 
@@ -114,7 +115,11 @@ void WBinC::solve_loop(bool) {
     refresh_oracle();
     uint8_t result = ask_sat_oracle();
     if (result == MS_TRUE) {
-      ub = get_assignment_cost();
+      // The model's own cost: its relaxation variables may be true over satisfied clauses.
+      ub = std::min(get_assignment_cost(), model_cost());
+      // The bound holds the relaxation variables' weight to the probe cost.
+      assert(ub <= cost);
+      note_model(ub);
       save_sat_state();
       ++sat_calls;
       if (verbose) write_output(line + " UB: " + std::to_string(ub) + "\n");

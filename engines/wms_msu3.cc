@@ -86,6 +86,10 @@ uint8_t WMSU3::exhaust_cores() {
 }
 
 void WMSU3::start_bound() {
+  if (weighted && !translated_bound()) {
+    start_excess_bound();
+    return;
+  }
   // No bound above the first phase's model is ever asked: MSU3 stops there, and the
   // search's upper end starts there.
   if (best_cost >= fixed_cost) bound->set_ceiling(best_cost - fixed_cost);
@@ -96,6 +100,150 @@ void WMSU3::start_bound() {
   unsat_core.clear();
   refresh_oracle();
   bound_unsat_cores(true);
+}
+
+// The excess bound. Soft clause c weighs w(c) = the m's of the first phase's cores it is in
+// plus its residue, and every model falsifies at least one clause of each core. So with
+// r(c) for "c falsified" and n(j) the number of clauses of core j falsified, the relaxed
+// weight is sum_j m_j n(j) + sum_c residue(c) r(c) = base + excess, where base is the sum
+// of the m's and excess = sum_j m_j (n(j) - 1) + sum_c residue(c) r(c) >= 0. "Relaxed
+// weight at most k" is "excess at most k - base", a bound over these terms: a unit
+// counter per core gives "n(j) >= t" for t >= 2, each weighing m_j, and each clause with
+// residue left weighs its residue; a clause relaxed later weighs its whole weight. No
+// model cheaper than the best one has an excess above the gap (best_cost - cost at the
+// start), so a term whose truth implies more is fixed false, and a clause heavier than
+// the gap is made hard. The cost then rises by the subset sums of the terms' weights, the
+// values an excess can take.
+// The bound's counters hold only the terms no heavier than a ceiling, raised (doubling at
+// least) when a larger excess is asked; the heavier terms are false under the heavy
+// guard, assumed with the bound. So the counters grow with the excess asked, not with the
+// gap nor with the sum of the weights: MSU3 asks from excess 0 up, which needs no counter.
+void WMSU3::start_excess_bound() {
+  excess = true;
+  // Few terms join after the first ones: those of clauses relaxed later.
+  bound->spare_share = 0;
+  excess_base = cost - fixed_cost;
+  const LINT gap = best_cost - cost;
+  assert(gap > 0);
+  sums = SubsetSums(uint64_t(1) << 27, gap);
+  std::vector<LINT> rel(soft_clauses.size(), 0);
+  for (uint64_t c : first.core_clauses) {
+    assert(active_soft[c] && !is_relaxed(c));
+    LINT r = static_cast<LINT>(++id_manager.top_id);
+    check_ms_var(static_cast<uint64_t>(r));
+    relax_clause(c, static_cast<uint64_t>(r));
+    relax_vars.push_back(r);
+    relax_weights.push_back(soft_weights[c]);
+    rel[c] = r;
+  }
+  refresh_oracle();
+  auto hard = [this](const std::vector<LINT>& clause) {
+    MSClause* c = new MSClause();
+    for (LINT l : clause) c->push(to_ms_lit(l));
+    add_hard_clause(c);
+  };
+  for (std::size_t j = 0; j < first.cores.size(); ++j) {
+    std::vector<LINT> vars;
+    for (uint64_t c : first.cores[j]) vars.push_back(rel[c]);
+    if (vars.size() < 2) continue;
+    const LINT m = first.mins[j];
+    IncrementalBound count(false, id_manager, hard);
+    count.add(vars, std::vector<LINT>(vars.size(), 1));
+    LINT implied = 0;
+    for (std::size_t t = 2; t <= vars.size() && implied <= gap; ++t) {
+      if (__builtin_add_overflow(implied, m, &implied)) implied = std::numeric_limits<LINT>::max();
+      // "At least t of the core's clauses falsified" is the negation of "at most t - 1".
+      add_excess_term(-count.at_most(static_cast<LINT>(t) - 1), m, implied);
+    }
+  }
+  for (uint64_t c : first.core_clauses)
+    if (first.residue[c] > 0) add_excess_term(rel[c], first.residue[c], first.residue[c]);
+  tighten_gap();
+  unsat_core.clear();
+  set_bound(cost);
+}
+
+void WMSU3::add_excess_term(LINT lit, LINT weight, LINT implied) {
+  excess_terms.push_back({lit, weight, implied, false, false});
+  if (implied > best_cost - bound_offset()) {
+    fix_excess_term(excess_terms.back());
+    return;
+  }
+  sums.add(weight);
+  // Before the first bound the terms wait for the first ceiling.
+  if (excess_ceiling < 0) return;
+  if (weight <= excess_ceiling) {
+    excess_terms.back().counted = true;
+    bound->add({lit}, {weight});
+    return;
+  }
+  if (heavy_guard == 0) new_heavy_guard();
+  guard_heavy_term(lit);
+}
+
+void WMSU3::new_heavy_guard() {
+  heavy_guard = static_cast<LINT>(++id_manager.top_id);
+  check_ms_var(static_cast<uint64_t>(heavy_guard));
+}
+
+void WMSU3::fix_excess_term(ExcessTerm& t) {
+  t.fixed = true;
+  MSClause* unit = new MSClause();
+  unit->push(to_ms_lit(-t.lit));
+  add_hard_clause(unit);
+}
+
+// The heavy guard's clauses are implied by every bound asked while it stands; they stay in
+// the oracle only: when the level ends every term heavier than its excess is fixed false.
+void WMSU3::guard_heavy_term(LINT lit) {
+  oracle_vars();
+  sat_oracle->addClause(~ms_pos(static_cast<uint64_t>(heavy_guard)), ~to_ms_lit(lit));
+}
+
+void WMSU3::raise_excess_ceiling(LINT d) {
+  const LINT gap = best_cost - bound_offset();
+  const LINT doubled = excess_ceiling > std::numeric_limits<LINT>::max() / 2
+                           ? std::numeric_limits<LINT>::max()
+                           : 2 * excess_ceiling;
+  excess_ceiling = std::min(excess_ceiling < 0 ? d : std::max(d, doubled), gap);
+  std::vector<LINT> lits, weights;
+  bool heavy = false;
+  for (ExcessTerm& t : excess_terms) {
+    if (t.fixed || t.counted) continue;
+    if (t.weight > excess_ceiling) {
+      heavy = true;
+      continue;
+    }
+    t.counted = true;
+    lits.push_back(t.lit);
+    weights.push_back(t.weight);
+  }
+  bound->add(lits, weights);
+  bound->set_ceiling(excess_ceiling);
+  heavy_guard = 0;
+  if (!heavy) return;
+  new_heavy_guard();
+  for (const ExcessTerm& t : excess_terms)
+    if (!t.fixed && !t.counted) guard_heavy_term(t.lit);
+}
+
+void WMSU3::note_model(LINT c) {
+  if (best_cost >= 0 && c >= best_cost) return;
+  best_cost = c;
+  if (excess) tighten_gap();
+}
+
+// A clause heavier than the gap is kept satisfied by its guard, never assumed again: every
+// model that falsifies it costs more than the best one.
+void WMSU3::tighten_gap() {
+  const LINT gap = best_cost - bound_offset();
+  for (ExcessTerm& t : excess_terms)
+    if (!t.fixed && t.implied > gap) fix_excess_term(t);
+  for (std::size_t i = 0; i < soft_clauses.size(); ++i) {
+    if (!active_soft[i] || hardened[i] || is_relaxed(i) || soft_weights[i] <= gap) continue;
+    hardened[i] = true;
+    sat_oracle->addClause(~ms_pos(static_cast<uint64_t>(guards[i])));
+  }
 }
 
 // The first phase met its own lower bound: a model costs exactly the sum of the cores'
@@ -140,8 +288,11 @@ uint8_t WMSU3::close_by_cores() {
 // The later levels get the counters cut at the level's own bound and without spare
 // slots, smaller than those the search needed.
 void WMSU3::keep_bound() {
-  if (weighted && !translated_bound() && cost >= fixed_cost) {
-    bool rebuilt = bound->set_ceiling(cost - fixed_cost);
+  // Every optimal model's excess is the level's: the terms that imply more are fixed false
+  // for good, which often leaves the later levels no bound at all.
+  if (excess) note_model(cost);
+  if (weighted && !translated_bound() && cost >= bound_offset()) {
+    bool rebuilt = bound->set_ceiling(cost - bound_offset());
     if (bound->seal()) rebuilt = true;
     if (rebuilt) set_bound(cost);
   }
@@ -155,6 +306,7 @@ bool WMSU3::is_relaxed(uint64_t soft_index) const { return !relax_lits[soft_inde
 
 bool WMSU3::relax_new_core_clauses() {
   std::vector<LINT> vars, weights;
+  bool relaxed = false;
   for (uint64_t c : unsat_core) {
     if (is_relaxed(c)) continue;
     LINT r = static_cast<LINT>(++id_manager.top_id);
@@ -162,12 +314,20 @@ bool WMSU3::relax_new_core_clauses() {
     relax_clause(c, static_cast<uint64_t>(r));
     relax_vars.push_back(r);
     relax_weights.push_back(soft_weights[c]);
+    // Under the excess bound the clause weighs its whole weight, within the gap: a heavier
+    // one is hard and in no core.
+    if (excess) {
+      assert(soft_weights[c] <= best_cost - bound_offset());
+      add_excess_term(r, soft_weights[c], soft_weights[c]);
+      relaxed = true;
+      continue;
+    }
     sums.add(soft_weights[c]);
     vars.push_back(r);
     weights.push_back(soft_weights[c]);
   }
   bound->add(vars, weights);
-  return !vars.empty();
+  return relaxed || !vars.empty();
 }
 
 void WMSU3::relax_unsat_core() { relax_new_core_clauses(); }
@@ -219,9 +379,11 @@ LINT WMSU3::translate_bound(LINT k) {
 void WMSU3::bound_unsat_cores(bool) { set_bound(cost); }
 
 void WMSU3::set_bound(LINT k) {
-  bound_lit = translated_bound() ? translate_bound(k - fixed_cost) : bound->at_most(k - fixed_cost);
+  if (excess && k - bound_offset() > excess_ceiling) raise_excess_ceiling(k - bound_offset());
+  bound_lit = translated_bound() ? translate_bound(k - fixed_cost) : bound->at_most(k - bound_offset());
   extra_assumptions.clear();
   if (bound_lit != 0) extra_assumptions.push_back(to_ms_lit(bound_lit));
+  if (heavy_guard != 0) extra_assumptions.push_back(to_ms_lit(heavy_guard));
 }
 
 LINT WMSU3::calc_unsat_core_w() {
@@ -261,8 +423,7 @@ void WMSU3::solve_loop_w(bool bound) {
     if (r == MS_UNDEF) break;
     if (r == MS_TRUE) {
       if (probe == cost) break;
-      LINT c = model_cost();
-      if (best_cost < 0 || c < best_cost) best_cost = c;
+      note_model(model_cost());
       delta = 1;
       set_bound(cost);
       continue;
@@ -274,10 +435,12 @@ void WMSU3::solve_loop_w(bool bound) {
     // Without a bound a core of relaxed clauses only means the hard clauses fail.
     if (!relaxed && !bound) return;
     if (!relaxed) {
-      cost = fixed_cost + sums.next_above(probe - fixed_cost);
+      // The best model, its falsified clauses relaxed, meets any bound from its cost up.
+      assert(best_cost < 0 || probe < best_cost);
+      cost = bound_offset() + sums.next_above(probe - bound_offset());
       if (delta <= std::numeric_limits<LINT>::max() / 2) delta *= 2;
     } else if (probe == cost) {
-      cost = fixed_cost + sums.next_above(cost - fixed_cost);
+      cost = bound_offset() + sums.next_above(cost - bound_offset());
     }
     if (best_cost >= 0) cost = std::min(cost, best_cost);
     if (bound) set_bound(cost);

@@ -1,9 +1,11 @@
 // MSU3: every soft clause gets at most one relaxation variable, the first time it shows
 // up in a core, and one constraint over all relaxation variables bounds them by the
 // current cost. The constraint lives for the level on its one oracle and the bound is an
-// assumption: unit weights grow one totalizer; on other weights joining relaxation
-// variables take spare slots of the digit counters, which are built again (the old ones
-// switched off) only when they do not fit (see encodings/wms_bound).
+// assumption: unit weights grow one totalizer. Other weights first take the cores of a
+// first phase, whose lower bound and best model enclose the optimum; the constraint is
+// then stated as a bound on the excess over that lower bound, whose weights and counters
+// grow with the gap to the best model, not with the sum of the weights (see the .cc and
+// encodings/wms_bound).
 #pragma once
 
 #include <memory>
@@ -45,6 +47,21 @@ class WMSU3 : public WMSAlgo {
   static uint64_t translations;
   // Relaxes the first phase's core clauses and sets the bound at the cost reached.
   void start_bound();
+  // The same for the excess bound (see the .cc), which the weighted levels use unless the
+  // bound is translated.
+  void start_excess_bound();
+  // Literal lit counts weight towards the excess; when it is true the excess is at least
+  // implied, so it is fixed false instead when implied passes the gap.
+  void add_excess_term(LINT lit, LINT weight, LINT implied);
+  // Counts the terms up to a larger ceiling, for a bound on excess d.
+  void raise_excess_ceiling(LINT d);
+  // A model of cost c: a new upper end, and what no model within the smaller gap has is
+  // fixed false.
+  void note_model(LINT c);
+  void tighten_gap();
+  // The cost that every model pays before the relaxation variables count: the fixed cost,
+  // and under the excess bound the first phase's cores too. The bound asks for cost minus it.
+  LINT bound_offset() const { return fixed_cost + excess_base; }
   // Ends a level whose first phase proved its optimum (see the .cc).
   uint8_t close_by_cores();
   // The weight of the soft clauses that the oracle's model falsifies.
@@ -67,8 +84,23 @@ class WMSU3 : public WMSAlgo {
   // Frees the clauses of a retired generation.
   void drop_bound_clauses(uint64_t generation);
   void publish_bound();
-  LINT bound_lit = 0;  // "the relaxation variables weigh at most cost - fixed_cost", or 0
+  LINT bound_lit = 0;  // "the relaxation variables weigh at most cost - bound_offset()", or 0
+  bool excess = false;
+  LINT excess_base = 0;  // the weight of the first phase's cores, under the excess bound
+  struct ExcessTerm {
+    LINT lit;
+    LINT weight;
+    LINT implied;
+    bool fixed;    // fixed false
+    bool counted;  // in the bound's counters
+  };
+  std::vector<ExcessTerm> excess_terms;
+  LINT excess_ceiling = -1;  // the heaviest term weight the counters take
+  LINT heavy_guard = 0;      // assumed with the bound: the heavier terms are false
 
  protected:
   bool is_relaxed(uint64_t soft_index) const;
+  void fix_excess_term(ExcessTerm& t);
+  void guard_heavy_term(LINT lit);
+  void new_heavy_guard();
 };

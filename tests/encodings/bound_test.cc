@@ -180,6 +180,54 @@ TEST(IncrementalBound, SpareSlotsSpareRebuilds) {
   EXPECT_FALSE(c.bound.seal());
 }
 
+// Under a ceiling below the total weight a digit's own inputs are counted only as far as
+// the lightest weights with that bit fit under it, and the counts stop where the digit
+// below can carry no more; a bound literal then also excludes the count past the cut.
+// Every bound up to the ceiling must still allow exactly the assignments within it,
+// spare slots taken or not.
+TEST(IncrementalBound, CountsCutAtTheCeilingKeepEveryBound) {
+  struct Row {
+    const char* what;
+    LINT lo, hi;  // weights drawn in lo .. hi
+  };
+  const Row rows[] = {{"small", 1, 9}, {"wide", 1, 700}, {"equal bits", 12, 14}, {"one bit", 32, 32}};
+  std::mt19937 rng(99);
+  for (const Row& r : rows)
+    for (int rep = 0; rep < 12; ++rep) {
+      Checked c(true, 0);
+      c.bound.min_spare = rep % 3 == 0 ? 0 : 2;
+      const std::size_t n = 4 + rng() % 6;
+      std::vector<LINT> weights;
+      LINT total = 0;
+      for (std::size_t i = 0; i < n; ++i) {
+        weights.push_back(r.lo + static_cast<LINT>(rng() % static_cast<uint32_t>(r.hi - r.lo + 1)));
+        total += weights.back();
+      }
+      const LINT ceiling = static_cast<LINT>(rng() % static_cast<uint32_t>(total));
+      // The last two variables join later, into slots when there are any.
+      std::vector<LINT> first(weights.begin(), weights.end() - 2), later(weights.end() - 2, weights.end());
+      auto join = [&c](const std::vector<LINT>& ws) {
+        std::vector<LINT> vars;
+        for (LINT w : ws) {
+          vars.push_back(static_cast<LINT>(++c.ids.top_id));
+          c.vars.push_back(vars.back());
+          c.weights.push_back(w);
+        }
+        c.grow(c.solver);
+        c.bound.add(vars, ws);
+      };
+      c.bound.set_ceiling(ceiling);
+      join(first);
+      const std::string what = std::string(r.what) + " rep " + std::to_string(rep) + " ceiling " +
+                               std::to_string(ceiling);
+      c.expect_bound(ceiling / 2, what + " first");
+      join(later);
+      if (rep % 2 == 1) c.bound.seal();
+      for (LINT k = 0; k <= ceiling; k += 1 + ceiling / 9) c.expect_bound(k, what);
+      c.expect_bound(ceiling, what);
+    }
+}
+
 // The least subset sum above every bound, against the sums enumerated, as the weights
 // arrive one by one; past its bit budget the answer is the bound + 1.
 TEST(SubsetSums, LeastSumAboveTheBound) {
@@ -216,6 +264,59 @@ TEST(SubsetSums, LeastSumAboveTheBound) {
   EXPECT_EQ(60, small.next_above(3));
   small.add(60);  // 120 sums need more bits than 100
   EXPECT_EQ(4, small.next_above(3));
+}
+
+// With a cap the sums above it are tracked only as far as a word of bits goes: the answer
+// is the least sum above the bound when that sum is within the cap, and otherwise a value
+// above the bound and no larger than that sum. A cap keeps the sums exact where the whole
+// sum would pass the bit budget.
+TEST(SubsetSums, CappedSumsAreExactUpToTheCap) {
+  struct Row {
+    LINT cap;
+    std::vector<LINT> weights;
+  };
+  const std::vector<Row> rows = {
+      {10, {3, 5, 7}}, {63, {40, 30, 1, 64}}, {64, {65, 2, 200, 31}}, {0, {1, 2}},
+      {100, {1000, 7, 7, 90}}, {130, {129, 1, 1, 64, 64, 70}},
+  };
+  for (const Row& row : rows) {
+    SubsetSums sums(uint64_t(1) << 27, row.cap);
+    std::vector<LINT> sofar;
+    for (LINT w : row.weights) {
+      sums.add(w);
+      sofar.push_back(w);
+      LINT total = 0;
+      for (LINT x : sofar) total += x;
+      std::vector<bool> reach(static_cast<std::size_t>(total) + 1, false);
+      for (uint32_t m = 0; m < (1u << sofar.size()); ++m) {
+        LINT s = 0;
+        for (std::size_t i = 0; i < sofar.size(); ++i)
+          if ((m >> i) & 1) s += sofar[i];
+        reach[static_cast<std::size_t>(s)] = true;
+      }
+      for (LINT a = -1; a <= total + 1; ++a) {
+        LINT least = std::max(a, total) + 1;
+        for (LINT k = std::max<LINT>(a + 1, 0); k <= total; ++k)
+          if (reach[static_cast<std::size_t>(k)]) {
+            least = k;
+            break;
+          }
+        const LINT got = sums.next_above(a);
+        const std::string what = "cap " + std::to_string(row.cap) + " bound " + std::to_string(a) +
+                                 " after " + std::to_string(sofar.size()) + " weights";
+        if (least <= row.cap) {
+          EXPECT_EQ(least, got) << what;
+        } else {
+          EXPECT_GT(got, a) << what;
+          EXPECT_LE(got, least) << what;
+        }
+      }
+    }
+  }
+  SubsetSums capped(100, 70);
+  capped.add(60);
+  capped.add(60);  // the cap keeps it within the 100 bits
+  EXPECT_EQ(60, capped.next_above(3));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <minisat/core/Solver.h>
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <random>
@@ -242,6 +243,61 @@ TEST(Msu3BinC, FixturesReachTheOptimum) {
   for (const Row& row : rows)
     for (Mode m : kModes)
       for (bool lb : {false, true}) check(row.f, m, lb, row.what);
+}
+
+// Levels like the size criteria's: heavy weights of many magnitudes, and enough clauses
+// that the first phase ends above the optimum, below it, or on it. The search then runs on
+// the excess over the first phase's cores; the last row's weights make every residue and
+// core term heavier than most gaps, so terms are fixed and clauses hardened by the gap.
+TEST(Msu3BinC, ExcessOverTheFirstPhaseReachesTheOptimum) {
+  struct Row {
+    const char* what;
+    int min_vars, max_soft;
+    std::function<LINT(std::mt19937&)> weight;
+  };
+  const Row rows[] = {
+      {"sizes", 7, 14, [](std::mt19937& rng) { return (LINT(1) << (rng() % 14)) + LINT(rng() % 50); }},
+      {"near equal", 6, 12, [](std::mt19937& rng) { return LINT(1000 + rng() % 9); }},
+      {"few magnitudes", 6, 14, [](std::mt19937& rng) { return LINT(rng() % 2 ? 3 : 200) + LINT(rng() % 3); }},
+  };
+  std::mt19937 rng(5150);
+  int excess_runs = 0, above_first = 0;
+  for (const Row& row : rows)
+    for (int i = 0; i < 100; ++i) {
+      Formula f;
+      f.nvars = row.min_vars + static_cast<int>(rng() % 4);
+      auto rlit = [&] {
+        int v = 1 + static_cast<int>(rng() % f.nvars);
+        return (rng() & 1) ? v : -v;
+      };
+      // Package-like: implications and conflicts between variables, each variable wanted
+      // or unwanted by a soft unit, and a few soft pairs.
+      for (int h = f.nvars + static_cast<int>(rng() % f.nvars); h > 0; --h) {
+        int a = 1 + static_cast<int>(rng() % f.nvars), b = 1 + static_cast<int>(rng() % f.nvars);
+        if (a == b) continue;
+        f.hard.push_back({-a, rng() % 2 ? b : -b});
+      }
+      f.levels.resize(1);
+      for (int v = 1; v <= f.nvars; ++v) {
+        const int l = rng() % 3 ? v : -v;  // drawn before the weight
+        f.levels[0].push_back({row.weight(rng), {l}});
+      }
+      for (int k = static_cast<int>(rng() % (row.max_soft - f.nvars + 1)); k > 0; --k) {
+        const int a = rlit(), b = rlit();
+        f.levels[0].push_back({row.weight(rng), {a, b}});
+      }
+      for (Mode m : kModes) {
+        check(f, m, false, std::string(row.what) + " " + std::to_string(i));
+        LevelRun r;
+        start(r, f, m, false);
+        if (r.algo->solve() != 0 || !r.algo->excess) continue;
+        ++excess_runs;
+        if (r.algo->cost > r.algo->bound_offset()) ++above_first;
+      }
+    }
+  // The rows are drawn so that the search over the excess runs, and not only at excess 0.
+  EXPECT_GT(excess_runs, 120);
+  EXPECT_GT(above_first, 100);
 }
 
 TEST(BinC, ProbeCostStaysInsideTheInterval) {

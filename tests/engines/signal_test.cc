@@ -33,7 +33,8 @@ TEST(SignalDuringWeightedLevel, PrintsAnInstallationCudfCheckAccepts) {
   const struct {
     const char* mode;
     const char* ready;  // waited for in err, then the level after it has started
-  } rows[] = {{"msu1", "^# solving"}, {"rodozo", "^# solving"}};
+  } rows[] = {{"msu1", "^# solving"}, {"rodozo", "^# solving"}, {"msu3", "^# solving"},
+              {"binc", "^# solving"}, {"bincb", "^# solving"}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.mode);
     TempDir dir;
