@@ -208,10 +208,6 @@ void BMOExt::final_sat_call(bool with_limit) {
 
 void BMOExt::solve_approx_ext() {
   const uint64_t n = level_soft_clauses->size();
-  // A negative count is larger than any number of levels.
-  uint64_t a = 0;
-  if (options.approx_levels != 0)
-    a = std::min<uint64_t>(static_cast<uint64_t>(static_cast<uint32_t>(options.approx_levels)), n);
   if (options.approx_levels == 0 && current_level == n) return;
 
   ToolTempFile out("pellix_out_"), in("pellix_in_");

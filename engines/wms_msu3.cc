@@ -85,8 +85,16 @@ uint8_t WMSU3::exhaust_cores() {
   return MS_TRUE;
 }
 
+// The excess bound pays where the first phase's cores account for nearly all of the cost:
+// the gap to the best model is then a sliver of the lower bound and the excess stays small.
+// Where the gap is a large share of it, the excess takes many values, the counters over
+// the cores grow with it, and the plain bound over the relaxed weight is the cheaper one.
+bool WMSU3::excess_pays() const {
+  return excess_share == 0 || best_cost - cost <= (cost - fixed_cost) / excess_share;
+}
+
 void WMSU3::start_bound() {
-  if (weighted && !translated_bound()) {
+  if (weighted && !translated_bound() && excess_pays()) {
     start_excess_bound();
     return;
   }

@@ -47,8 +47,13 @@ class WMSU3 : public WMSAlgo {
   static uint64_t translations;
   // Relaxes the first phase's core clauses and sets the bound at the cost reached.
   void start_bound();
-  // The same for the excess bound (see the .cc), which the weighted levels use unless the
-  // bound is translated.
+  // Whether the weighted levels take the excess bound (see the .cc): the gap between the
+  // lower bound and the best model is at most 1 / excess_share of the lower bound; with 0
+  // they always do (the tests of the excess search use that).
+  LINT excess_share = 64;
+  bool excess_pays() const;
+  // The same as start_bound for the excess bound (see the .cc), which the weighted levels
+  // use where it pays, unless the bound is translated.
   void start_excess_bound();
   // Literal lit counts weight towards the excess; when it is true the excess is at least
   // implied, so it is fixed false instead when implied passes the gap.

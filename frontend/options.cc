@@ -49,7 +49,7 @@ const struct option long_options[] = {
 struct UsageLine {
   const char* syntax;
   const char* description;
-  std::string second;  // empty when the option has one line
+  std::string second{};  // empty when the option has one line
 };
 
 // Built on first use: the modes' line comes from the mode table.

@@ -67,8 +67,9 @@ struct LevelRun {
   }
 };
 
+// any_gap: the weighted level takes the excess bound whatever the gap after the first phase.
 void start(LevelRun& r, const Formula& f, Mode m, bool calc_lb, double limit = -1.0,
-           bool verbose = false) {
+           bool verbose = false, bool any_gap = false) {
   r.hard = make_clauses(f.hard);
   std::vector<std::vector<int>> soft;
   if (!f.levels.empty())
@@ -83,6 +84,7 @@ void start(LevelRun& r, const Formula& f, Mode m, bool calc_lb, double limit = -
   else
     r.algo.reset(new WBinC(r.hard, r.soft, r.weights, r.ids, limit, calc_lb, m == BINCB, true,
                            false, verbose));
+  if (any_gap) r.algo->excess_share = 0;
 }
 
 // The hard clauses the next level would get: the active soft clauses without their
@@ -110,11 +112,11 @@ void assignment(int n, unsigned x, Minisat::vec<Minisat::Lit>& as) {
 }
 
 // Runs the algorithm and checks it against the brute force; returns the optimum.
-void check(const Formula& f, Mode m, bool calc_lb, const std::string& what) {
+void check(const Formula& f, Mode m, bool calc_lb, const std::string& what, bool any_gap = false) {
   SCOPED_TRACE(what + " mode " + mode_name(m) + (calc_lb ? " --calc-lb" : ""));
   LINT opt = optimum(f);
   LevelRun r;
-  start(r, f, m, calc_lb);
+  start(r, f, m, calc_lb, -1.0, false, any_gap);
   char status = r.algo->solve();
   if (opt < 0) {
     EXPECT_EQ(1, status);
@@ -288,8 +290,9 @@ TEST(Msu3BinC, ExcessOverTheFirstPhaseReachesTheOptimum) {
       }
       for (Mode m : kModes) {
         check(f, m, false, std::string(row.what) + " " + std::to_string(i));
+        check(f, m, false, std::string(row.what) + " " + std::to_string(i) + " any gap", true);
         LevelRun r;
-        start(r, f, m, false);
+        start(r, f, m, false, -1.0, false, true);
         if (r.algo->solve() != 0 || !r.algo->excess) continue;
         ++excess_runs;
         if (r.algo->cost > r.algo->bound_offset()) ++above_first;
