@@ -37,26 +37,17 @@ void IncrementalBound::add(const std::vector<LINT>& vars, const std::vector<LINT
   }
 }
 
-void IncrementalBound::join(Counter& t, const std::vector<LINT>& vars) {
-  int32_t fresh_tree = tree(t, vars, 0, vars.size());
-  if (t.root < 0) {
-    t.root = fresh_tree;
-    return;
-  }
-  Node joined;
-  joined.left = t.root;
-  joined.right = fresh_tree;
-  joined.size = t.nodes[t.root].size + t.nodes[fresh_tree].size;
-  t.nodes.push_back(joined);
-  t.root = static_cast<int32_t>(t.nodes.size() - 1);
-}
+void IncrementalBound::join(Counter& t, const std::vector<LINT>& vars) { hang(t, tree(t, vars, 0, vars.size())); }
 
 void IncrementalBound::join_counted(Counter& t, const std::vector<LINT>& counted) {
   Node leaf;
   leaf.size = counted.size();
   leaf.out = counted;
   t.nodes.push_back(leaf);
-  const int32_t id = static_cast<int32_t>(t.nodes.size() - 1);
+  hang(t, static_cast<int32_t>(t.nodes.size() - 1));
+}
+
+void IncrementalBound::hang(Counter& t, int32_t id) {
   if (t.root < 0) {
     t.root = id;
     return;
@@ -64,7 +55,7 @@ void IncrementalBound::join_counted(Counter& t, const std::vector<LINT>& counted
   Node joined;
   joined.left = t.root;
   joined.right = id;
-  joined.size = t.nodes[t.root].size + leaf.size;
+  joined.size = t.nodes[t.root].size + t.nodes[id].size;
   t.nodes.push_back(joined);
   t.root = static_cast<int32_t>(t.nodes.size() - 1);
 }

@@ -75,6 +75,8 @@ private:
   // Joins literals that count already ("at least 1", "at least 2", ... of something) as
   // one node.
   void join_counted(Counter& t, const std::vector<LINT>& counted);
+  // Node id becomes the root, or the right child of a new root above the old one.
+  void hang(Counter& t, int32_t id);
   void extend(Counter& t, int32_t node, uint64_t want);
   uint64_t size(const Counter& t) const { return t.root < 0 ? 0 : t.nodes[t.root].size; }
   LINT fresh();

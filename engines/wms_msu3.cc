@@ -137,12 +137,7 @@ void WMSU3::start_excess_bound() {
   std::vector<LINT> rel(soft_clauses.size(), 0);
   for (uint64_t c : first.core_clauses) {
     assert(active_soft[c] && !is_relaxed(c));
-    LINT r = static_cast<LINT>(++id_manager.top_id);
-    check_ms_var(static_cast<uint64_t>(r));
-    relax_clause(c, static_cast<uint64_t>(r));
-    relax_vars.push_back(r);
-    relax_weights.push_back(soft_weights[c]);
-    rel[c] = r;
+    rel[c] = relax_fresh(c);
   }
   refresh_oracle();
   auto hard = [this](const std::vector<LINT>& clause) {
@@ -265,15 +260,10 @@ uint8_t WMSU3::close_by_cores() {
   std::vector<LINT> rel(soft_clauses.size(), 0);
   for (uint64_t c : first.core_clauses) {
     if (!active_soft[c]) continue;
-    LINT r = static_cast<LINT>(++id_manager.top_id);
-    check_ms_var(static_cast<uint64_t>(r));
-    relax_clause(c, static_cast<uint64_t>(r));
-    relax_vars.push_back(r);
-    relax_weights.push_back(soft_weights[c]);
-    rel[c] = r;
+    rel[c] = relax_fresh(c);
     if (first.residue[c] > 0) {
       MSClause* unit = new MSClause();
-      unit->push(to_ms_lit(-r));
+      unit->push(to_ms_lit(-rel[c]));
       add_hard_clause(unit);
     }
   }
@@ -312,16 +302,21 @@ void WMSU3::keep_bound() {
 
 bool WMSU3::is_relaxed(uint64_t soft_index) const { return !relax_lits[soft_index].empty(); }
 
+LINT WMSU3::relax_fresh(uint64_t c) {
+  const LINT r = static_cast<LINT>(++id_manager.top_id);
+  check_ms_var(static_cast<uint64_t>(r));
+  relax_clause(c, static_cast<uint64_t>(r));
+  relax_vars.push_back(r);
+  relax_weights.push_back(soft_weights[c]);
+  return r;
+}
+
 bool WMSU3::relax_new_core_clauses() {
   std::vector<LINT> vars, weights;
   bool relaxed = false;
   for (uint64_t c : unsat_core) {
     if (is_relaxed(c)) continue;
-    LINT r = static_cast<LINT>(++id_manager.top_id);
-    check_ms_var(static_cast<uint64_t>(r));
-    relax_clause(c, static_cast<uint64_t>(r));
-    relax_vars.push_back(r);
-    relax_weights.push_back(soft_weights[c]);
+    const LINT r = relax_fresh(c);
     // Under the excess bound the clause weighs its whole weight, within the gap: a heavier
     // one is hard and in no core.
     if (excess) {

@@ -75,6 +75,8 @@ class WMSU3 : public WMSAlgo {
   // Fixes the current bound for the later levels by a unit hard clause.
   void keep_bound();
 
+  // Soft clause c relaxed by a fresh variable, which joins the relaxation variables.
+  LINT relax_fresh(uint64_t c);
   // Gives the core's clauses that have no relaxation variable yet one; true when at
   // least one clause was relaxed.
   bool relax_new_core_clauses();

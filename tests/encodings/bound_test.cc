@@ -228,6 +228,23 @@ TEST(IncrementalBound, CountsCutAtTheCeilingKeepEveryBound) {
     }
 }
 
+// The least subset sum of ws above a, the sums enumerated; above them all, the larger of
+// a and the whole sum, plus 1.
+LINT least_sum_above(const std::vector<LINT>& ws, LINT a) {
+  LINT total = 0;
+  for (LINT w : ws) total += w;
+  std::vector<bool> reach(static_cast<std::size_t>(total) + 1, false);
+  for (uint32_t m = 0; m < (1u << ws.size()); ++m) {
+    LINT s = 0;
+    for (std::size_t i = 0; i < ws.size(); ++i)
+      if ((m >> i) & 1) s += ws[i];
+    reach[static_cast<std::size_t>(s)] = true;
+  }
+  for (LINT k = std::max<LINT>(a + 1, 0); k <= total; ++k)
+    if (reach[static_cast<std::size_t>(k)]) return k;
+  return std::max(a, total) + 1;
+}
+
 // The least subset sum above every bound, against the sums enumerated, as the weights
 // arrive one by one; past its bit budget the answer is the bound + 1.
 TEST(SubsetSums, LeastSumAboveTheBound) {
@@ -241,21 +258,8 @@ TEST(SubsetSums, LeastSumAboveTheBound) {
       sofar.push_back(w);
       LINT total = 0;
       for (LINT x : sofar) total += x;
-      std::vector<bool> reach(static_cast<std::size_t>(total) + 1, false);
-      for (uint32_t m = 0; m < (1u << sofar.size()); ++m) {
-        LINT s = 0;
-        for (std::size_t i = 0; i < sofar.size(); ++i)
-          if ((m >> i) & 1) s += sofar[i];
-        reach[static_cast<std::size_t>(s)] = true;
-      }
       for (LINT a = -1; a <= total + 2; ++a) {
-        LINT want = a >= total ? a + 1 : total + 1;
-        for (LINT k = std::max<LINT>(a + 1, 0); k <= total; ++k)
-          if (reach[static_cast<std::size_t>(k)]) {
-            want = k;
-            break;
-          }
-        EXPECT_EQ(want, sums.next_above(a)) << "bound " << a << " after " << sofar.size() << " weights";
+        EXPECT_EQ(least_sum_above(sofar, a), sums.next_above(a)) << "bound " << a << " after " << sofar.size() << " weights";
       }
     }
   }
@@ -287,20 +291,8 @@ TEST(SubsetSums, CappedSumsAreExactUpToTheCap) {
       sofar.push_back(w);
       LINT total = 0;
       for (LINT x : sofar) total += x;
-      std::vector<bool> reach(static_cast<std::size_t>(total) + 1, false);
-      for (uint32_t m = 0; m < (1u << sofar.size()); ++m) {
-        LINT s = 0;
-        for (std::size_t i = 0; i < sofar.size(); ++i)
-          if ((m >> i) & 1) s += sofar[i];
-        reach[static_cast<std::size_t>(s)] = true;
-      }
       for (LINT a = -1; a <= total + 1; ++a) {
-        LINT least = std::max(a, total) + 1;
-        for (LINT k = std::max<LINT>(a + 1, 0); k <= total; ++k)
-          if (reach[static_cast<std::size_t>(k)]) {
-            least = k;
-            break;
-          }
+        const LINT least = least_sum_above(sofar, a);
         const LINT got = sums.next_above(a);
         const std::string what = "cap " + std::to_string(row.cap) + " bound " + std::to_string(a) +
                                  " after " + std::to_string(sofar.size()) + " weights";
