@@ -44,6 +44,17 @@ struct Checked {
   void grow(Minisat::Solver& s) {
     while (static_cast<uint64_t>(s.nVars()) <= ids.top_id) s.newVar();
   }
+  // Fresh variables of these weights join the bound.
+  void join(const std::vector<LINT>& ws) {
+    std::vector<LINT> fresh;
+    for (LINT w : ws) {
+      fresh.push_back(static_cast<LINT>(++ids.top_id));
+      vars.push_back(fresh.back());
+      weights.push_back(w);
+    }
+    grow(solver);
+    bound.add(fresh, ws);
+  }
   // Every assignment of the variables so far under the bound of k, on the oracle that
   // got every clause and on one that got only those of generations not retired (what
   // the later levels keep).
@@ -147,16 +158,7 @@ TEST(IncrementalBound, SpareSlotsSpareRebuilds) {
   Checked c(true, 0);
   c.bound.min_spare = 2;
   uint64_t builds = 0;
-  auto join = [&c](const std::vector<LINT>& weights) {
-    std::vector<LINT> vars;
-    for (LINT w : weights) {
-      vars.push_back(static_cast<LINT>(++c.ids.top_id));
-      c.vars.push_back(vars.back());
-      c.weights.push_back(w);
-    }
-    c.grow(c.solver);
-    c.bound.add(vars, weights);
-  };
+  auto join = [&c](const std::vector<LINT>& weights) { c.join(weights); };
   auto check = [&c, &builds](uint64_t new_builds, const std::string& what) {
     LINT total = 0;
     for (LINT w : c.weights) total += w;
@@ -206,22 +208,12 @@ TEST(IncrementalBound, CountsCutAtTheCeilingKeepEveryBound) {
       const LINT ceiling = static_cast<LINT>(rng() % static_cast<uint32_t>(total));
       // The last two variables join later, into slots when there are any.
       std::vector<LINT> first(weights.begin(), weights.end() - 2), later(weights.end() - 2, weights.end());
-      auto join = [&c](const std::vector<LINT>& ws) {
-        std::vector<LINT> vars;
-        for (LINT w : ws) {
-          vars.push_back(static_cast<LINT>(++c.ids.top_id));
-          c.vars.push_back(vars.back());
-          c.weights.push_back(w);
-        }
-        c.grow(c.solver);
-        c.bound.add(vars, ws);
-      };
       c.bound.set_ceiling(ceiling);
-      join(first);
+      c.join(first);
       const std::string what = std::string(r.what) + " rep " + std::to_string(rep) + " ceiling " +
                                std::to_string(ceiling);
       c.expect_bound(ceiling / 2, what + " first");
-      join(later);
+      c.join(later);
       if (rep % 2 == 1) c.bound.seal();
       for (LINT k = 0; k <= ceiling; k += 1 + ceiling / 9) c.expect_bound(k, what);
       c.expect_bound(ceiling, what);
