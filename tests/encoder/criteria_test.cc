@@ -165,9 +165,6 @@ TEST(Criteria, TheSliceKeepsWhatTheMeasuresOfASetReach) {
   };
   for (const Row& row : rows) {
     auto run = run_document(universe, RunSettings{row.criteria});
-    std::set<std::string> needed;
-    for (auto& e : run->encoder().needed_units_by_name)
-      for (const InstallableUnit* u : e.second) needed.insert(u->name.str() + std::to_string(u->version));
-    EXPECT_EQ(needed, row.needed) << row.criteria;
+    EXPECT_EQ(run->needed(), row.needed) << row.criteria;
   }
 }
