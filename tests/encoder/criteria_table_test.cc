@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,7 @@ TEST(CriteriaTable, EveryFunctionSetAndSignAtTheOptimumInTheExactModes) {
   for (size_t d = 0; d < docs.size(); ++d) {
     const std::string problem = dir.write("problem.cudf", docs[d]);
     const Document doc = parse_document(docs[d]);
+    std::map<Installation, bool> accepted;  // cudf-check's verdicts on this document
     for (size_t c = 0; c < criteria.size(); ++c) {
       const std::string& criterion = criteria[c];
       SCOPED_TRACE("document " + std::to_string(d) + ", " + criterion + "\n" + docs[d]);
@@ -111,8 +113,16 @@ TEST(CriteriaTable, EveryFunctionSetAndSignAtTheOptimumInTheExactModes) {
       for (const std::string& mode : modes) {
         SCOPED_TRACE(mode);
         RunResult run = run_program({bin_path("zizuza2"), "-m", mode, "-c", criterion, problem}, "", dir.path());
-        ASSERT_NO_FATAL_FAILURE(expect_accepted_optimum(dir, problem, run, criterion, optimum));
+        ASSERT_EQ(run.exit_code, 0) << run.err;
         EXPECT_NE(run.out.find("\n# crit: " + printed_form(criterion) + "\n"), std::string::npos) << run.out;
+        Installation ours;
+        ASSERT_TRUE(parse_solution_block(run.out, ours)) << run.out;
+        // The modes mostly agree: each answer is checked once.
+        auto verdict = accepted.find(ours);
+        if (verdict == accepted.end())
+          verdict = accepted.emplace(ours, cudf_check(problem, dir.write("ours.sol", solution_text(ours))).accepted).first;
+        EXPECT_TRUE(verdict->second) << describe(ours);
+        EXPECT_EQ(describe(cost_vector(doc, ours, criterion)), describe(optimum));
       }
     }
   }
