@@ -185,15 +185,15 @@ TEST(CommandLine, DocumentErrors) {
       {"keyword without its blank", "package: a\nversion:1\n", "LEXER ERROR: 2:\n"},
       {"upper-case keyword", "package: a\nVersion: 1\n", "LEXER ERROR: 2:\n"},
       {"digit at a line start", "package: a\n1version: 1\n", "LEXER ERROR: 2:\n"},
-      {"carriage return in a value", "package: a\r\nversion: 1\n", "LEXER ERROR: 1:a"},
-      {"underscore in a name", "package: a\nversion: 1\ndepends: b_c\n", "LEXER ERROR: 3:b"},
+      {"carriage return in a value", "package: a\r\nversion: 1\n", "LEXER ERROR: 1:a\n"},
+      {"underscore in a name", "package: a\nversion: 1\ndepends: b_c\n", "LEXER ERROR: 3:b\n"},
       {"garbage bytes", std::string("package: a\nversion: 1\ndepends: ") + "\x01\xff\xfe\x80",
-       "LEXER ERROR: 3:depends: "},
-      {"binary at a line start", std::string("\x7f\x45\x4c\x46\x02\x01", 6), "LEXER ERROR: 1:"},
-      {"unfinished string", "package: a\ndepends: \"abc\n\n", "LEXER ERROR: 2:depends: "},
-      {"blank inside an attribute value", "package: a\nsource: a b\n", "LEXER ERROR: 2:a"},
-      {"bang without equals", "package: a\ndepends: b ! 1\n", "LEXER ERROR: 2:b"},
-      {"keep value unknown", "package: a\nkeep: always\n", "LEXER ERROR: 2:keep: "},
+       "LEXER ERROR: 3:depends: \n"},
+      {"binary at a line start", std::string("\x7f\x45\x4c\x46\x02\x01", 6), "LEXER ERROR: 1:\n"},
+      {"unfinished string", "package: a\ndepends: \"abc\n\n", "LEXER ERROR: 2:depends: \n"},
+      {"blank inside an attribute value", "package: a\nsource: a b\n", "LEXER ERROR: 2:a\n"},
+      {"bang without equals", "package: a\ndepends: b ! 1\n", "LEXER ERROR: 2:b\n"},
+      {"keep value unknown", "package: a\nkeep: always\n", "LEXER ERROR: 2:keep: \n"},
   };
   for (const auto& c : cases) {
     RunResult r = run({"-c", "dist-upgrade"}, c.doc);
