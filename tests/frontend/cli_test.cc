@@ -64,14 +64,26 @@ TEST(CommandLine, HelpAndOptionErrors) {
   EXPECT_EQ(help.out, "ZidovoRaz (Hybrid Package Upgradability solver)\n\n" + usage_text());
   EXPECT_EQ(help.err, "");
 
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"--bogus"}, {"--help", "--bogus"}, {"-c"}, {"-x", "in.cudf"}}) {
-    RunResult r = run(args, kTiny);
-    EXPECT_EQ(r.exit_code, 1) << args[0];
-    EXPECT_EQ(r.out, "") << args[0];
-    const std::string tail = "Error parsing options. Exiting.\n" + usage_text();
-    ASSERT_GT(r.err.size(), tail.size()) << "getopt's own diagnostic comes first";
-    EXPECT_EQ(r.err.substr(r.err.size() - tail.size()), tail) << args[0];
+  // getopt's own diagnostic comes first, one line.
+  const std::string program = ZIZUZA2_BIN;
+  const struct {
+    std::vector<std::string> args;
+    std::string diagnostic;
+  } cases[] = {
+      {{"--bogus"}, program + ": unrecognized option '--bogus'\n"},
+      {{"--help", "--bogus"}, program + ": unrecognized option '--bogus'\n"},
+      {{"-c"}, program + ": option requires an argument -- 'c'\n"},
+      {{"--criterion"}, program + ": option '--criterion' requires an argument\n"},
+      {{"-x", "in.cudf"}, program + ": invalid option -- 'x'\n"},
+      {{"--help=1"}, program + ": option '--help' doesn't allow an argument\n"},
+      {{"--t", "1"}, program + ": option '--t' is ambiguous; possibilities: '--temp-dir' '--timeout-approx' "
+                              "'--timeout-exact'\n"},
+  };
+  for (const auto& c : cases) {
+    RunResult r = run(c.args, kTiny);
+    EXPECT_EQ(r.exit_code, 1) << c.args[0];
+    EXPECT_EQ(r.out, "") << c.args[0];
+    EXPECT_EQ(r.err, c.diagnostic + "Error parsing options. Exiting.\n" + usage_text()) << c.args[0];
   }
 }
 
