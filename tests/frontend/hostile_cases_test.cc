@@ -269,6 +269,11 @@ const std::vector<Case>& cases() {
       {"a bare word at the end of the file", "\"$Z2\" doc.cudf",
        {{"doc.cudf", kTiny + "foo"}}, 1, {"LEXER ERROR: 6:"}, {},
        {"s OPTIMUM FOUND", "# beginning of solution from zizuza2"}},
+      // A package without the attributes that dist-upgrade aligns by: said, and left out
+      // of that criterion only.
+      {"a package without the attributes of a criterion", "\"$Z2\" -c dist-upgrade doc.cudf",
+       {{"doc.cudf", kTiny}}, 0, {"s OPTIMUM FOUND", "package: a", "# end of solution from zizuza2"},
+       {"Package a: 1 does not have attributes"}, {"FAIL"}, kSolutionAccepted},
 
       // ---- exit paths: signals, tools, limits, output ----
       // A signal once a level is proven prints that level's model, in every mode.
