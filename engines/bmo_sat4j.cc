@@ -19,6 +19,11 @@ namespace {
 
 const char* const kSat4jClass = "org.sat4j.pb.LanceurPseudo2007";
 
+// sat4j's own time limit counts from the end of its start-up: the JVM, and reading the
+// level's file, which takes seconds for a whole archive. A run is stopped only this much
+// (and the tools' grace) past the seconds it was given.
+constexpr double kSat4jStartSeconds = 3.0;
+
 bool starts_with(const std::string& s, const char* prefix) {
   return s.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
 }
@@ -225,7 +230,7 @@ int64_t BMOSat4j::run_sat4j(const std::string& out_path, const std::string& in_p
     // sat4j counts whole seconds: a budget left of 0.5 s is 1 s, not none.
     const long long seconds = static_cast<long long>(std::min<double>(std::ceil(remaining), INT_MAX));
     argv.push_back(std::to_string(seconds));
-    stop_after = static_cast<double>(seconds) + kToolGraceSeconds;
+    stop_after = static_cast<double>(seconds) + kSat4jStartSeconds + kToolGraceSeconds;
   } else {
     // Without a time limit of its own, this solver gives up after a few hundred
     // conflicts with an unproved answer; the longest timeout lets it prove the optimum.

@@ -197,7 +197,7 @@ inline std::vector<std::string> split_tool_args(const std::string& text) {
 }
 
 // How long past the time limit it was given a tool may run before it is stopped: time to
-// print what it found and end (a JVM's start-up comes on top of sat4j's own limit).
+// print what it found and end.
 constexpr double kToolGraceSeconds = 2.0;
 
 // Runs argv[0] (looked up on PATH) with argv, without a shell: standard input from

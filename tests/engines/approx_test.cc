@@ -184,6 +184,19 @@ protected:
     EXPECT_EQ(dir_listing(tools.work()), "") << "temporary files left behind";
     return testing::internal::GetCapturedStdout();
   }
+  // A run with level 1 left to pellix2 under timeout_approx: whatever pellix2 does, the
+  // driver ends with a model that keeps level 0's optimum (x1).
+  std::string run_keeping_level_0(int timeout_approx, const std::string& path = "") {
+    EngineOptions o;
+    o.approx_levels = 1;
+    o.timeout_approx = timeout_approx;
+    bool ok = false;
+    std::vector<bool> model;
+    const std::string out = run(o, &ok, &model, path);
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(model.size() >= 2 && model[1]) << "level 0's optimum (x1) is kept";
+    return out;
+  }
   StandIns tools;
   Formula p;
 };
@@ -227,16 +240,7 @@ TEST_F(FakePellix, NoSubsetStillGivesTheExactLevelsModel) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.answer) tools.write("answer", c.answer);
-    EngineOptions o;
-    o.approx_levels = 1;
-    o.timeout_approx = c.timeout_approx;
-    bool ok = false;
-    std::vector<bool> model;
-    std::string out = run(o, &ok, &model, c.answer ? "" : std::string("/nonexistent"));
-    EXPECT_EQ(out, c.out);
-    ASSERT_TRUE(ok);
-    ASSERT_GE(model.size(), 2u);
-    EXPECT_TRUE(model[1]) << "level 0's optimum (x1) is kept";
+    EXPECT_EQ(run_keeping_level_0(c.timeout_approx, c.answer ? "" : std::string("/nonexistent")), c.out);
   }
 }
 
@@ -265,19 +269,10 @@ TEST_F(FakePellix, EnumeratorRunningPastItsLimitIsStopped) {
     tools.remove("sleep_after");
     if (c.sleep_before) tools.write("sleep_before", c.sleep_before);
     if (c.sleep_after) tools.write("sleep_after", c.sleep_after);
-    EngineOptions o;
-    o.approx_levels = 1;
-    o.timeout_approx = c.timeout_approx;
-    bool ok = false;
-    std::vector<bool> model;
     testing::internal::CaptureStderr();
-    const std::string out = run(o, &ok, &model);
+    EXPECT_EQ(run_keeping_level_0(c.timeout_approx), c.out);
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(out, c.out);
     EXPECT_EQ(err.find(stopped) != std::string::npos, c.stopped) << err;
-    ASSERT_TRUE(ok);
-    ASSERT_GE(model.size(), 2u);
-    EXPECT_TRUE(model[1]) << "level 0's optimum (x1) is kept";
   }
 }
 
