@@ -61,10 +61,10 @@ row() {
   [ "$rc" -eq 124 ] && wall=cap
   local lines
   lines=$(grep -E '^(s |FAIL|c interrupted|c no time)' "$tmp/out" | sort | uniq -c | awk '{ $1 = $1 "x"; print }' | paste -sd ';' -)
-  printf '%-58s %7s %3s  %s\n' "$label" "$wall" "$rc" "$lines"
+  printf '%-66s %7s %3s  %s\n' "$label" "$wall" "$rc" "$lines"
 }
 
-printf '%-58s %7s %3s  %s\n' run wall-s rc "status lines"
+printf '%-66s %7s %3s  %s\n' run wall-s rc "status lines"
 row "pigeons msu1 --timeout-exact 1" "" --timeout-exact 1 -c "$two_levels" "$tmp/pigeons.cudf"
 row "pigeons msu1 --timeout-exact 1 --timeout-approx 1" "" --timeout-exact 1 --timeout-approx 1 \
   -c "$two_levels" "$tmp/pigeons.cudf"
