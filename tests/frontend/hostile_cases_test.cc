@@ -98,6 +98,15 @@ const std::string kStubbornPellix = with_stand_in("pellix2", "touch started\ntra
 // The end of a stand-in java that runs the real one (found on PATH past the stand-ins).
 const std::string kRealJava = "PATH=${PATH#*/stub:}\nexec java \"$@\"";
 
+// The end of a stand-in that says it started and never ends: it starts a process that
+// ignores SIGTERM, and both sleep for ever.
+const std::string kEndless = "touch started\n(trap '' TERM; exec sleep 100000) &\nexec sleep 100000";
+const std::string kEndlessPellix = with_stand_in("pellix2", kEndless);
+const std::string kEndlessJava = with_stand_in("java", kEndless);
+// A run that must end by itself, bounded so that one that does not fails its row (exit
+// code 137) rather than hanging.
+const std::string kBounded = "timeout -s KILL 300 ";
+
 const std::vector<std::pair<std::string, std::string>> kHard = {{"doc.cudf", pigeonhole_doc(11)}};
 
 // Three sizes of 2^62 - 1: their sum does not fit in 64 bits.
@@ -269,6 +278,11 @@ const std::vector<Case>& cases() {
       {"a bare word at the end of the file", "\"$Z2\" doc.cudf",
        {{"doc.cudf", kTiny + "foo"}}, 1, {"LEXER ERROR: 6:"}, {},
        {"s OPTIMUM FOUND", "# beginning of solution from zizuza2"}},
+      // A package without the attributes that dist-upgrade aligns by: said, and left out
+      // of that criterion only.
+      {"a package without the attributes of a criterion", "\"$Z2\" -c dist-upgrade doc.cudf",
+       {{"doc.cudf", kTiny}}, 0, {"s OPTIMUM FOUND", "package: a", "# end of solution from zizuza2"},
+       {"Package a: 1 does not have attributes"}, {"FAIL"}, kSolutionAccepted},
 
       // ---- exit paths: signals, tools, limits, output ----
       // A signal once a level is proven prints that level's model, in every mode.
@@ -304,6 +318,56 @@ const std::vector<Case>& cases() {
       {"interrupted while approximating", kStubbornPellix + "signal_at TERM file:started \"$Z2\" -a 1 " + kTwoLevels + " doc.cudf",
        kHard, 0, {"s OPTIMUM FOUND", "o 0", "# end of solution from zizuza2"}, {"# received external signal 15(*"},
        {"FAIL"}, kSolutionAccepted | kNoTempFiles | kNoProcessLeft},
+      // A signal stops a tool's whole process group, what ignores SIGTERM included.
+      {"interrupted while a forking pellix2 runs",
+       kEndlessPellix + "signal_at TERM file:started \"$Z2\" -a 1 " + kTwoLevels + " doc.cudf", kHard, 0,
+       {"s OPTIMUM FOUND", "o 0", "# end of solution from zizuza2"}, {"# received external signal 15(*"}, {"FAIL"},
+       kSolutionAccepted | kNoTempFiles | kNoProcessLeft},
+      // (Level 0 has no soft clauses and needs no sat4j run without a time limit.)
+      {"interrupted while a forking java runs",
+       kEndlessJava + "signal_at TERM file:started \"$Z2\" -m sat4j " + kTwoLevels + " doc.cudf", kHard, 0,
+       {"s OPTIMUM FOUND", "o 0", "# end of solution from zizuza2"}, {"# received external signal 15(*"}, {"FAIL"},
+       kSolutionAccepted | kNoTempFiles | kNoProcessLeft},
+      // Tools that never end are stopped shortly after the time limit they were given; the
+      // run goes on as for a tool that gave no answer.
+      {"pellix2 that never ends", kEndlessPellix + kBounded + "\"$Z2\" -a 1 " + kTwoLevels + " doc.cudf", kHard, 0,
+       {"s OPTIMUM FOUND", "o 0", "s APPROX NOT FOUND", "# beginning of solution from zizuza2",
+        "# end of solution from zizuza2"},
+       {"pellix2 did not end within its time limit and was stopped"}, {"FAIL", "s APPROX FOUND"},
+       kSolutionAccepted | kNoTempFiles | kNoProcessLeft | kWholeOutput},
+      {"pellix2 that never ends, its own limit",
+       kEndlessPellix + kBounded + "\"$Z2\" -a 1 --timeout-approx 2 " + kTwoLevels + " doc.cudf", kHard, 0,
+       {"s OPTIMUM FOUND", "o 0", "s APPROX NOT FOUND", "# end of solution from zizuza2"},
+       {"pellix2 did not end within its time limit and was stopped"}, {"FAIL", "s APPROX FOUND"},
+       kSolutionAccepted | kNoTempFiles | kNoProcessLeft | kWholeOutput},
+      {"pellix2 that never ends after the exact limit",
+       kEndlessPellix + kBounded + "\"$Z2\" --timeout-exact 0.01 --timeout-approx 1 " + kTwoLevels + " doc.cudf",
+       kHard, 0, {"c interrupted!", "s APPROX NOT FOUND", "# end of solution from zizuza2"},
+       {"pellix2 did not end within its time limit and was stopped"}, {"FAIL", "s APPROX FOUND"},
+       kSolutionAccepted | kNoTempFiles | kNoProcessLeft | kWholeOutput},
+      // In mode sat4j the time limit used up before any level is solved ends the run as
+      // interrupted; after a solved level the rest is approximated.
+      {"java that never ends", kEndlessJava + kBounded + "\"$Z2\" -m sat4j --timeout-exact 2 doc.cudf",
+       {{"doc.cudf", kTiny}}, 0, {"s OPTIMUM NOT FOUND", "FAIL", "interrupted before a solution was found"},
+       {"sat4j did not end within the time limit and was stopped"},
+       {"s UNSATISFIABLE", "no solution (UNSAT)", "# beginning of solution from zizuza2"},
+       kNoTempFiles | kNoProcessLeft, {"sat4j found no solution within the time limit. Exiting."}},
+      {"java that never ends after a level",
+       with_stand_in("java", "if [ -e ran ]; then\n" + kEndless + "\nfi\ntouch ran\n" + kRealJava) + kBounded +
+           "\"$Z2\" -m sat4j --timeout-exact 10 " + kTwoLevels + " doc.cudf",
+       kHard, 0,
+       {"s OPTIMUM FOUND", "o 0", "s APPROX CALCULATED", "o *", "# end of solution from zizuza2"},
+       {"sat4j did not end within the time limit and was stopped"}, {"FAIL"},
+       kSolutionAccepted | kNoTempFiles | kNoProcessLeft | kWholeOutput},
+      {"sat4j with no time for the first level", "\"$Z2\" -m sat4j --timeout-exact 1e-9 doc.cudf",
+       {{"doc.cudf", kTiny}}, 0,
+       {"c no time left; not running sat4j.pb", "s OPTIMUM NOT FOUND", "FAIL", "interrupted before a solution was found"},
+       {}, {"s UNSATISFIABLE", "no solution (UNSAT)"}, kNoTempFiles,
+       {"sat4j found no solution within the time limit. Exiting."}},
+      // The core-guided modes approximate instead, and the hard clauses give the solution.
+      {"msu1 with no time for the first level", "\"$Z2\" --timeout-exact 1e-9 doc.cudf", {{"doc.cudf", kTiny}}, 0,
+       {"c interrupted!", "s APPROX NOT FOUND", "# end of solution from zizuza2"}, {}, {"FAIL"},
+       kSolutionAccepted | kNoTempFiles | kWholeOutput},
       // Before any model: no claim that there is none.
       {"interrupted before any model", "signal_at TERM 'err:^# solving' \"$Z2\" -c '-sum(solution,installedsize)' doc.cudf",
        kHard, 0, {"FAIL", "interrupted before a solution was found"}, {"# received external signal 15(*"},
