@@ -278,16 +278,20 @@ pid_t exec_run(const std::vector<std::string>& argv, const std::string& out_path
 StartUpCounts run_start_up(const StartUp& sweep) {
   StartUpCounts counts;
   const std::string out_path = sweep.dir + "/start.out", err_path = sweep.dir + "/start.err";
-  // A loaded machine stretches the start and the run alike: the delays span a whole
-  // unsignalled run, and last_delay at least.
+  // A loaded machine stretches the start and the run alike: the delays span an
+  // unsignalled run (the median of five), and last_delay at least.
   std::chrono::steady_clock::time_point exec_done;
-  const pid_t calibration = exec_run(sweep.argv, out_path, err_path, exec_done);
-  if (calibration < 0 || end_of(calibration) != 0) {
-    counts.failure = "the unsignalled run of " + sweep.argv[0] + " failed:\n" + read_file(err_path);
-    return counts;
+  std::vector<double> lengths;
+  for (int i = 0; i < 5; ++i) {
+    const pid_t calibration = exec_run(sweep.argv, out_path, err_path, exec_done);
+    if (calibration < 0 || end_of(calibration) != 0) {
+      counts.failure = "the unsignalled run of " + sweep.argv[0] + " failed:\n" + read_file(err_path);
+      return counts;
+    }
+    lengths.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - exec_done).count());
   }
-  const double length = std::chrono::duration<double>(std::chrono::steady_clock::now() - exec_done).count();
-  const double last_delay = std::max(sweep.last_delay, length);
+  std::sort(lengths.begin(), lengths.end());
+  const double last_delay = std::max(sweep.last_delay, lengths[2]);
   for (int i = 0; i < sweep.runs && counts.failure.empty(); ++i) {
     const double delay = sweep.runs > 1 ? last_delay * i / (sweep.runs - 1) : 0.0;
     const pid_t pid = exec_run(sweep.argv, out_path, err_path, exec_done);

@@ -54,9 +54,9 @@ struct StartUpCounts {
   int ended_first = 0;        // the run ended before the delay did
 };
 
-// One unsignalled run (exit code 0) measures the run's length from its exec; then each
-// run is started, stopped with SIGSTOP at a delay spread evenly from 0 to that length
-// (last_delay at least) after its exec, sent the signal and continued. Where it stood when stopped
+// Five unsignalled runs (exit code 0) measure a run's length from its exec; then each
+// run is started, stopped with SIGSTOP at a delay spread evenly from 0 to the median
+// length (last_delay at least) after its exec, sent the signal and continued. Where it stood when stopped
 // decides what is asked of it: with the signal blocked in its main thread, an exit code
 // of 0, an output check_output accepts as interrupted and a log check_log accepts; with
 // the signal not blocked,
