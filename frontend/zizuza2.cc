@@ -1,11 +1,11 @@
 // The program: options and criteria, read the document, encode, solve, print.
 //
 // Signals: SIGHUP, SIGINT, SIGTERM, SIGUSR1, SIGXCPU and SIGABRT are blocked from the
-// process's first instruction of its own (a preinit_array entry, before any static
-// object of the program is built) and in every thread (the mask is inherited by the
-// engines' workers), and taken by one thread in sigwait, which prints what the back end
-// holds and ends the run with 0. A signal that arrives while the program starts stays
-// pending until that thread takes it. SIGPIPE is ignored: a write to a closed pipe fails
+// program's first step of its own on (a preinit_array entry, which the loader runs before
+// any static object of a library or of the program is built) and so in every thread (the
+// engines' workers inherit the mask), and taken by one thread in sigwait, which prints
+// what the back end holds and ends the run with 0. A signal that arrives while the
+// program starts stays pending until that thread takes it. SIGPIPE is ignored: a write to a closed pipe fails
 // like any other failed write, and a run whose standard output could not be written ends
 // with 1.
 // Internal failures (an uncaught exception, abort() in any thread) go through the
