@@ -35,6 +35,7 @@ enum Extra : unsigned {
   kNoProcessLeft = 1u << 2,     // no process whose working folder is the row's outlives the row
   kNoSanitizer = 1u << 3,       // skipped in sanitizer builds (memory limits, shadow memory)
   kWholeOutput = 1u << 4,       // every stdout line whole, one solution block and nothing after it
+  kWholeLog = 1u << 5,          // every stderr line whole, of one of the run log's forms
 };
 
 struct Case {
@@ -181,6 +182,17 @@ const char* const kUpgradable =
     "for (i = 0; i < 1000; i++) printf \"package: p%d\\nversion: 1\\ninstalled: true\\nconflicts: p%d\\n"
     "installedsize: 10\\n\\npackage: p%d\\nversion: 2\\nconflicts: p%d\\ninstalledsize: 20\\ndepends: p%d\\n\\n\", "
     "i, i, i, i, (i + 1) % 1000; print \"request: \"; print \"install: p0\" }' > doc.cudf && ";
+
+// A ring of n packages p<i>, each needing the next and a<i> (size 9) or b<i> (size 1):
+// the first model the solvers find takes every a<i>, the optimum every b<i>, and proving
+// it takes a core per package, with memory that grows with n beyond the first level's.
+std::string sized_choices(int n) {
+  const std::string count = std::to_string(n);
+  return "awk 'BEGIN { print \"preamble: \"; print \"property: installedsize: int = [0]\"; print \"\"; "
+         "for (i = 0; i < " + count + "; i++) printf \"package: p%d\\nversion: 1\\ndepends: p%d, a%d | b%d\\n\\n"
+         "package: a%d\\nversion: 1\\ninstalledsize: 9\\n\\npackage: b%d\\nversion: 1\\ninstalledsize: 1\\n\\n\", "
+         "i, (i + 1) % " + count + ", i, i, i, i; print \"request: \"; print \"install: p0\" }' > doc.cudf && ";
+}
 
 const std::vector<std::string> kUsageLines = {"Error parsing options. Exiting.", "Usage: *", "Options:"};
 const std::string kOutputFailed = "Cannot write to standard output. Exiting.";
@@ -375,6 +387,14 @@ const std::vector<Case>& cases() {
       {"interrupted while reading", "mkfifo in && { (printf 'package: a\\n'; exec sleep 30) > in & w=$!; } && "
        "signal_at INT 'out:^# crit' \"$Z2\" in; rc=$?; kill $w; exit $rc", {}, 0,
        {"FAIL", "interrupted before a solution was found"}, {}, {"no solution (UNSAT)"}},
+      // The run log stays whole: the signal's line and the attribute reports the main
+      // thread writes all the while (30,000 packages without attributes) never mix.
+      {"a signal while the run log is written",
+       "awk 'BEGIN { for (i = 0; i < 30000; i++) printf \"package: p%d\\nversion: 1\\ndepends: p%d\\n\\n\", i, "
+       "(i + 1) % 30000; print \"request: \"; print \"install: p0\" }' > doc.cudf && "
+       "signal_at TERM 'err:^Package ' \"$Z2\" -c upgrade doc.cudf",
+       {}, 0, {"FAIL", "interrupted before a solution was found"}, {"# received external signal 15(*", "Terminating ..."},
+       {"no solution (UNSAT)"}, kWholeOutput | kWholeLog},
       // A CPU-time limit warns with SIGXCPU: the held solution is printed.
       {"cpu time limit", std::string("ulimit -S -t 1 && \"$Z2\" ") + kTwoLevels + " doc.cudf", kHard, 0,
        {"o 0", "# end of solution from zizuza2"}, {"# received external signal 24(*"}, {"FAIL"}, kSolutionAccepted},
@@ -510,6 +530,27 @@ const std::vector<Case>& cases() {
        kStubbornPellix + "signal_at TERM file:started \"$Z2\" -m rodozo --timeout-exact 1 " + kTwoLevels + " doc.cudf",
        kHard, 0, {"c interrupted!", "# end of solution from zizuza2"}, {"# received external signal 15(*"},
        {"FAIL", "s OPTIMUM FOUND"}, kSolutionAccepted | kNoTempFiles | kNoProcessLeft},
+      // A signal once the first level is proven (its "c SAT found"; the pigeonhole level
+      // after it finds no core for minutes): the later level is said to be unproven, with
+      // its cost under the model printed, as the time limit's end says it.
+      {"rodozo interrupted after a level",
+       std::string("signal_at TERM 'err:^c SAT found' \"$Z2\" -m rodozo -v ") + kTwoLevels + " doc.cudf",
+       kHard, 0, {"c interrupted!", "s APPROX CALCULATED", "o *", "# beginning of solution from zizuza2",
+                  "# end of solution from zizuza2"},
+       {"# received external signal 15(*", "Terminating ..."}, {"FAIL", "s OPTIMUM FOUND"},
+       kSolutionAccepted | kWholeOutput | kWholeLog},
+      // Out of memory under a sweep of memory limits: a run that prints a model before
+      // every level is proven says so; an answer printed without those lines is the
+      // optimum. (A limit too low for the reader's recursion is no concern here: only
+      // printed answers are classified.)
+      {"rodozo out of memory after a level",
+       sized_choices(4000) + "block() { sed -n '/^# beginning/,/^# end/p' \"$1\"; }; \"$Z2\" -m rodozo " + kTwoLevels +
+           " doc.cudf > best 2> /dev/null && block best > best.block && "
+           "for lim in $(seq 28000 1000 64000); do ( ulimit -v $lim; \"$Z2\" -m rodozo " + kTwoLevels +
+           " doc.cudf > out 2> err; echo $? > rc ); block out > out.block; [ -s out.block ] || continue; "
+           "if grep -q '^c interrupted!$' out && grep -q '^s APPROX CALCULATED$' out; then echo \"MARKED $lim $(cat rc)\"; "
+           "elif ! cmp -s out.block best.block; then echo \"UNMARKED $lim $(cat rc)\"; cat out; fi; done",
+       {}, 0, {"MARKED *"}, {}, {"UNMARKED *"}, kNoSanitizer},
       // Progress lines only with -v, on standard error; standard output holds no level line.
       {"rodozo without -v", std::string("\"$Z2\" -m rodozo ") + kTwoLevels + " doc.cudf",
        {{"doc.cudf", pigeonhole_doc(3)}}, 0, {"# beginning of solution from zizuza2", "# end of solution from zizuza2"},
@@ -666,6 +707,9 @@ TEST_P(HostileCase, ExitCodeAndLines) {
     std::string block;
     const bool interrupted = r.err.find("# received external signal") != std::string::npos;
     EXPECT_EQ(signal_sweep::check_output(r.out, interrupted, block), "") << context;
+  }
+  if (c.extra & kWholeLog) {
+    EXPECT_EQ(signal_sweep::check_log(r.err), "") << context;
   }
   if (c.extra & kNoProcessLeft) {
     const std::vector<std::string> left = processes_in(dir.path());
