@@ -541,13 +541,6 @@ void Encoder::print_solution(Ending ending) {
   write_solution(ending);
 }
 
-bool Encoder::try_print_solution(Ending ending) {
-  std::unique_lock<std::recursive_mutex> lock(standard_output_lock(), std::try_to_lock);
-  if (!lock.owns_lock()) return false;
-  write_solution(ending);
-  return true;
-}
-
 void Encoder::write_solution(Ending ending) {
   if (solution_printed) return;
   solution_printed = true;

@@ -56,9 +56,6 @@ public:
   // was found", after a failure nothing more. At most once per run. Writes the block
   // whole under standard_output_lock(), which it takes itself (a caller may hold it).
   void print_solution(Ending ending = Ending::FINISHED);
-  // As print_solution, but gives up (returns false) when another thread holds the lock;
-  // for paths that may run while the lock's holder is interrupted.
-  bool try_print_solution(Ending ending);
 
   // --- queries ---
   uint32_t get_package_version_variable(const PackageVersion& pv) const;  // unit variable or 0

@@ -106,6 +106,11 @@ __attribute__((section(".preinit_array"), used)) void (*block_signals_entry)(int
 void print_held_answer(Encoder::Ending ending) {
   Encoder* e = running_encoder.load();
   if (e == nullptr) {
+    // A failure this early (no thread or memory for the run) claims nothing either.
+    if (ending == Encoder::Ending::FAILED) {
+      std::cout << "FAIL\n";
+      return;
+    }
     if (ending != Encoder::Ending::INTERRUPTED) return;
     std::cerr << "no solution\n";
     std::cout << "FAIL\ninterrupted before a solution was found\n";

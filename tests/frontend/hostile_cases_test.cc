@@ -434,6 +434,9 @@ const std::vector<Case>& cases() {
        "print \"request: \"; print \"install: p1\" }' > big.cudf && ulimit -v 60000 && \"$Z2\" big.cudf",
        {}, 1, {}, {"Out of memory. Exiting."}, {"no solution (UNSAT)"}, kNoSanitizer,
        {"# received external signal 6(*", "Terminating ..."}},
+      // So little memory that the run cannot start its threads: FAIL alone, before the banner.
+      {"no memory to start", "ulimit -v 8000 && \"$Z2\" doc.cudf", {{"doc.cudf", kTiny}}, 1, {"FAIL"},
+       {"Internal error: *"}, {"c ZidovoRaz (Hybrid Package Upgradability solver)"}, kNoSanitizer},
       // pellix2 that cannot run: said so; the exact level still gives the solution.
       {"pellix2 missing", std::string("PATH=/nonexistent \"$Z2\" -a 1 ") + kTwoLevels + " doc.cudf",
        {{"doc.cudf", pigeonhole_doc(3)}}, 0, {"s OPTIMUM FOUND", "o 0", "s APPROX NOT FOUND", "# end of solution from zizuza2"},
