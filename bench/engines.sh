@@ -15,6 +15,11 @@
 #     aspcud-invalid or aspcud-costlier and every mode of Z2_MODES (none capped) reached
 #     the same cost vector: our answer is then valid and confirmed by every other exact mode.
 #     Per-row lines ("capped:", "differs:") follow in the order of the seeds.
+# (e) every function (count, sum, unsat_recommends, notuptodate, aligned) over every package
+#     set, either sign, one criterion per run, on Z2_SET_DOCS generated documents (default
+#     20, seeds 1 to Z2_SET_DOCS; 0 skips them), summed up as in (a), then per criterion the
+#     total wall seconds of each mode next to those of count over the same set and sign.
+#     Z2_SET_CRITERIA limits the criteria (default all 60).
 # (b) the real documents under paranoid, paranoid-size, trendy-size, upgrade, embedded and
 #     slowlink, every exact mode: wall seconds, peak KiB and cost vector, next to aspcud's.
 # (c) a dependency chain of Z2_CHAIN packages (default 20000; 0 skips it), each depending on
@@ -43,6 +48,13 @@ source bench/common.sh
 bench_build Release zizuza2 z2_cost_vector z2_gen_cudf
 
 generated_criteria="paranoid paranoid-size trendy-size upgrade embedded slowlink dist-upgrade"
+set_criteria=""
+for sign in - +; do
+  for f in "count(%)" "sum(%,installedsize)" "unsat_recommends(%)" "notuptodate(%)" "aligned(%,source,sourceversion)"; do
+    for set in solution changed new removed up down; do set_criteria+="$sign${f/\%/$set} "; done
+  done
+done
+set_criteria="${Z2_SET_CRITERIA:-$set_criteria}"
 
 # z2_costs PROBLEM CRITERION MODE: runs zizuza2; prints "wall cpu kib costs".
 z2_costs() {
@@ -73,8 +85,8 @@ lex_less() {
   }'
 }
 
-# generated_rows SEED: one generated document, aspcud and every mode under every criterion,
-# in the folder $tmp/SEED. Prints one record per run:
+# generated_rows SEED: one generated document, aspcud and every mode under every criterion
+# of $criteria, in the folder $tmp/SEED. Prints one record per run:
 #   SEED NAMES CRITERION MODE WALL COSTS ASPCUD-COSTS KIND OPTIMAL
 # KIND is "equal", "capped" or one of the kinds of difference; OPTIMAL is 1 or 0.
 generated_rows() {
@@ -84,7 +96,7 @@ generated_rows() {
   mkdir "$tmp"
   names=$((20 + seed % 41))
   "$build/bin/z2_gen_cudf" "$seed" "$names" 10000 >"$tmp/gen.cudf"
-  for c in $generated_criteria; do
+  for c in $criteria; do
     read -r asp_w _ _ asp_cost <<<"$(asp_costs "$tmp/gen.cudf" "$c")"
     asp_verdict=""
     for m in $modes; do
@@ -134,10 +146,11 @@ generated_rows() {
   rm -rf "$tmp"
 }
 
-if [ "$docs" -gt 0 ]; then
-  first_seed="${Z2_SEEDS%-*}"
-  last_seed="${Z2_SEEDS#*-}"
-  echo "== generated documents: seeds $first_seed to $last_seed, criteria: $generated_criteria, jobs $njobs"
+# generated_block SEEDS CRITERIA: the records of (a) for the seeds FIRST-LAST under the
+# criteria, their summary, and the records themselves in $tmp/records.
+generated_block() {
+  local first_seed="${1%-*}" last_seed="${1#*-}" criteria="$2" seed
+  rm -rf "$tmp/records"
   mkdir "$tmp/records"
   [ -z "${Z2_KEEP:-}" ] || mkdir -p "$Z2_KEEP"
   for ((seed = first_seed; seed <= last_seed; ++seed)); do
@@ -151,7 +164,8 @@ if [ "$docs" -gt 0 ]; then
   wait
   for ((seed = first_seed; seed <= last_seed; ++seed)); do
     if [ -f "$tmp/records/$seed" ]; then cat "$tmp/records/$seed"; else echo "failed $seed"; fi
-  done | awk -v modes="$modes" -v cap="$cap" '
+  done >"$tmp/records/all"
+  awk -v modes="$modes" -v cap="$cap" '
     $1 == "failed" { print "failed: seed " $2; next }
     {
       m = $4; w = ($8 == "capped" ? cap : $5)
@@ -173,7 +187,39 @@ if [ "$docs" -gt 0 ]; then
           kinds[m, "aspcud-capped"] + 0, slowest[m] + 0, total[m] + 0
       }
       for (i = 1; i <= n; ++i) if (list[i] in slowest_run) print "slowest " list[i] ": " slowest_run[list[i]]
-    }'
+    }' "$tmp/records/all"
+}
+
+if [ "$docs" -gt 0 ]; then
+  echo "== generated documents: seeds ${Z2_SEEDS%-*} to ${Z2_SEEDS#*-}, criteria: $generated_criteria, jobs $njobs"
+  generated_block "$Z2_SEEDS" "$generated_criteria"
+fi
+
+set_docs="${Z2_SET_DOCS:-20}"
+if [ "$set_docs" -gt 0 ]; then
+  echo "== generated documents: seeds 1 to $set_docs, every function over every set, jobs $njobs"
+  generated_block "1-$set_docs" "$set_criteria"
+  # Per criterion and mode: total wall seconds, and their share of count over the same set
+  # and sign (capped runs count the cap).
+  awk -v modes="$modes" -v cap="$cap" '
+    $1 == "failed" { next }
+    { w = ($8 == "capped" ? cap : $5); total[$3, $4] += w; if (!($3 in seen)) { seen[$3] = 1; order[++k] = $3 } }
+    END {
+      n = split(modes, list, " ")
+      printf "%-42s", "criterion"
+      for (i = 1; i <= n; ++i) printf " %9s %6s", list[i] "-s", "/count"
+      printf "\n"
+      for (j = 1; j <= k; ++j) {
+        c = order[j]; base = c
+        sub(/^[-+][a-z_]*\(/, substr(c, 1, 1) "count(", base); sub(/,.*\)$/, ")", base)
+        printf "%-42s", c
+        for (i = 1; i <= n; ++i) {
+          m = list[i]; b = total[base, m]
+          printf " %9.2f %6s", total[c, m], (b > 0 ? sprintf("%.2f", total[c, m] / b) : "-")
+        }
+        printf "\n"
+      }
+    }' "$tmp/records/all"
 fi
 
 if [ "${Z2_CHAIN:-20000}" -gt 0 ]; then

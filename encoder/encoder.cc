@@ -377,8 +377,7 @@ void Encoder::slice_rewards() {
         }
       continue;
     }
-    if (o.set == SOLUTION && o.function != COUNT && o.function != SUM) continue;
-    if (o.set == REMOVED && o.function != COUNT && o.function != SUM) continue;
+    if (o.function != COUNT && o.function != SUM) continue;  // slice_measures
     // The sign of what being in the set adds to the level's cost: the unit's measure
     // (1, or its size under SUM), negated for "+".
     auto cost_sign = [&](const InstallableUnit* u) {
@@ -454,6 +453,7 @@ void Encoder::slice() {
   slice_up();
   slice_down();
   slice_rewards();
+  slice_measures();
   // Every feature version a needed unit provides gets a variable, so the provides
   // clauses and the candidate lists see it even when nothing depends on it.
   for (auto& entry : needed_units_by_name)
@@ -539,13 +539,6 @@ bool Encoder::solution() {
 void Encoder::print_solution(Ending ending) {
   std::lock_guard<std::recursive_mutex> lock(standard_output_lock());
   write_solution(ending);
-}
-
-bool Encoder::try_print_solution(Ending ending) {
-  std::unique_lock<std::recursive_mutex> lock(standard_output_lock(), std::try_to_lock);
-  if (!lock.owns_lock()) return false;
-  write_solution(ending);
-  return true;
 }
 
 void Encoder::write_solution(Ending ending) {

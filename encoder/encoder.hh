@@ -56,9 +56,6 @@ public:
   // was found", after a failure nothing more. At most once per run. Writes the block
   // whole under standard_output_lock(), which it takes itself (a caller may hold it).
   void print_solution(Ending ending = Ending::FINISHED);
-  // As print_solution, but gives up (returns false) when another thread holds the lock;
-  // for paths that may run while the lock's holder is interrupted.
-  bool try_print_solution(Ending ending);
 
   // --- queries ---
   uint32_t get_package_version_variable(const PackageVersion& pv) const;  // unit variable or 0
@@ -236,6 +233,7 @@ private:
   void slice_up();
   void slice_down();
   void slice_rewards();
+  void slice_measures();
   const Objective* first_with_set(PACKAGE_SET set) const;
 
   // criteria
@@ -250,9 +248,16 @@ private:
   void encode_removed(XLINT level, bool sign, AGGREGATE_FUNCTION f, int64_t size);
   void encode_up(XLINT level, bool sign, AGGREGATE_FUNCTION f, int64_t size);
   void encode_down(XLINT level, bool sign, AGGREGATE_FUNCTION f, int64_t size);
-  void encode_solution_aligned(XLINT level, int64_t attr1, int64_t attr2);
-  void encode_unsat_recommends(XLINT level, bool sign);
+  // "Some version of the name stays" (stays) or "no version stays": a literal whose truth
+  // forces it, over the name's needed units.
+  LINT name_literal(const Name& n, const UnitList& units, bool stays);
+  class SetMembers;
+  void encode_aligned(XLINT level, bool sign, PACKAGE_SET set, int64_t attr1, int64_t attr2);
+  void encode_aligned_reward(XLINT level, const std::vector<std::string>& seconds,
+                             std::unordered_map<std::string, std::vector<LINT>>& groups);
+  void encode_unsat_recommends(XLINT level, bool sign, PACKAGE_SET set);
   void encode_not_up_to_date(XLINT level, bool sign);
+  void encode_set_not_up_to_date(XLINT level, bool sign, PACKAGE_SET set);
 
   // interval chains
   void chain_require_up(const Name& n, const VersionList& points);

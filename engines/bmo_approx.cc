@@ -1,9 +1,9 @@
 // The approximation phase of BMOExt. The first level the exact phase left is written as
 // a weighted CNF file (hard clauses first, then the level's soft clauses); the
-// enumerator pellix2 lists correction subsets of it within --timeout-approx seconds;
-// the cheapest subset fixes the level (every soft clause outside it becomes hard); the
-// later levels are reported with their cost under that model; and one more SAT call over
-// the hard clauses gives the driver's model.
+// enumerator pellix2 lists correction subsets of it within --timeout-approx seconds (it
+// is stopped if it runs on past them); the cheapest subset fixes the level (every soft
+// clause outside it becomes hard); the later levels are reported with their cost under
+// that model; and one more SAT call over the hard clauses gives the driver's model.
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -165,6 +165,9 @@ int64_t BMOExt::run_pellix_ext(const std::string& out_path, const std::string& i
   dump_formula(level, path.data());
   std::vector<std::string> argv = {"pellix2"};
   const int32_t limit = options.timeout_approx;
+  // An enumerator that overruns the seconds it was given is stopped; the subsets it
+  // printed until then still count.
+  double stop_after = 0.0;
   if (limit != 0) {
     int64_t remaining = static_cast<int64_t>(limit) - static_cast<int64_t>(wall_clock_seconds() - start_time);
     if (remaining <= 0) {
@@ -173,14 +176,18 @@ int64_t BMOExt::run_pellix_ext(const std::string& out_path, const std::string& i
     }
     argv.push_back("-T");
     argv.push_back(std::to_string(remaining));
+    stop_after = static_cast<double>(remaining) + kToolGraceSeconds;
   }
   for (const std::string& a : split_tool_args(options.approx_args)) argv.push_back(a);
   argv.push_back(in_path);
-  const int status = run_tool(argv, out_fd);
+  bool stopped = false;
+  const int status = run_tool(argv, out_fd, stop_after, &stopped);
   // The signal path may have stopped pellix2: it ends the run, not this.
   if (signal_exit_begun()) wait_for_signal_exit();
   if (status < 0)
     std::cerr << "cannot run pellix2: " << std::strerror(errno) << std::endl;
+  else if (stopped)
+    std::cerr << "pellix2 did not end within its time limit and was stopped" << std::endl;
   else if (WIFSIGNALED(status))
     std::cerr << "pellix2 was killed by signal " << WTERMSIG(status) << std::endl;
   else if (WEXITSTATUS(status) != 0)

@@ -19,6 +19,11 @@ namespace {
 
 const char* const kSat4jClass = "org.sat4j.pb.LanceurPseudo2007";
 
+// sat4j's own time limit counts from the end of its start-up: the JVM, and reading the
+// level's file, which takes seconds for a whole archive. A run is stopped only this much
+// (and the tools' grace) past the seconds it was given.
+constexpr double kSat4jStartSeconds = 3.0;
+
 bool starts_with(const std::string& s, const char* prefix) {
   return s.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
 }
@@ -212,6 +217,9 @@ int64_t BMOSat4j::run_sat4j(const std::string& out_path, const std::string& in_p
 
   std::vector<std::string> argv = {"java", "-server", "-Xms2000m", "-Xmx2000m", kSat4jClass, "EclipseP2"};
   const float limit = options.timeout_exact;
+  // A run that overruns the seconds it was given is stopped; sat4j prints what it has
+  // when it is asked to stop, and that answer still counts.
+  double stop_after = 0.0;
   if (limit != 0) {
     const double remaining = static_cast<double>(limit) - (wall_clock_seconds() - start_time);
     if (remaining <= 0) {
@@ -220,7 +228,9 @@ int64_t BMOSat4j::run_sat4j(const std::string& out_path, const std::string& in_p
       return no_answer("");
     }
     // sat4j counts whole seconds: a budget left of 0.5 s is 1 s, not none.
-    argv.push_back(std::to_string(static_cast<long long>(std::min<double>(std::ceil(remaining), INT_MAX))));
+    const long long seconds = static_cast<long long>(std::min<double>(std::ceil(remaining), INT_MAX));
+    argv.push_back(std::to_string(seconds));
+    stop_after = static_cast<double>(seconds) + kSat4jStartSeconds + kToolGraceSeconds;
   } else {
     // Without a time limit of its own, this solver gives up after a few hundred
     // conflicts with an unproved answer; the longest timeout lets it prove the optimum.
@@ -228,10 +238,17 @@ int64_t BMOSat4j::run_sat4j(const std::string& out_path, const std::string& in_p
   }
   argv.push_back(in_path);
   ToolTempFile* out = out_file_;
-  const int status = run_tool(argv, out->fd());
+  bool stopped = false;
+  const int status = run_tool(argv, out->fd(), stop_after, &stopped);
+  // The signal path may have stopped sat4j: it ends the run, not this.
+  if (signal_exit_begun()) wait_for_signal_exit();
   if (status < 0) return no_answer(std::string("Cannot run java for sat4j: ") + std::strerror(errno) + ".");
-  if (limit != 0 && static_cast<double>(limit) - (wall_clock_seconds() - start_time) <= 0) out_of_time = true;
+  if (stopped) std::cerr << "sat4j did not end within the time limit and was stopped" << std::endl;
+  if (stopped || (limit != 0 && static_cast<double>(limit) - (wall_clock_seconds() - start_time) <= 0))
+    out_of_time = true;
   const int64_t result = get_sat4j_result(out_path, level);
+  // Stopped before it said anything: no answer within the time limit, not a failure.
+  if (!last_answer_seen && stopped) return no_answer("");
   if (!last_answer_seen) {
     std::string what = std::string("sat4j (java ") + kSat4jClass + ") gave no answer, " + describe_status(status);
     if (!last_first_line.empty()) what += ": " + last_first_line;
@@ -262,7 +279,9 @@ int64_t BMOSat4j::solve_level(unsigned long level, bool& proved) {
   if (level >= level_soft_clauses->size()) {
     // No criteria: one run over the hard clauses gives the model; no answer ends the run.
     const int64_t r = run_sat4j(out_file_->path(), in_file_->path(), level);
-    if (r == kNoAnswer) sat4j_failure("sat4j found no solution within the time limit.");
+    // Used up, the time limit has stopped the run (status undecided); with time left
+    // sat4j has failed.
+    if (r == kNoAnswer && !out_of_time) sat4j_failure("sat4j found no solution within the time limit.");
     proved = last_answer_proved;
     return r;
   }
@@ -335,9 +354,12 @@ void BMOSat4j::report_levels(uint8_t stopped) {
     }
   } else if (stopped == MS_UNDEF) {
     if (status.load() != MS_TRUE) {
-      // The hard clauses hold (no_answer decided them): only the time limit kept sat4j
-      // from a model.
+      // The hard clauses hold (no_answer decided them), but no model came. A time limit
+      // used up has stopped the run before any solution: the status stays undecided,
+      // which the run reports as interrupted. sat4j that gave up with time left has
+      // failed.
       write_status(Status::optimum_not_found);
+      if (out_of_time) return;
       sat4j_failure("sat4j found no solution within the time limit.");
     }
     approximate_from(k);

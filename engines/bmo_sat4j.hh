@@ -2,7 +2,9 @@
 // the soft clauses of this and the earlier levels with a fresh blocking variable each,
 // this level's objective, and an equality fixing each earlier level's result), solved by
 // sat4j run through java; the driver reads sat4j's model and computes the level's cost
-// itself. One wall-clock budget (--timeout-exact) covers all levels.
+// itself. One wall-clock budget (--timeout-exact) covers all levels; a sat4j run still
+// going a few seconds past it is stopped. Used up before any level is solved, the budget
+// leaves the status undecided: the run reports that as interrupted.
 #pragma once
 
 #include <cstdint>

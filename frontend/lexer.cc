@@ -151,6 +151,8 @@ void Lexer::fail() {
     text += last_copy_;
   else
     text.append(buffer_.get() + last_start_, last_length_);
+  // The last token may be the newline that ended its line: that newline ends the message.
+  if (text.back() != '\n') text += '\n';
   write_output(text);
   end_run(1);
 }

@@ -1,10 +1,13 @@
 // The program: options and criteria, read the document, encode, solve, print.
 //
-// Signals: SIGHUP, SIGINT, SIGTERM, SIGUSR1, SIGXCPU and SIGABRT are blocked in every
-// thread (the mask is set before any thread exists, so the engines' workers inherit it)
-// and taken by one thread in sigwait, which prints what the back end holds and ends the
-// run with 0. SIGPIPE is ignored: a write to a closed pipe fails like any other failed
-// write, and a run whose standard output could not be written ends with 1.
+// Signals: SIGHUP, SIGINT, SIGTERM, SIGUSR1, SIGXCPU and SIGABRT are blocked from the
+// program's first step of its own on (a preinit_array entry, which the loader runs before
+// any static object of a library or of the program is built) and so in every thread (the
+// engines' workers inherit the mask), and taken by one thread in sigwait, which prints
+// what the back end holds and ends the run with 0. A signal that arrives while the
+// program starts stays pending until that thread takes it. SIGPIPE is ignored: a write to a closed pipe fails
+// like any other failed write, and a run whose standard output could not be written ends
+// with 1.
 // Internal failures (an uncaught exception, abort() in any thread) go through the
 // terminate handler and a SIGABRT handler instead: their own message, the held solution
 // or "FAIL", and exit code 1.
@@ -12,6 +15,8 @@
 // line, the solution block and every flush are written under it. The signal path takes
 // it before it prints and main's teardown before it ends, each keeping it until the
 // process is gone: the block is printed once and whole, and nothing follows it.
+// Standard error is written a whole line at a time (Logger::write_whole_lines): the run
+// log of the main thread and the signal path's lines never cut into each other.
 #include <signal.h>
 #include <sys/resource.h>
 #include <fcntl.h>
@@ -41,6 +46,7 @@
 #include "engines/bmo_wrap.hh"
 #include "engines/engine_options.hh"
 #include "rodozo/rodozo_wrap.hh"
+#include "util/logger.hh"
 #include "util/tool_run.hh"
 #include "util/run_control.hh"
 #include "wrapper/id_manager.hh"
@@ -50,6 +56,8 @@ namespace {
 
 // The encoder once it exists; the signal thread prints what its back end holds.
 std::atomic<Encoder*> running_encoder{nullptr};
+// Mode rodozo's back end, which says which levels a held model leaves unproven.
+std::atomic<const RodozoWrapper*> running_rodozo{nullptr};
 
 double user_cpu_time() {
   struct rusage usage;
@@ -79,6 +87,40 @@ sigset_t handled_signals() {
   return set;
 }
 
+// Runs before the dynamic initialisation of every object of the program and of the
+// libraries (the loader calls the executable's preinit_array first): a handled signal
+// that arrives while the program starts stays pending, where its default action would
+// end the process without a word. Only calls that need no initialisation of their own.
+void block_handled_signals_at_start(int, char**, char**) {
+  sigset_t set = handled_signals();
+  sigprocmask(SIG_BLOCK, &set, nullptr);
+}
+
+__attribute__((section(".preinit_array"), used)) void (*block_signals_entry)(int, char**, char**) =
+    block_handled_signals_at_start;
+
+// The answer held at this moment, under standard_output_lock() (the caller holds it):
+// the solution block, or the FAIL lines, once per run. Before the encoder exists no
+// solution can be held; a model that leaves levels unproven comes after the lines that
+// say so, as the time limit's end prints them.
+void print_held_answer(Encoder::Ending ending) {
+  Encoder* e = running_encoder.load();
+  if (e == nullptr) {
+    // A failure this early (no thread or memory for the run) claims nothing either.
+    if (ending == Encoder::Ending::FAILED) {
+      std::cout << "FAIL\n";
+      return;
+    }
+    if (ending != Encoder::Ending::INTERRUPTED) return;
+    std::cerr << "no solution\n";
+    std::cout << "FAIL\ninterrupted before a solution was found\n";
+    return;
+  }
+  if (e->solution_printed) return;
+  if (const RodozoWrapper* r = running_rodozo.load()) r->write_unproven_levels(std::cout);
+  e->print_solution(ending);
+}
+
 }  // namespace
 
 // A signal sent from outside, taken by the signal thread.
@@ -89,7 +131,7 @@ void SIG_handler(int signal_number) {
   // Held until the process is gone: a line the main thread is writing ends first, then
   // nothing more prints (no status line after the block) and main does not tear down.
   standard_output_lock().lock();
-  if (Encoder* e = running_encoder.load()) e->print_solution(Encoder::Ending::INTERRUPTED);
+  print_held_answer(Encoder::Ending::INTERRUPTED);
   const bool output_failed = standard_output_failed();
   if (output_failed) std::cerr << kOutputFailedMessage << std::endl;
   std::cerr << "Terminating ..." << std::endl;
@@ -138,7 +180,7 @@ const char* failure_text(bool& out_of_memory) {
   // Standard output only when the lock is free (or this thread's own): another holder may
   // be stopped in the middle of a line. Kept until the process is gone.
   if (standard_output_lock().try_lock()) {
-    if (Encoder* e = running_encoder.load()) e->try_print_solution(Encoder::Ending::FAILED);
+    print_held_answer(Encoder::Ending::FAILED);
     flush_all();
   } else {
     std::cerr.flush();
@@ -214,7 +256,11 @@ EngineOptions engine_options(const Options& options, EngineMode mode) {
 }
 
 SolverWrapper<void*>* make_solver(const EngineOptions& options, IDManager& ids) {
-  if (mode_row(options.mode).driver == ModeDriver::rodozo) return new RodozoWrapper(ids, options);
+  if (mode_row(options.mode).driver == ModeDriver::rodozo) {
+    RodozoWrapper* rodozo = new RodozoWrapper(ids, options);
+    running_rodozo.store(rodozo);
+    return rodozo;
+  }
   return new BMOWrapper(ids, options);
 }
 
@@ -226,6 +272,7 @@ int main(int argc, char** argv) {
   // Untied, a diagnostic on the main thread never flushes cout while the signal thread is
   // writing the solution through it.
   std::cerr.tie(nullptr);
+  Logger::write_whole_lines();
   occupy_closed_standard_descriptors();
   install_signal_handling();
 

@@ -1,6 +1,8 @@
 #include "rodozo/rodozo_lex.hh"
 
+#include <algorithm>
 #include <iostream>
+#include <mutex>
 
 #include "engines/bmo_ext.hh"
 #include "engines/wms_base.hh"
@@ -95,14 +97,49 @@ RodozoLex::RodozoLex(int n, const Clauses& hard, const std::vector<WeightedClaus
 RodozoLex::~RodozoLex() = default;
 
 void RodozoLex::publish_model() {
-  auto signed_model = std::make_unique<std::vector<LINT>>(static_cast<size_t>(nvars) + 1, 0);
+  auto held = std::make_unique<HeldModel>();
+  held->model.assign(static_cast<size_t>(nvars) + 1, 0);
   for (int32_t v = 1; v <= nvars; ++v) {
     const bool value = static_cast<size_t>(v) < model_bits.size() && model_bits[v];
-    (*signed_model)[v] = signed_lit(static_cast<ULINT>(v), !value);
+    held->model[v] = signed_lit(static_cast<ULINT>(v), !value);
   }
+  // The exact phase publishes the model of level current_level once it is solved; the
+  // approximation's models prove no level beyond those solved before it.
+  const uint64_t n = level_soft_clauses->size();
+  held->proven_levels = std::min(stop_reported.load() ? current_level : current_level + 1, n);
   // Earlier models stay allocated: a signal handler may still be reading one.
-  level_models.push_back(std::move(signed_model));
+  level_models.push_back(std::move(held));
   published.store(level_models.back().get(), std::memory_order_release);
+}
+
+namespace {
+
+// The weight of the clauses that the model (entry v: +v or -v) falsifies, saturating.
+int64_t cost_under(const WeightedClauses& clauses, const std::vector<LINT>& model) {
+  int64_t cost = 0;
+  for (const auto& clause : clauses) {
+    bool satisfied = false;
+    for (int32_t code : clause.second) {
+      const ULINT v = code_var(static_cast<ULINT>(code));
+      const bool negative = (code & 1) != 0;
+      satisfied = v < model.size() && (model[v] > 0) != negative;
+      if (satisfied) break;
+    }
+    if (!satisfied && __builtin_add_overflow(cost, clause.first, &cost)) cost = INT64_MAX;
+  }
+  return cost;
+}
+
+}  // namespace
+
+void RodozoLex::write_unproven_levels(std::ostream& out) const {
+  const HeldModel* held = published.load(std::memory_order_acquire);
+  const uint64_t n = level_soft_clauses->size();
+  // Without a model the caller prints FAIL, which claims nothing.
+  if (held == nullptr || held->proven_levels >= n || stop_reported.load()) return;
+  out << "c interrupted!\n";
+  for (uint64_t l = held->proven_levels; l < n; ++l)
+    out << "s APPROX CALCULATED\no " << cost_under((*level_soft_clauses)[l], held->model) << '\n';
 }
 
 LevelAlgorithm& RodozoLex::start_level(uint64_t k) {
@@ -156,7 +193,11 @@ bool RodozoLex::solve() {
     if (result == MS_TRUE && current_level < n) result = MS_UNDEF;
   }
   if (result == MS_UNDEF) {
-    write_output("c interrupted!\n");
+    {
+      std::lock_guard<std::recursive_mutex> hold(standard_output_lock());
+      write_output("c interrupted!\n");
+      stop_reported.store(true);
+    }
     // As in the core-guided modes: without levels there is nothing to approximate.
     if (n > 0 && !options.use_pellix_lib) {
       approximate();

@@ -4,11 +4,14 @@
 // levels keep the earlier optima. It prints no status lines for the levels it solves.
 // Under --timeout-exact the levels share one CPU budget; the levels it leaves go to the
 // approximation phase of the core-guided back end, which reports them as it does there.
+// A run that ends before every level is proven (a signal, an internal failure) reports
+// the levels its model does not prove with write_unproven_levels.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 #include "engines/engine_options.hh"
@@ -59,7 +62,18 @@ public:
   // the first level is solved. A signal handler may call these while solve() runs: each
   // model is complete before it is published and stays alive as long as this object.
   bool has_model() const { return published.load(std::memory_order_acquire) != nullptr; }
-  std::vector<LINT>* model() const { return published.load(std::memory_order_acquire); }
+  std::vector<LINT>* model() const {
+    HeldModel* held = published.load(std::memory_order_acquire);
+    return held ? &held->model : nullptr;
+  }
+
+  // For a run that ends while solve() runs (the signal path, an internal failure), just
+  // before the held model is printed; the caller holds standard_output_lock(). When that
+  // model leaves levels unproven and this driver has not said so itself ("c interrupted!"
+  // of the time limit), writes "c interrupted!" and, for each such level, "s APPROX
+  // CALCULATED" and "o COST", its cost under the model. Allocates nothing: an internal
+  // failure may be a lack of memory.
+  void write_unproven_levels(std::ostream& out) const;
 
   // Publishes model_bits as a signed model, which a handler reads without allocating.
   void publish_model() override;
@@ -88,8 +102,17 @@ private:
   const Rodozo::Clauses* hard_clauses;
   const std::vector<Rodozo::WeightedClauses>* level_soft_clauses;
   Rodozo::Clauses hard;  // as MiniSat literal codes, with the earlier levels fixed
+  // A published model and the number of levels, from the first, at their optimum in it.
+  struct HeldModel {
+    std::vector<LINT> model;
+    uint64_t proven_levels;
+  };
+
   std::unique_ptr<RodozoLevel> level;
-  std::vector<std::unique_ptr<std::vector<LINT>>> level_models;
-  std::atomic<std::vector<LINT>*> published{nullptr};
+  std::vector<std::unique_ptr<HeldModel>> level_models;
+  std::atomic<HeldModel*> published{nullptr};
+  // Set, under standard_output_lock(), with the "c interrupted!" of the time limit: the
+  // levels left over are the approximation's to report from then on.
+  std::atomic<bool> stop_reported{false};
   std::unique_ptr<RodozoApprox> approximation;
 };

@@ -82,3 +82,7 @@ bool RodozoWrapper::solve_stopped() {
   RodozoLex* lex = lex_solver.load(std::memory_order_acquire);
   return lex && lex->status.load() == MS_UNDEF;
 }
+
+void RodozoWrapper::write_unproven_levels(std::ostream& out) const {
+  if (const RodozoLex* lex = lex_solver.load(std::memory_order_acquire)) lex->write_unproven_levels(out);
+}

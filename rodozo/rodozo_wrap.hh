@@ -32,6 +32,10 @@ public:
   bool has_solution() override;
   // The time limit ended the run without its final model.
   bool solve_stopped() override;
+  // What a run that ends in the middle of solve() prints before the held model: the
+  // levels that model leaves unproven (RodozoLex::write_unproven_levels); nothing before
+  // solve() has begun.
+  void write_unproven_levels(std::ostream& out) const;
   int register_weight(LINT) override { return 0; }
   LINT get_min_unsat_cost() override { return 0; }
   void dump(std::ostream&) override {}

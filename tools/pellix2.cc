@@ -21,6 +21,7 @@
 #include <sys/time.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -51,9 +52,49 @@ double wall_seconds() {
   return tv.tv_sec + tv.tv_usec / 1e6;
 }
 
+// MiniSat's tables grow with the highest variable number, and a header (or one literal)
+// may name any number up to the format's bound: sized by those numbers, a file of one
+// clause could take gigabytes. So the variables that occur in the clauses are numbered
+// densely from 0, in increasing order of their numbers in the file (MiniSat sees them in
+// the file's order), and the header's counts size nothing.
+class DenseVariables {
+public:
+  // `vars`: the variable of every literal of the file, in any order, repeats allowed.
+  explicit DenseVariables(std::vector<int> vars) {
+    int highest = 0;
+    for (int v : vars) highest = std::max(highest, v);
+    if (static_cast<size_t>(highest) <= 4 * vars.size()) {
+      // A table by number, as long as it stays within a few times the literals read.
+      rank_.assign(static_cast<size_t>(highest) + 1, 0);
+      for (int v : vars) rank_[v] = 1;
+      for (int& r : rank_) r = r ? count_++ : -1;
+    } else {
+      std::sort(vars.begin(), vars.end());
+      vars.erase(std::unique(vars.begin(), vars.end()), vars.end());
+      sparse_ = std::move(vars);
+      count_ = static_cast<int>(sparse_.size());
+    }
+  }
+
+  int count() const { return count_; }
+
+  // The dense number of a variable that occurs in the file.
+  int operator[](int var) const {
+    if (!rank_.empty()) {
+      assert(rank_[var] >= 0);
+      return rank_[var];
+    }
+    assert(std::binary_search(sparse_.begin(), sparse_.end(), var));
+    return static_cast<int>(std::lower_bound(sparse_.begin(), sparse_.end(), var) - sparse_.begin());
+  }
+
+private:
+  std::vector<int> rank_;    // by variable number: its dense number, -1 where it does not occur
+  std::vector<int> sparse_;  // otherwise the variables that occur, in increasing order
+  int count_ = 0;
+};
+
 struct Formula {
-  long long declared_vars = 0;
-  long long max_var = 0;
   std::vector<std::vector<long long>> hard;
   struct Soft {
     std::vector<long long> lits;
@@ -119,9 +160,10 @@ Formula read_formula(const char* path) {
           toks.size() > (toks[1] == "wcnf" ? 5u : 4u))
         bad_input("missing or bad 'p cnf' / 'p wcnf' header");
       weighted = toks[1] == "wcnf";
-      fm.declared_vars = to_number(toks[2], "variable count");
+      // The counts are checked, never trusted: neither sizes a table.
+      const long long declared_vars = to_number(toks[2], "variable count");
       declared_clauses = to_number(toks[3], "clause count");
-      if (fm.declared_vars < 0 || declared_clauses < 0) bad_input("negative count in the header");
+      if (declared_vars < 0 || declared_clauses < 0) bad_input("negative count in the header");
       if (toks.size() == 5) {
         top = to_number(toks[4], "top weight");
         if (top < 1) bad_input("top weight below 1");
@@ -150,7 +192,6 @@ Formula read_formula(const char* path) {
         continue;
       }
       if (v == LLONG_MIN || std::llabs(v) >= INT_MAX / 2) bad_input("literal out of range");
-      fm.max_var = std::max(fm.max_var, std::llabs(v));
       lits.push_back(v);
     }
   }
@@ -165,11 +206,10 @@ Formula read_formula(const char* path) {
 class Enumerator {
 public:
   Enumerator(const Formula& fm, double deadline, long long max_sets)
-      : fm_(fm), deadline_(deadline), max_sets_(max_sets) {}
+      : fm_(fm), vars_(variables_of(fm)), deadline_(deadline), max_sets_(max_sets) {}
 
   void run() {
-    const long long nvars = std::max(fm_.max_var, fm_.declared_vars);
-    while (solver_.nVars() <= nvars) solver_.newVar();
+    while (solver_.nVars() < vars_.count()) solver_.newVar();
     for (const auto& c : fm_.hard)
       if (!add(c, Minisat::lit_Undef)) return;  // hard clauses unsatisfiable
     // One selector per soft clause: selector true enforces the clause.
@@ -200,9 +240,20 @@ public:
   }
 
 private:
+  static DenseVariables variables_of(const Formula& fm) {
+    std::vector<int> vars;
+    for (const auto& c : fm.hard)
+      for (long long l : c) vars.push_back(static_cast<int>(std::llabs(l)));
+    for (const auto& s : fm.soft)
+      for (long long l : s.lits) vars.push_back(static_cast<int>(std::llabs(l)));
+    return DenseVariables(std::move(vars));
+  }
+
+  Lit literal(long long l) const { return mkLit(vars_[static_cast<int>(std::llabs(l))], l < 0); }
+
   bool add(const std::vector<long long>& lits, Lit extra) {
     Minisat::vec<Lit> c;
-    for (long long l : lits) c.push(mkLit(static_cast<int>(std::llabs(l)), l < 0));
+    for (long long l : lits) c.push(literal(l));
     if (extra != Minisat::lit_Undef) c.push(extra);
     return solver_.addClause_(c);
   }
@@ -221,10 +272,8 @@ private:
   }
 
   bool satisfied(size_t i) const {
-    for (long long l : fm_.soft[i].lits) {
-      lbool v = solver_.modelValue(mkLit(static_cast<int>(std::llabs(l)), l < 0));
-      if (v == l_True) return true;
-    }
+    for (long long l : fm_.soft[i].lits)
+      if (solver_.modelValue(literal(l)) == l_True) return true;
     return false;
   }
 
@@ -266,6 +315,7 @@ private:
   }
 
   const Formula& fm_;
+  const DenseVariables vars_;
   double deadline_;
   long long max_sets_;
   Minisat::Solver solver_;

@@ -16,4 +16,11 @@ extern std::ofstream* logf; // the open log file, owned; null when there is none
 // standard output, which carries the solver's answer.
 std::ostream& error_stream();
 
+// From here on std::cerr and std::clog write standard error one whole line at a time:
+// each thread gathers its own line and hands it to the descriptor in one write, so lines
+// of two threads (the run log and the signal path's lines) never cut into each other. A
+// line without its end goes out when its thread flushes the stream, or at exit. Call it
+// before any thread but the main one exists, after std::ios_base::sync_with_stdio.
+void write_whole_lines();
+
 }  // namespace Logger

@@ -1,7 +1,8 @@
 // Running an outside tool (the enumerator pellix2, sat4j through java) from the level
 // drivers: an exclusive temporary file in the working directory, and a shell-free run of
-// the tool with both of its output streams sent into such a file. Header-only, so the
-// drivers and their tests use it without a library of its own.
+// the tool, in a process group of its own and under a time limit, with both of its output
+// streams sent into such a file. Header-only, so the drivers and their tests use it
+// without a library of its own.
 #pragma once
 
 #include <fcntl.h>
@@ -44,26 +45,53 @@ constexpr long kStartWaitStepNanoseconds = 1000000;  // 1 ms
 constexpr int kGraceSteps = 100;             // steps of
 constexpr long kGraceStepNanoseconds = 10000000;  // 10 ms
 
-// Stops the tool and reaps it, so that no process outlives the run. The thread that
-// started it may be reaping it at the same time: ECHILD then means it is gone.
+// What waitid tells of a tool, without reaping it.
+enum class ToolState { running, ended, reaped };
+
+// While the tool has not been reaped, its pid is not reused, so its process group (whose
+// id is that pid) is still the tool's own and may be signalled.
+inline ToolState tool_state(pid_t child) noexcept {
+  siginfo_t info;
+  memset(&info, 0, sizeof info);
+  for (;;) {
+    if (waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0)
+      return info.si_pid == child ? ToolState::ended : ToolState::running;
+    if (errno != EINTR) return ToolState::reaped;  // ECHILD: another thread reaped it
+  }
+}
+
+// The tool's process group; a tool that leads none (one not started by run_tool) alone,
+// and only while it is not reaped, so that a reused pid is never hit.
+inline void signal_tool(pid_t child, int sig) noexcept {
+  if (kill(-child, sig) == 0) return;
+  if (tool_state(child) != ToolState::reaped) kill(child, sig);
+}
+
+// Stops the tool's process group: SIGTERM, the grace for the tool to end, then SIGKILL
+// for whatever is left of the group (the tool, or processes it started). Does not reap.
+inline void stop_group(pid_t child) noexcept {
+  signal_tool(child, SIGTERM);
+  for (int i = 0; i < kGraceSteps && tool_state(child) == ToolState::running; ++i) {
+    timespec step = {0, kGraceStepNanoseconds};
+    nanosleep(&step, nullptr);
+  }
+  signal_tool(child, SIGKILL);
+}
+
+// Stops the tool and its group and reaps it, so that no process outlives the run. The
+// thread that started it may be reaping it at the same time: ECHILD then means it is gone.
 inline void stop_tool(pid_t child) noexcept {
   const int saved_errno = errno;
-  kill(child, SIGTERM);
-  bool gone = false;
-  for (int i = 0; i < kGraceSteps && !gone; ++i) {
-    pid_t got = waitpid(child, nullptr, WNOHANG);
-    gone = got == child || (got < 0 && errno == ECHILD);
-    if (!gone) {
-      timespec step = {0, kGraceStepNanoseconds};
-      nanosleep(&step, nullptr);
-    }
-  }
-  if (!gone) {
-    kill(child, SIGKILL);
-    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
-    }
+  stop_group(child);
+  while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
   }
   errno = saved_errno;
+}
+
+inline double monotonic_seconds() noexcept {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 inline void cleanup_at_exit() noexcept {
@@ -168,14 +196,25 @@ inline std::vector<std::string> split_tool_args(const std::string& text) {
   return out;
 }
 
+// How long past the time limit it was given a tool may run before it is stopped: time to
+// print what it found and end.
+constexpr double kToolGraceSeconds = 2.0;
+
 // Runs argv[0] (looked up on PATH) with argv, without a shell: standard input from
 // /dev/null, standard output and standard error both into out_fd, which is truncated
-// first. Waits for the tool to end. Returns its wait status, or -1 when it could not be
-// started (the output file is then empty, errno tells why). While the tool runs, an exit
-// of this process through exit() or the signal path stops it.
-inline int run_tool(const std::vector<std::string>& argv, int out_fd) {
+// first. The tool is the leader of a process group of its own, and whatever it started
+// is stopped with it. Waits for the tool to end, or, when stop_after is above 0, at most
+// stop_after seconds: then its group is stopped (SIGTERM, one second, SIGKILL) and
+// *stopped, when given, is set. Whatever the tool left running in its group when it
+// ended is killed. Returns its wait status, or -1 when it could not be started (the
+// output file is then empty, errno tells why). While the tool runs, an exit of this
+// process through exit() or the signal path stops it.
+inline int run_tool(const std::vector<std::string>& argv, int out_fd, double stop_after = 0.0,
+                    bool* stopped = nullptr) {
+  using namespace tool_run_detail;
+  if (stopped) *stopped = false;
   if (argv.empty() || out_fd < 0) return -1;
-  tool_run_detail::install_cleanup();
+  install_cleanup();
   if (ftruncate(out_fd, 0) != 0 || lseek(out_fd, 0, SEEK_SET) < 0) return -1;
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -196,26 +235,49 @@ inline int run_tool(const std::vector<std::string>& argv, int out_fd) {
   for (int sig : {SIGHUP, SIGINT, SIGTERM, SIGABRT, SIGUSR1, SIGPIPE}) sigaddset(&default_signals, sig);
   posix_spawnattr_setsigmask(&attr, &no_signals);
   posix_spawnattr_setsigdefault(&attr, &default_signals);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  // Its own group: one signal reaches the tool and everything it started, and nothing
+  // else. (A terminal's ^C reaches the solver alone, whose signal path stops the tool.)
+  posix_spawnattr_setpgroup(&attr, 0);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
   // Whatever this process has buffered must not reach the tool's copy of the streams.
   fflush(stdout);
   fflush(stderr);
   pid_t pid = 0;
-  tool_run_detail::starting.store(true);
+  starting.store(true);
   int rc = posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ);
-  if (rc == 0) tool_run_detail::live_tool = pid;
-  tool_run_detail::starting.store(false);
+  if (rc == 0) live_tool = pid;
+  starting.store(false);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   if (rc != 0) {
     errno = rc;
     return -1;
   }
+  // Polled rather than waited for: the wait must end at the limit, and no signal can be
+  // used for that (the solver's threads share their signals with the signal thread).
+  const double limit_at = monotonic_seconds() + stop_after;
+  constexpr long kMaxStepNanoseconds = 16000000;
+  long step_nanoseconds = 1000000;
+  bool at_limit = false;
+  ToolState state;
+  while ((state = tool_state(pid)) == ToolState::running) {
+    if (stop_after > 0 && !at_limit && monotonic_seconds() >= limit_at) {
+      at_limit = true;
+      stop_group(pid);
+      continue;
+    }
+    timespec step = {0, step_nanoseconds};
+    nanosleep(&step, nullptr);
+    if (step_nanoseconds < kMaxStepNanoseconds) step_nanoseconds *= 2;
+  }
+  if (stopped) *stopped = at_limit;
+  // Still unreaped, so the group is the tool's: what it left behind goes with it.
+  if (state == ToolState::ended) kill(-pid, SIGKILL);
   int status = 0;
   pid_t got;
   while ((got = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
   }
-  tool_run_detail::live_tool = 0;
+  live_tool = 0;
   return got == pid ? status : -1;
 }
 

@@ -133,3 +133,38 @@ TEST(Criteria, NotUpToDateAlignedAndRecommends) {
   ASSERT_EQ(as.size(), 1u);  // two groups: one soft clause (-d, -foo3)
   EXPECT_NE(std::find(as[0].lits.begin(), as[0].lits.end(), -al->unit("foo", 3)), as[0].lits.end());
 }
+
+// The measures of recommends, versions and attributes over a set reach units that no
+// request does: those whose installation a level can reward, and installed ones that can
+// be in the set while not installed. Each row's first criterion keeps the slice of its set
+// from needing them already.
+TEST(Criteria, TheSliceKeepsWhatTheMeasuresOfASetReach) {
+  const std::string universe =
+      "preamble: \nproperty: source: string = [\"\"], sourceversion: string = [\"\"], "
+      "recommends: vpkgformula = [true!]\n\n"
+      "package: a\nversion: 1\ninstalled: true\nrecommends: r\nsource: s\nsourceversion: 1\n\n"
+      "package: b\nversion: 1\ninstalled: true\nsource: s\nsourceversion: 1\n\n"
+      "package: b\nversion: 2\nsource: s\nsourceversion: 2\n\n"
+      "package: n\nversion: 1\nrecommends: r\nsource: s\nsourceversion: 3\n\n"
+      "package: r\nversion: 1\n\npackage: q\nversion: 1\n\n"
+      "request: \ninstall: q\n";
+  struct Row {
+    std::string criteria;
+    std::set<std::string> needed;
+  } rows[] = {
+      // a leaves CHANGED by staying; its recommends are followed.
+      {"+count(changed),-unsat_recommends(changed)", {"q1", "a1", "b2", "n1", "r1"}},
+      {"-count(new),+unsat_recommends(new)", {"q1", "n1"}},
+      {"+unsat_recommends(removed)", {"q1", "a1"}},
+      {"-count(up),+aligned(up,source,sourceversion)", {"q1", "b2"}},
+      {"+aligned(solution,source,sourceversion)", {"q1", "a1", "b1", "b2", "n1"}},
+      {"+count(removed),-aligned(removed,source,sourceversion)", {"q1", "a1", "b1"}},
+      // b has an older version installed and not its newest: keeping it leaves REMOVED.
+      {"+count(removed),-notuptodate(removed)", {"q1", "b1", "b2"}},
+      {"+count(changed),+notuptodate(changed)", {"q1", "b1", "b2", "n1", "r1"}},
+  };
+  for (const Row& row : rows) {
+    auto run = run_document(universe, RunSettings{row.criteria});
+    EXPECT_EQ(run->needed(), row.needed) << row.criteria;
+  }
+}

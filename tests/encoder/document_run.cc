@@ -12,6 +12,13 @@ LINT DocumentRun::unit(const std::string& n, unsigned v) const {
   return encoder_->get_package_version_variable(PackageVersion(name(n), v));
 }
 
+std::set<std::string> DocumentRun::needed() const {
+  std::set<std::string> out;
+  for (auto& e : encoder_->needed_units_by_name)
+    for (const InstallableUnit* u : e.second) out.insert(u->name.str() + std::to_string(u->version));
+  return out;
+}
+
 LINT DocumentRun::feature(const std::string& n, unsigned v) const {
   return encoder_->get_feature_variable(PackageVersion(name(n), v));
 }

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -26,6 +27,8 @@ struct DocumentRun {
   // Variable of a needed unit / feature version; 0 when it has none.
   LINT unit(const std::string& n, unsigned v) const;
   LINT feature(const std::string& n, unsigned v) const;
+  // The needed units as name and version run together: "a1", "b2", ...
+  std::set<std::string> needed() const;
 };
 
 struct RunSettings {

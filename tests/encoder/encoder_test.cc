@@ -246,10 +246,7 @@ TEST(Slicing, FollowsRequestsDependenciesAndCriteria) {
   };
   for (const Row& row : rows) {
     auto run = run_document(universe + "request: \n" + row.request + "\n", RunSettings{row.criteria});
-    std::set<std::string> needed;
-    for (auto& e : run->encoder().needed_units_by_name)
-      for (const InstallableUnit* u : e.second) needed.insert(u->name.str() + std::to_string(u->version));
-    EXPECT_EQ(needed, row.needed) << row.criteria << " / " << row.request;
+    EXPECT_EQ(run->needed(), row.needed) << row.criteria << " / " << row.request;
   }
   // The a 2 -> b -> a 3 chain is followed before a 3 is admitted by the request itself.
   auto run = run_document(universe + "request: \ninstall: a >= 2\n", RunSettings{""});
@@ -294,10 +291,7 @@ TEST(Slicing, UnitsThatACriterionRewardsAreNeeded) {
   };
   for (const Row& row : rows) {
     auto run = run_document("preamble: \nproperty: installedsize: int = [0]\n\n" + universe, RunSettings{row.criteria});
-    std::set<std::string> needed;
-    for (auto& e : run->encoder().needed_units_by_name)
-      for (const InstallableUnit* u : e.second) needed.insert(u->name.str() + std::to_string(u->version));
-    EXPECT_EQ(needed, row.needed) << row.criteria;
+    EXPECT_EQ(run->needed(), row.needed) << row.criteria;
   }
 }
 

@@ -157,11 +157,17 @@ TEST(ApproxSolve, RealPellix2AgainstBruteForce) {
   EXPECT_GT(found, 25);
 }
 
-// A stand-in pellix2: it saves its arguments (file "args") and prints the file "answer".
+// A stand-in pellix2: it saves its arguments (file "args") and prints the file "answer",
+// sleeping the seconds of the file "sleep_before" before and of "sleep_after" after it.
 class FakePellix : public testing::Test {
 protected:
   void SetUp() override {
-    tools.add("pellix2", "echo \"$@\" > $d/args\ncat $d/answer 2>/dev/null\nexit 0\n");
+    tools.add("pellix2",
+              "echo \"$@\" > $d/args\n"
+              "[ -f $d/sleep_before ] && sleep $(cat $d/sleep_before)\n"
+              "cat $d/answer 2>/dev/null\n"
+              "[ -f $d/sleep_after ] && sleep $(cat $d/sleep_after)\n"
+              "exit 0\n");
     // Level 0 is solved exactly (x1 wanted); level 1 wants -x2 and x2, one must go.
     p.nvars = 2;
     p.hard = {{1, 2}};
@@ -177,6 +183,19 @@ protected:
     if (model) *model = driver.model_bits;
     EXPECT_EQ(dir_listing(tools.work()), "") << "temporary files left behind";
     return testing::internal::GetCapturedStdout();
+  }
+  // A run with level 1 left to pellix2 under timeout_approx: whatever pellix2 does, the
+  // driver ends with a model that keeps level 0's optimum (x1).
+  std::string run_keeping_level_0(int timeout_approx, const std::string& path = "") {
+    EngineOptions o;
+    o.approx_levels = 1;
+    o.timeout_approx = timeout_approx;
+    bool ok = false;
+    std::vector<bool> model;
+    const std::string out = run(o, &ok, &model, path);
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(model.size() >= 2 && model[1]) << "level 0's optimum (x1) is kept";
+    return out;
   }
   StandIns tools;
   Formula p;
@@ -221,16 +240,39 @@ TEST_F(FakePellix, NoSubsetStillGivesTheExactLevelsModel) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.answer) tools.write("answer", c.answer);
-    EngineOptions o;
-    o.approx_levels = 1;
-    o.timeout_approx = c.timeout_approx;
-    bool ok = false;
-    std::vector<bool> model;
-    std::string out = run(o, &ok, &model, c.answer ? "" : std::string("/nonexistent"));
-    EXPECT_EQ(out, c.out);
-    ASSERT_TRUE(ok);
-    ASSERT_GE(model.size(), 2u);
-    EXPECT_TRUE(model[1]) << "level 0's optimum (x1) is kept";
+    EXPECT_EQ(run_keeping_level_0(c.timeout_approx, c.answer ? "" : std::string("/nonexistent")), c.out);
+  }
+}
+
+// An enumerator still running past the seconds it was given is stopped: the sets it
+// printed count, and without one the exact levels' model stands. With no time limit it
+// runs as long as it takes.
+TEST_F(FakePellix, EnumeratorRunningPastItsLimitIsStopped) {
+  const char* const stopped = "pellix2 did not end within its time limit and was stopped\n";
+  struct Case {
+    const char* name;
+    int timeout_approx;
+    const char* sleep_before;  // seconds, or null
+    const char* sleep_after;
+    const char* out;
+    bool stopped;
+  } cases[] = {
+      {"no set before the limit", 1, "100000", nullptr, "s OPTIMUM FOUND\no 0\ns APPROX NOT FOUND\n", true},
+      {"a set, then no end", 1, nullptr, "100000", "s OPTIMUM FOUND\no 0\ns APPROX FOUND\no 1\n", true},
+      // Longer than the grace past a limit of 0 seconds: 0 is no limit at all.
+      {"no limit", 0, "3", nullptr, "s OPTIMUM FOUND\no 0\ns APPROX FOUND\no 1\n", false},
+  };
+  tools.write("answer", "c MCS: 3 0\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tools.remove("sleep_before");
+    tools.remove("sleep_after");
+    if (c.sleep_before) tools.write("sleep_before", c.sleep_before);
+    if (c.sleep_after) tools.write("sleep_after", c.sleep_after);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run_keeping_level_0(c.timeout_approx), c.out);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find(stopped) != std::string::npos, c.stopped) << err;
   }
 }
 

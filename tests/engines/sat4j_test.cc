@@ -164,7 +164,8 @@ TEST(Sat4jSolve, RealSat4jReachesTheLexicographicOptimum) {
 
 // A stand-in for java: answer n of the run comes from file ans<n>; it saves its
 // arguments (args<n>) and input file (in<n>.opb), counts its runs (count), and sleeps
-// sleep<n> seconds when that file exists.
+// sleep<n> seconds when that file exists. Asked to stop (SIGTERM), it gives its answer
+// and ends, as sat4j does.
 class FakeSat4j : public testing::Test {
 protected:
   void SetUp() override {
@@ -173,6 +174,7 @@ protected:
               "echo \"$@\" > $d/args$n\n"
               "for last; do :; done\n"
               "cp \"$last\" $d/in$n.opb\n"
+              "trap \"cat $d/ans$n 2>/dev/null; exit 143\" TERM\n"
               "[ -f $d/sleep$n ] && sleep $(cat $d/sleep$n)\n"
               "cat $d/ans$n 2>/dev/null\n"
               "exit 0\n");
@@ -181,7 +183,8 @@ protected:
     p.hard = {{-1, -2}};
     p.levels = {{{3, {1}}, {1, {2}}}, {{2, {-1}}}, {{4, {3}}}};
   }
-  std::string run(Formula& problem, bool* ok = nullptr, float timeout = 0) {
+  // status: the driver's status at the end.
+  std::string run(Formula& problem, bool* ok = nullptr, float timeout = 0, uint8_t* status = nullptr) {
     Sat4jScoped scope(tools.work(), tools.bin() + ":");
     Sat4jInputs in(problem);
     in.options.timeout_exact = timeout;
@@ -189,15 +192,21 @@ protected:
     testing::internal::CaptureStdout();
     bool r = driver.solve();
     if (ok) *ok = r;
+    if (status) *status = driver.status.load();
     EXPECT_EQ(dir_listing(tools.work()), "") << "temporary files left behind";
     return testing::internal::GetCapturedStdout();
   }
   int runs() { return std::atoi(tools.read("count").c_str()); }
-  // Forgets the runs of the last case and gives the next one its answers.
-  void answer(const std::vector<std::string>& answers) {
+  // Forgets the runs of the last case and gives the next one its answers and sleeps.
+  void answer(const std::vector<std::string>& answers, const std::vector<std::string>& sleeps = {}) {
     tools.remove("count");
-    for (int i = 1; i <= 3; ++i) tools.remove("ans" + std::to_string(i));
+    for (int i = 1; i <= 3; ++i) {
+      tools.remove("ans" + std::to_string(i));
+      tools.remove("sleep" + std::to_string(i));
+    }
     for (size_t i = 0; i < answers.size(); ++i) tools.write("ans" + std::to_string(i + 1), answers[i]);
+    for (size_t i = 0; i < sleeps.size(); ++i)
+      if (!sleeps[i].empty()) tools.write("sleep" + std::to_string(i + 1), sleeps[i]);
   }
   StandIns tools;
   Formula p;
@@ -383,6 +392,49 @@ TEST_F(FakeSat4j, BudgetRunsOutDuringALevel) {
   EXPECT_EQ(runs(), 1);
   // The remaining whole seconds go to sat4j before the file.
   EXPECT_NE(tools.read("args1").find(" EclipseP2 1 sat4jpb_in_"), std::string::npos);
+}
+
+// The time limit used up before any level is solved (before the first run, or by a run
+// that went on past it and was stopped) leaves the status undecided, which the run
+// reports as interrupted; after a solved level the rest is approximated. A stopped run's
+// answer, given as it stops, counts.
+TEST_F(FakeSat4j, TimeLimitUsedUpOrOverrun) {
+  const char* const stopped = "sat4j did not end within the time limit and was stopped\n";
+  Formula no_levels = p;
+  no_levels.levels.clear();
+  struct Case {
+    const char* name;
+    Formula* problem;
+    std::vector<std::string> answers, sleeps;
+    float timeout;
+    const char* out;
+    uint8_t status;
+    int runs;
+    bool stopped;
+  } cases[] = {
+      {"no time for the first level", &p, {}, {}, 1e-9f,
+       "c no time left; not running sat4j.pb\ns OPTIMUM NOT FOUND\n", MS_UNDEF, 0, false},
+      {"no time without levels", &no_levels, {}, {}, 1e-9f, "c no time left; not running sat4j.pb\n", MS_UNDEF, 0,
+       false},
+      {"the first run never ends", &p, {""}, {"100000"}, 1, "s OPTIMUM NOT FOUND\n", MS_UNDEF, 1, true},
+      {"a model given as it stops", &p, {"s SATISFIABLE\nv x1 -x2 -x3 \n"}, {"100000"}, 1,
+       "s APPROX CALCULATED\no 1\ns APPROX CALCULATED\no 2\ns APPROX CALCULATED\no 4\n", MS_TRUE, 1, true},
+      {"the second run never ends", &p, {"s OPTIMUM FOUND\nv x1 -x2 -x3 \n", ""}, {"", "100000"}, 3,
+       "s OPTIMUM FOUND\no 1\ns APPROX CALCULATED\no 2\ns APPROX CALCULATED\no 4\n", MS_TRUE, 2, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    answer(c.answers, c.sleeps);
+    bool ok = c.status != MS_TRUE;
+    uint8_t status = 0xff;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run(*c.problem, &ok, c.timeout, &status), c.out);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ok, c.status == MS_TRUE);
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(runs(), c.runs);
+    EXPECT_EQ(err.find(stopped) != std::string::npos, c.stopped) << err;
+  }
 }
 
 // Without criteria one run over the hard clauses gives the model, with no status line.

@@ -1,7 +1,10 @@
 // SIGTERM while an exact mode is in the middle of a stratified weighted level: the run
 // prints the installation of the levels solved so far, which cudf-check accepts, and ends
 // with exit code 0. SIGTERM at any moment of a run's end: the block is printed once and
-// whole, never mixed with the status and progress lines of the levels still running.
+// whole, never mixed with the status and progress lines of the levels still running. A
+// handled signal at any moment of a run's start: taken, never the end of the process.
+#include <signal.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -99,6 +102,33 @@ TEST(SignalAcrossTheEndOfARun, EveryPrintedBlockIsWholeAndAccepted) {
   }
 }
 
+// Each handled signal at moments spread over the first 10 ms after the exec (or over a
+// whole run, when a loaded machine makes it longer), the most while the program loads,
+// builds its static objects and begins main, before its signal thread or encoder exists:
+// the run prints FAIL and "interrupted before a solution was found" (or, past its end,
+// its solution) and ends with 0. Only a signal that comes before the program's own code
+// has run may end it.
+TEST(SignalAtStartUp, IsTakenOnceTheProgramRuns) {
+  const struct {
+    int signal_number;
+    const char* mode;
+  } rows[] = {{SIGTERM, "msu1"}, {SIGINT, "rodozo"}, {SIGHUP, "msu3"}, {SIGUSR1, "msu1"}, {SIGXCPU, "rodozo"}};
+  TempDir dir;
+  const std::string doc = dir.write("doc.cudf", "package: a\nversion: 1\n\nrequest: \ninstall: a\n");
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string("signal ") + std::to_string(row.signal_number) + ", mode " + row.mode);
+    signal_sweep::StartUp sweep;
+    sweep.argv = {bin_path("zizuza2"), "-m", row.mode, doc};
+    sweep.dir = dir.path();
+    sweep.signal_number = row.signal_number;
+    const signal_sweep::StartUpCounts counts = signal_sweep::run_start_up(sweep);
+    EXPECT_EQ(counts.failure, "");
+    // Most stops find the program running: else the sweep tested nothing.
+    EXPECT_GE(counts.taken, sweep.runs / 4) << counts.before_program << " stopped before the program ran, "
+                                            << counts.ended_first << " ended first";
+  }
+}
+
 // The checker itself, on outputs broken the ways a shared buffer breaks them.
 TEST(SignalSweepCheck, TellsWholeOutputsFromBrokenOnes) {
   const std::string head = "c ZidovoRaz (Hybrid Package Upgradability solver)\n\n# crit: -COUNT(REMOVED)\n";
@@ -129,6 +159,25 @@ TEST(SignalSweepCheck, TellsWholeOutputsFromBrokenOnes) {
     const std::string failure = signal_sweep::check_output(row.out, row.interrupted, block);
     EXPECT_EQ(failure.empty(), row.whole) << row.out << "\n" << failure;
   }
+}
+
+// The log checker, on the run log whole and cut the ways two unsynchronised writers cut it.
+TEST(SignalSweepCheck, TellsWholeLogsFromBrokenOnes) {
+  const std::string start = "# solving \n";
+  const struct {
+    std::string err;
+    bool whole;
+  } rows[] = {
+      {start + "# solving time: 0.030718--0.012s\n# sol printing (0.0307)\n# sol printed\n", true},
+      {start + "# received external signal 15(0.030718)\n# sol printing (1e-05)\nno solution\n# sol printed\n"
+               "Terminating ...\n", true},
+      {"Package p1: 1 does not have attributes\nc SAT found, ts: 0.1\nc Min unsat cost LB: 3, ts: 0.2, CS: 1\n", true},
+      {start + "# received external signal 15(0.030718# solving time: 0.030718)\n--0.01s\n", false},
+      {"# received external signal Package p25927e ved external signal p25927: 1 does not have attributes\n", false},
+      {start + "# sol printed", false},
+      {start + "Terminating ...\nPPackage p2: 1 does not have attributes\n", false},
+  };
+  for (const auto& row : rows) EXPECT_EQ(signal_sweep::check_log(row.err).empty(), row.whole) << row.err;
 }
 
 }  // namespace

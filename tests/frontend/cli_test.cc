@@ -64,14 +64,26 @@ TEST(CommandLine, HelpAndOptionErrors) {
   EXPECT_EQ(help.out, "ZidovoRaz (Hybrid Package Upgradability solver)\n\n" + usage_text());
   EXPECT_EQ(help.err, "");
 
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"--bogus"}, {"--help", "--bogus"}, {"-c"}, {"-x", "in.cudf"}}) {
-    RunResult r = run(args, kTiny);
-    EXPECT_EQ(r.exit_code, 1) << args[0];
-    EXPECT_EQ(r.out, "") << args[0];
-    const std::string tail = "Error parsing options. Exiting.\n" + usage_text();
-    ASSERT_GT(r.err.size(), tail.size()) << "getopt's own diagnostic comes first";
-    EXPECT_EQ(r.err.substr(r.err.size() - tail.size()), tail) << args[0];
+  // getopt's own diagnostic comes first, one line.
+  const std::string program = ZIZUZA2_BIN;
+  const struct {
+    std::vector<std::string> args;
+    std::string diagnostic;
+  } cases[] = {
+      {{"--bogus"}, program + ": unrecognized option '--bogus'\n"},
+      {{"--help", "--bogus"}, program + ": unrecognized option '--bogus'\n"},
+      {{"-c"}, program + ": option requires an argument -- 'c'\n"},
+      {{"--criterion"}, program + ": option '--criterion' requires an argument\n"},
+      {{"-x", "in.cudf"}, program + ": invalid option -- 'x'\n"},
+      {{"--help=1"}, program + ": option '--help' doesn't allow an argument\n"},
+      {{"--t", "1"}, program + ": option '--t' is ambiguous; possibilities: '--temp-dir' '--timeout-approx' "
+                              "'--timeout-exact'\n"},
+  };
+  for (const auto& c : cases) {
+    RunResult r = run(c.args, kTiny);
+    EXPECT_EQ(r.exit_code, 1) << c.args[0];
+    EXPECT_EQ(r.out, "") << c.args[0];
+    EXPECT_EQ(r.err, c.diagnostic + "Error parsing options. Exiting.\n" + usage_text()) << c.args[0];
   }
 }
 
@@ -185,15 +197,15 @@ TEST(CommandLine, DocumentErrors) {
       {"keyword without its blank", "package: a\nversion:1\n", "LEXER ERROR: 2:\n"},
       {"upper-case keyword", "package: a\nVersion: 1\n", "LEXER ERROR: 2:\n"},
       {"digit at a line start", "package: a\n1version: 1\n", "LEXER ERROR: 2:\n"},
-      {"carriage return in a value", "package: a\r\nversion: 1\n", "LEXER ERROR: 1:a"},
-      {"underscore in a name", "package: a\nversion: 1\ndepends: b_c\n", "LEXER ERROR: 3:b"},
+      {"carriage return in a value", "package: a\r\nversion: 1\n", "LEXER ERROR: 1:a\n"},
+      {"underscore in a name", "package: a\nversion: 1\ndepends: b_c\n", "LEXER ERROR: 3:b\n"},
       {"garbage bytes", std::string("package: a\nversion: 1\ndepends: ") + "\x01\xff\xfe\x80",
-       "LEXER ERROR: 3:depends: "},
-      {"binary at a line start", std::string("\x7f\x45\x4c\x46\x02\x01", 6), "LEXER ERROR: 1:"},
-      {"unfinished string", "package: a\ndepends: \"abc\n\n", "LEXER ERROR: 2:depends: "},
-      {"blank inside an attribute value", "package: a\nsource: a b\n", "LEXER ERROR: 2:a"},
-      {"bang without equals", "package: a\ndepends: b ! 1\n", "LEXER ERROR: 2:b"},
-      {"keep value unknown", "package: a\nkeep: always\n", "LEXER ERROR: 2:keep: "},
+       "LEXER ERROR: 3:depends: \n"},
+      {"binary at a line start", std::string("\x7f\x45\x4c\x46\x02\x01", 6), "LEXER ERROR: 1:\n"},
+      {"unfinished string", "package: a\ndepends: \"abc\n\n", "LEXER ERROR: 2:depends: \n"},
+      {"blank inside an attribute value", "package: a\nsource: a b\n", "LEXER ERROR: 2:a\n"},
+      {"bang without equals", "package: a\ndepends: b ! 1\n", "LEXER ERROR: 2:b\n"},
+      {"keep value unknown", "package: a\nkeep: always\n", "LEXER ERROR: 2:keep: \n"},
   };
   for (const auto& c : cases) {
     RunResult r = run({"-c", "dist-upgrade"}, c.doc);

@@ -7,8 +7,10 @@
 // with --model the program's own model builder fills the encoder's tables, as a run
 // does before encoding. Nothing is encoded or solved.
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -88,6 +90,13 @@ int main(int argc, char** argv) {
   std::ifstream in(files[0], std::ios::binary);
   if (!in) {
     std::cerr << "cannot open " << files[0] << std::endl;
+    return 2;
+  }
+  // A directory opens, but it is no document, and its length reads as the largest
+  // offset there is: refused, as the program refuses it. Pipes and devices are read.
+  struct stat st;
+  if (stat(files[0].c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    std::cerr << "cannot read " << files[0] << ": " << std::strerror(EISDIR) << std::endl;
     return 2;
   }
   const double start = cpu_seconds();

@@ -35,6 +35,7 @@ enum Extra : unsigned {
   kNoProcessLeft = 1u << 2,     // no process whose working folder is the row's outlives the row
   kNoSanitizer = 1u << 3,       // skipped in sanitizer builds (memory limits, shadow memory)
   kWholeOutput = 1u << 4,       // every stdout line whole, one solution block and nothing after it
+  kWholeLog = 1u << 5,          // every stderr line whole, of one of the run log's forms
 };
 
 struct Case {
@@ -97,6 +98,15 @@ const std::string kStubbornPellix = with_stand_in("pellix2", "touch started\ntra
 
 // The end of a stand-in java that runs the real one (found on PATH past the stand-ins).
 const std::string kRealJava = "PATH=${PATH#*/stub:}\nexec java \"$@\"";
+
+// The end of a stand-in that says it started and never ends: it starts a process that
+// ignores SIGTERM, and both sleep for ever.
+const std::string kEndless = "touch started\n(trap '' TERM; exec sleep 100000) &\nexec sleep 100000";
+const std::string kEndlessPellix = with_stand_in("pellix2", kEndless);
+const std::string kEndlessJava = with_stand_in("java", kEndless);
+// A run that must end by itself, bounded so that one that does not fails its row (exit
+// code 137) rather than hanging.
+const std::string kBounded = "timeout -s KILL 300 ";
 
 const std::vector<std::pair<std::string, std::string>> kHard = {{"doc.cudf", pigeonhole_doc(11)}};
 
@@ -172,6 +182,17 @@ const char* const kUpgradable =
     "for (i = 0; i < 1000; i++) printf \"package: p%d\\nversion: 1\\ninstalled: true\\nconflicts: p%d\\n"
     "installedsize: 10\\n\\npackage: p%d\\nversion: 2\\nconflicts: p%d\\ninstalledsize: 20\\ndepends: p%d\\n\\n\", "
     "i, i, i, i, (i + 1) % 1000; print \"request: \"; print \"install: p0\" }' > doc.cudf && ";
+
+// A ring of n packages p<i>, each needing the next and a<i> (size 9) or b<i> (size 1):
+// the first model the solvers find takes every a<i>, the optimum every b<i>, and proving
+// it takes a core per package, with memory that grows with n beyond the first level's.
+std::string sized_choices(int n) {
+  const std::string count = std::to_string(n);
+  return "awk 'BEGIN { print \"preamble: \"; print \"property: installedsize: int = [0]\"; print \"\"; "
+         "for (i = 0; i < " + count + "; i++) printf \"package: p%d\\nversion: 1\\ndepends: p%d, a%d | b%d\\n\\n"
+         "package: a%d\\nversion: 1\\ninstalledsize: 9\\n\\npackage: b%d\\nversion: 1\\ninstalledsize: 1\\n\\n\", "
+         "i, (i + 1) % " + count + ", i, i, i, i; print \"request: \"; print \"install: p0\" }' > doc.cudf && ";
+}
 
 const std::vector<std::string> kUsageLines = {"Error parsing options. Exiting.", "Usage: *", "Options:"};
 const std::string kOutputFailed = "Cannot write to standard output. Exiting.";
@@ -269,6 +290,11 @@ const std::vector<Case>& cases() {
       {"a bare word at the end of the file", "\"$Z2\" doc.cudf",
        {{"doc.cudf", kTiny + "foo"}}, 1, {"LEXER ERROR: 6:"}, {},
        {"s OPTIMUM FOUND", "# beginning of solution from zizuza2"}},
+      // A package without the attributes that dist-upgrade aligns by: said, and left out
+      // of that criterion only.
+      {"a package without the attributes of a criterion", "\"$Z2\" -c dist-upgrade doc.cudf",
+       {{"doc.cudf", kTiny}}, 0, {"s OPTIMUM FOUND", "package: a", "# end of solution from zizuza2"},
+       {"Package a: 1 does not have attributes"}, {"FAIL"}, kSolutionAccepted},
 
       // ---- exit paths: signals, tools, limits, output ----
       // A signal once a level is proven prints that level's model, in every mode.
@@ -304,6 +330,56 @@ const std::vector<Case>& cases() {
       {"interrupted while approximating", kStubbornPellix + "signal_at TERM file:started \"$Z2\" -a 1 " + kTwoLevels + " doc.cudf",
        kHard, 0, {"s OPTIMUM FOUND", "o 0", "# end of solution from zizuza2"}, {"# received external signal 15(*"},
        {"FAIL"}, kSolutionAccepted | kNoTempFiles | kNoProcessLeft},
+      // A signal stops a tool's whole process group, what ignores SIGTERM included.
+      {"interrupted while a forking pellix2 runs",
+       kEndlessPellix + "signal_at TERM file:started \"$Z2\" -a 1 " + kTwoLevels + " doc.cudf", kHard, 0,
+       {"s OPTIMUM FOUND", "o 0", "# end of solution from zizuza2"}, {"# received external signal 15(*"}, {"FAIL"},
+       kSolutionAccepted | kNoTempFiles | kNoProcessLeft},
+      // (Level 0 has no soft clauses and needs no sat4j run without a time limit.)
+      {"interrupted while a forking java runs",
+       kEndlessJava + "signal_at TERM file:started \"$Z2\" -m sat4j " + kTwoLevels + " doc.cudf", kHard, 0,
+       {"s OPTIMUM FOUND", "o 0", "# end of solution from zizuza2"}, {"# received external signal 15(*"}, {"FAIL"},
+       kSolutionAccepted | kNoTempFiles | kNoProcessLeft},
+      // Tools that never end are stopped shortly after the time limit they were given; the
+      // run goes on as for a tool that gave no answer.
+      {"pellix2 that never ends", kEndlessPellix + kBounded + "\"$Z2\" -a 1 " + kTwoLevels + " doc.cudf", kHard, 0,
+       {"s OPTIMUM FOUND", "o 0", "s APPROX NOT FOUND", "# beginning of solution from zizuza2",
+        "# end of solution from zizuza2"},
+       {"pellix2 did not end within its time limit and was stopped"}, {"FAIL", "s APPROX FOUND"},
+       kSolutionAccepted | kNoTempFiles | kNoProcessLeft | kWholeOutput},
+      {"pellix2 that never ends, its own limit",
+       kEndlessPellix + kBounded + "\"$Z2\" -a 1 --timeout-approx 2 " + kTwoLevels + " doc.cudf", kHard, 0,
+       {"s OPTIMUM FOUND", "o 0", "s APPROX NOT FOUND", "# end of solution from zizuza2"},
+       {"pellix2 did not end within its time limit and was stopped"}, {"FAIL", "s APPROX FOUND"},
+       kSolutionAccepted | kNoTempFiles | kNoProcessLeft | kWholeOutput},
+      {"pellix2 that never ends after the exact limit",
+       kEndlessPellix + kBounded + "\"$Z2\" --timeout-exact 0.01 --timeout-approx 1 " + kTwoLevels + " doc.cudf",
+       kHard, 0, {"c interrupted!", "s APPROX NOT FOUND", "# end of solution from zizuza2"},
+       {"pellix2 did not end within its time limit and was stopped"}, {"FAIL", "s APPROX FOUND"},
+       kSolutionAccepted | kNoTempFiles | kNoProcessLeft | kWholeOutput},
+      // In mode sat4j the time limit used up before any level is solved ends the run as
+      // interrupted; after a solved level the rest is approximated.
+      {"java that never ends", kEndlessJava + kBounded + "\"$Z2\" -m sat4j --timeout-exact 2 doc.cudf",
+       {{"doc.cudf", kTiny}}, 0, {"s OPTIMUM NOT FOUND", "FAIL", "interrupted before a solution was found"},
+       {"sat4j did not end within the time limit and was stopped"},
+       {"s UNSATISFIABLE", "no solution (UNSAT)", "# beginning of solution from zizuza2"},
+       kNoTempFiles | kNoProcessLeft, {"sat4j found no solution within the time limit. Exiting."}},
+      {"java that never ends after a level",
+       with_stand_in("java", "if [ -e ran ]; then\n" + kEndless + "\nfi\ntouch ran\n" + kRealJava) + kBounded +
+           "\"$Z2\" -m sat4j --timeout-exact 10 " + kTwoLevels + " doc.cudf",
+       kHard, 0,
+       {"s OPTIMUM FOUND", "o 0", "s APPROX CALCULATED", "o *", "# end of solution from zizuza2"},
+       {"sat4j did not end within the time limit and was stopped"}, {"FAIL"},
+       kSolutionAccepted | kNoTempFiles | kNoProcessLeft | kWholeOutput},
+      {"sat4j with no time for the first level", "\"$Z2\" -m sat4j --timeout-exact 1e-9 doc.cudf",
+       {{"doc.cudf", kTiny}}, 0,
+       {"c no time left; not running sat4j.pb", "s OPTIMUM NOT FOUND", "FAIL", "interrupted before a solution was found"},
+       {}, {"s UNSATISFIABLE", "no solution (UNSAT)"}, kNoTempFiles,
+       {"sat4j found no solution within the time limit. Exiting."}},
+      // The core-guided modes approximate instead, and the hard clauses give the solution.
+      {"msu1 with no time for the first level", "\"$Z2\" --timeout-exact 1e-9 doc.cudf", {{"doc.cudf", kTiny}}, 0,
+       {"c interrupted!", "s APPROX NOT FOUND", "# end of solution from zizuza2"}, {}, {"FAIL"},
+       kSolutionAccepted | kNoTempFiles | kWholeOutput},
       // Before any model: no claim that there is none.
       {"interrupted before any model", "signal_at TERM 'err:^# solving' \"$Z2\" -c '-sum(solution,installedsize)' doc.cudf",
        kHard, 0, {"FAIL", "interrupted before a solution was found"}, {"# received external signal 15(*"},
@@ -311,6 +387,14 @@ const std::vector<Case>& cases() {
       {"interrupted while reading", "mkfifo in && { (printf 'package: a\\n'; exec sleep 30) > in & w=$!; } && "
        "signal_at INT 'out:^# crit' \"$Z2\" in; rc=$?; kill $w; exit $rc", {}, 0,
        {"FAIL", "interrupted before a solution was found"}, {}, {"no solution (UNSAT)"}},
+      // The run log stays whole: the signal's line and the attribute reports the main
+      // thread writes all the while (30,000 packages without attributes) never mix.
+      {"a signal while the run log is written",
+       "awk 'BEGIN { for (i = 0; i < 30000; i++) printf \"package: p%d\\nversion: 1\\ndepends: p%d\\n\\n\", i, "
+       "(i + 1) % 30000; print \"request: \"; print \"install: p0\" }' > doc.cudf && "
+       "signal_at TERM 'err:^Package ' \"$Z2\" -c upgrade doc.cudf",
+       {}, 0, {"FAIL", "interrupted before a solution was found"}, {"# received external signal 15(*", "Terminating ..."},
+       {"no solution (UNSAT)"}, kWholeOutput | kWholeLog},
       // A CPU-time limit warns with SIGXCPU: the held solution is printed.
       {"cpu time limit", std::string("ulimit -S -t 1 && \"$Z2\" ") + kTwoLevels + " doc.cudf", kHard, 0,
        {"o 0", "# end of solution from zizuza2"}, {"# received external signal 24(*"}, {"FAIL"}, kSolutionAccepted},
@@ -350,6 +434,9 @@ const std::vector<Case>& cases() {
        "print \"request: \"; print \"install: p1\" }' > big.cudf && ulimit -v 60000 && \"$Z2\" big.cudf",
        {}, 1, {}, {"Out of memory. Exiting."}, {"no solution (UNSAT)"}, kNoSanitizer,
        {"# received external signal 6(*", "Terminating ..."}},
+      // So little memory that the run cannot start its threads: FAIL alone, before the banner.
+      {"no memory to start", "ulimit -v 8000 && \"$Z2\" doc.cudf", {{"doc.cudf", kTiny}}, 1, {"FAIL"},
+       {"Internal error: *"}, {"c ZidovoRaz (Hybrid Package Upgradability solver)"}, kNoSanitizer},
       // pellix2 that cannot run: said so; the exact level still gives the solution.
       {"pellix2 missing", std::string("PATH=/nonexistent \"$Z2\" -a 1 ") + kTwoLevels + " doc.cudf",
        {{"doc.cudf", pigeonhole_doc(3)}}, 0, {"s OPTIMUM FOUND", "o 0", "s APPROX NOT FOUND", "# end of solution from zizuza2"},
@@ -446,6 +533,27 @@ const std::vector<Case>& cases() {
        kStubbornPellix + "signal_at TERM file:started \"$Z2\" -m rodozo --timeout-exact 1 " + kTwoLevels + " doc.cudf",
        kHard, 0, {"c interrupted!", "# end of solution from zizuza2"}, {"# received external signal 15(*"},
        {"FAIL", "s OPTIMUM FOUND"}, kSolutionAccepted | kNoTempFiles | kNoProcessLeft},
+      // A signal once the first level is proven (its "c SAT found"; the pigeonhole level
+      // after it finds no core for minutes): the later level is said to be unproven, with
+      // its cost under the model printed, as the time limit's end says it.
+      {"rodozo interrupted after a level",
+       std::string("signal_at TERM 'err:^c SAT found' \"$Z2\" -m rodozo -v ") + kTwoLevels + " doc.cudf",
+       kHard, 0, {"c interrupted!", "s APPROX CALCULATED", "o *", "# beginning of solution from zizuza2",
+                  "# end of solution from zizuza2"},
+       {"# received external signal 15(*", "Terminating ..."}, {"FAIL", "s OPTIMUM FOUND"},
+       kSolutionAccepted | kWholeOutput | kWholeLog},
+      // Out of memory under a sweep of memory limits: a run that prints a model before
+      // every level is proven says so; an answer printed without those lines is the
+      // optimum. (A limit too low for the reader's recursion is no concern here: only
+      // printed answers are classified.)
+      {"rodozo out of memory after a level",
+       sized_choices(4000) + "block() { sed -n '/^# beginning/,/^# end/p' \"$1\"; }; \"$Z2\" -m rodozo " + kTwoLevels +
+           " doc.cudf > best 2> /dev/null && block best > best.block && "
+           "for lim in $(seq 28000 1000 64000); do ( ulimit -v $lim; \"$Z2\" -m rodozo " + kTwoLevels +
+           " doc.cudf > out 2> err; echo $? > rc ); block out > out.block; [ -s out.block ] || continue; "
+           "if grep -q '^c interrupted!$' out && grep -q '^s APPROX CALCULATED$' out; then echo \"MARKED $lim $(cat rc)\"; "
+           "elif ! cmp -s out.block best.block; then echo \"UNMARKED $lim $(cat rc)\"; cat out; fi; done",
+       {}, 0, {"MARKED *"}, {}, {"UNMARKED *"}, kNoSanitizer},
       // Progress lines only with -v, on standard error; standard output holds no level line.
       {"rodozo without -v", std::string("\"$Z2\" -m rodozo ") + kTwoLevels + " doc.cudf",
        {{"doc.cudf", pigeonhole_doc(3)}}, 0, {"# beginning of solution from zizuza2", "# end of solution from zizuza2"},
@@ -602,6 +710,9 @@ TEST_P(HostileCase, ExitCodeAndLines) {
     std::string block;
     const bool interrupted = r.err.find("# received external signal") != std::string::npos;
     EXPECT_EQ(signal_sweep::check_output(r.out, interrupted, block), "") << context;
+  }
+  if (c.extra & kWholeLog) {
+    EXPECT_EQ(signal_sweep::check_log(r.err), "") << context;
   }
   if (c.extra & kNoProcessLeft) {
     const std::vector<std::string> left = processes_in(dir.path());

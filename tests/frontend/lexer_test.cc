@@ -1,4 +1,6 @@
 // The scanner's token streams, line counts and buffer bound.
+#include <unistd.h>
+
 #include <sstream>
 #include <string>
 #include <utility>
@@ -184,6 +186,46 @@ TEST(LexerDeathTest, MalformedTextEndsTheRun) {
       {"a keyword without its blank at the end of the input", "package: a\ninstall:", ""},
   };
   for (const auto& c : cases) EXPECT_EXIT(scan(c.doc), testing::ExitedWithCode(1), c.message) << c.what;
+}
+
+// `text` as an extended regular expression that matches exactly it.
+std::string exactly(const std::string& text) {
+  std::string re = "^";
+  for (char ch : text) {
+    if (std::string(".[]{}()\\*+?|^$").find(ch) != std::string::npos) re += '\\';
+    re += ch;
+  }
+  return re + "$";
+}
+
+// A character the scanner cannot read: one whole line on standard output, the line
+// number and the text of the last token, also when that token was kept across a refill
+// (the small blocks) and when it is the newline that ended its line.
+TEST(LexerDeathTest, ScannerErrorIsOneWholeLine) {
+  const std::string name(3000, 'n');
+  const struct {
+    const char* what;
+    std::string doc;
+    std::string message;  // the whole of standard output
+  } cases[] = {
+      {"no token before", "Package: a\n", "LEXER ERROR: 1:\n"},
+      {"the newline is the last token", "package: a\nversion:1\n", "LEXER ERROR: 2:\n"},
+      {"a carriage return after a name", "package: a\r\nversion: 1\n", "LEXER ERROR: 1:a\n"},
+      {"an underscore in a name", "package: a\nversion: 1\ndepends: b_c\n", "LEXER ERROR: 3:b\n"},
+      {"after a keyword", "package: a\nkeep: always\n", "LEXER ERROR: 2:keep: \n"},
+      {"after a long name", "package: " + name + "#\n", "LEXER ERROR: 1:" + name + "\n"},
+      {"a string over two lines is kept as it is", "depends: \"x\ny\" _\n", "LEXER ERROR: 2:\"x\ny\"\n"},
+      {"at the end of the input", "package: a\npacka", "LEXER ERROR: 2:\n"},
+  };
+  for (const auto& c : cases)
+    for (size_t block : {size_t{1}, size_t{2}, size_t{7}, size_t{1} << 20})
+      EXPECT_EXIT(
+          {
+            dup2(2, 1);  // the message, written to standard output, where the test sees it
+            scan(c.doc, {}, {}, block);
+          },
+          testing::ExitedWithCode(1), exactly(c.message))
+          << c.what << ", block " << block;
 }
 
 }  // namespace

@@ -268,6 +268,71 @@ TEST(PbBridge, SameConstraintOnACopiedAllocatorGivesTheSameClauses) {
   EXPECT_EQ(r1.err, "");
 }
 
+// The tool's calls: each argument a whole number (a term two), or a wrong call, refused
+// by name before anything is translated.
+TEST(PbBridge, TranslateToolRefusesMalformedArguments) {
+  const std::string tool = std::string(Z2_BIN_DIR) + "/pb_translate_tool";
+  const std::string usage = "usage: " + tool + " TOP_ID K WEIGHT:LITERAL...\n";
+  const struct {
+    std::vector<std::string> args;
+    const char* refused;  // the argument named in the message; nullptr: answered, or usage only
+    const char* out;      // the answer when there is one
+  } cases[] = {
+      {{"3", "2", "5", "2:1"}, "5", nullptr},  // a term without its colon
+      {{"abc", "xyz", "q:r"}, "abc", nullptr},
+      {{"3", "xyz", "1:1"}, "xyz", nullptr},
+      {{"3", "2:1"}, "2:1", nullptr},  // no K: the term is read as one
+      {{"3", "2", "q:r"}, "q:r", nullptr},
+      {{"3", "2", "2:"}, "2:", nullptr},
+      {{"3", "2", ":1"}, ":1", nullptr},
+      {{"3", "2", "2:1x"}, "2:1x", nullptr},
+      {{"3", "2", "2:1:1"}, "2:1:1", nullptr},
+      {{"3", "2", " 2:1"}, " 2:1", nullptr},
+      {{"3", "2", "+2:1"}, "+2:1", nullptr},
+      {{"3", "2", "0:1"}, "0:1", nullptr},
+      {{"3", "2", "-2:1"}, "-2:1", nullptr},
+      {{"3", "2", "2:0"}, "2:0", nullptr},
+      {{"3", "2", "2:-9223372036854775808"}, "2:-9223372036854775808", nullptr},
+      {{"3", "2", "99999999999999999999:1"}, "99999999999999999999:1", nullptr},
+      {{"3", "99999999999999999999", "2:1"}, "99999999999999999999", nullptr},
+      {{"-1", "2", "2:1"}, "-1", nullptr},
+      {{"", "2", "2:1"}, "", nullptr},
+      {{"4611686018427387904", "2", "2:1"}, "4611686018427387904", nullptr},
+      {{"3"}, nullptr, nullptr},
+      // At the edges of each range: answered.
+      {{"4611686018427387903", "-9223372036854775808", "9223372036854775807:-3"}, nullptr,
+       "0\ntop 4611686018427387903\n"},
+      {{"7", "5"}, nullptr, "top 7\n"},
+      {{"0", "1", "2:1"}, nullptr, "-1 0\ntop 0\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> argv{tool};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const RunResult r = run_program(argv);
+    std::string call;
+    for (const std::string& a : c.args) call += " '" + a + "'";
+    SCOPED_TRACE(call);
+    if (c.out) {
+      EXPECT_EQ(r.exit_code, 0) << r.err;
+      EXPECT_EQ(r.out, c.out);
+      continue;
+    }
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.out, "");
+    if (!c.refused) {
+      EXPECT_EQ(r.err, usage);
+      continue;
+    }
+    const std::string named = tool + ": bad argument '" + c.refused + "': ";
+    EXPECT_EQ(r.err.compare(0, named.size(), named), 0) << r.err;
+    EXPECT_GT(r.err.size(), named.size() + usage.size()) << r.err;
+    if (r.err.size() > usage.size()) {
+      EXPECT_EQ(r.err.substr(r.err.size() - usage.size()), usage);
+    }
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << "one line of reason, then the usage";
+  }
+}
+
 TEST(PbBridge, EncodeAtmostPbReplacesWhatTheSetHeld) {
   IDManager idm;
   idm.top_id = 300;

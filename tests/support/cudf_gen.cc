@@ -32,6 +32,12 @@ public:
     }
     for (unsigned n = 0; n < o.names; ++n) {
       int installed_index = chance(o.installed) ? static_cast<int>(pick(versions[n].size())) : -1;
+      // Drawn only when asked for, so that documents without it stay as they were.
+      int second_index = -1;
+      if (o.second_installed > 0 && installed_index >= 0 && versions[n].size() > 1 && chance(o.second_installed)) {
+        second_index = static_cast<int>(pick(versions[n].size() - 1));
+        if (second_index >= installed_index) ++second_index;
+      }
       for (size_t i = 0; i < versions[n].size(); ++i) {
         unsigned v = versions[n][i];
         out << "package: p" << n << "\nversion: " << v << "\n";
@@ -57,7 +63,7 @@ public:
           std::string rec = formula(n, versions, 1);
           if (!rec.empty()) out << "recommends: " << rec << "\n";
         }
-        bool inst = static_cast<int>(i) == installed_index;
+        bool inst = static_cast<int>(i) == installed_index || static_cast<int>(i) == second_index;
         if (inst) out << "installed: true\n";
         if (inst && o.keep && chance(0.15)) {
           static const char* const keeps[] = {"version", "package", "feature"};

@@ -19,6 +19,7 @@ struct Options {
   unsigned max_units = 14;        // stop adding versions past this many stanzas
   double self_conflict = 1.0;     // chance that a version conflicts with its own name
   double installed = 0.35;        // chance that a name has one installed version
+  double second_installed = 0;    // chance that such a name has a second installed version
   bool recommends = true;
   bool keep = true;
   bool provide_package_names = true;  // sometimes provide the name of a real package

@@ -278,67 +278,81 @@ std::vector<long long> cost_vector(const Document& doc, const Installation& solu
   auto in_sol = [&](const Package* p) { return solution.count({p->name, p->version}) != 0; };
   std::vector<long long> costs;
   for (const Term& t : parse_terms(criteria)) {
-    long long measure = 0;
-    auto weigh = [&](const Package* p) { return t.function == "sum" ? int_property(*p, t.a1) : 1; };
-    if (t.function == "count" || t.function == "sum") {
-      for (auto& entry : by_name) {
-        const auto& units = entry.second;
-        bool any_installed = false, any_in_sol = false;
-        unsigned hi = 0, lo = ~0u;
-        for (const Package* p : units) {
-          if (p->installed) {
-            any_installed = true;
-            hi = std::max(hi, p->version);
-            lo = std::min(lo, p->version);
-          }
-          any_in_sol = any_in_sol || in_sol(p);
+    // The members of the package set, by name: package versions (removed and changed also
+    // hold versions that the solution does not install).
+    std::map<std::string, std::vector<const Package*>> members;
+    for (auto& entry : by_name) {
+      const auto& units = entry.second;
+      bool any_installed = false, any_in_sol = false;
+      unsigned hi = 0, lo = ~0u;
+      for (const Package* p : units) {
+        if (p->installed) {
+          any_installed = true;
+          hi = std::max(hi, p->version);
+          lo = std::min(lo, p->version);
         }
-        for (const Package* p : units) {
-          bool s = in_sol(p);
-          if (t.set == "solution" && s) measure += weigh(p);
-          if (t.set == "changed" && s != p->installed) measure += weigh(p);
-          if (t.set == "new" && s && !any_installed) measure += weigh(p);
-          if (t.set == "removed" && p->installed && !any_in_sol) measure += weigh(p);
-          if (t.set == "up" && s && any_installed && p->version > hi) measure += weigh(p);
-          if (t.set == "down" && s && any_installed && p->version < lo) measure += weigh(p);
-        }
+        any_in_sol = any_in_sol || in_sol(p);
       }
+      for (const Package* p : units) {
+        const bool s = in_sol(p);
+        const bool member = (t.set == "solution" && s) || (t.set == "changed" && s != p->installed) ||
+                            (t.set == "new" && s && !any_installed) ||
+                            (t.set == "removed" && p->installed && !any_in_sol) ||
+                            (t.set == "up" && s && any_installed && p->version > hi) ||
+                            (t.set == "down" && s && any_installed && p->version < lo);
+        if (member) members[entry.first].push_back(p);
+      }
+    }
+    long long measure = 0;
+    if (t.function == "count" || t.function == "sum") {
+      for (auto& entry : members)
+        for (const Package* p : entry.second) measure += t.function == "sum" ? int_property(*p, t.a1) : 1;
     } else if (t.function == "notuptodate") {
-      // Per name: some version installed, but not the latest one.
-      for (auto& entry : by_name) {
+      // Per name: some version in the set, but not the name's latest one.
+      for (auto& entry : members) {
         const Package* latest = nullptr;
-        bool any = false;
-        for (const Package* p : entry.second) {
+        for (const Package* p : by_name[entry.first])
           if (p->version != 0 && (!latest || p->version > latest->version)) latest = p;
-          any = any || in_sol(p);
-        }
-        if (any && latest && !in_sol(latest)) ++measure;
+        const auto& m = entry.second;
+        if (latest && std::find(m.begin(), m.end(), latest) == m.end()) ++measure;
       }
     } else if (t.function == "unsat_recommends") {
-      for (const Package& p : doc.packages) {
-        if (!in_sol(&p)) continue;
-        for (const auto& conj : p.recommends) {
-          bool sat = false;
-          for (const Constraint& c : conj) sat = sat || satisfies(doc, solution, c);
-          if (!sat) ++measure;
-        }
-      }
+      for (auto& entry : members)
+        for (const Package* p : entry.second)
+          for (const auto& conj : p->recommends) {
+            bool sat = false;
+            for (const Constraint& c : conj) sat = sat || satisfies(doc, solution, c);
+            if (!sat) ++measure;
+          }
     } else if (t.function == "aligned") {
-      // Per value of the first attribute: the distinct second values in use, minus one.
+      // Per value of the first attribute: the distinct second values in the set, minus one.
       std::map<std::string, std::set<std::string>> used;
-      for (const Package& p : doc.packages) {
-        if (!in_sol(&p)) continue;
-        auto a = p.properties.find(t.a1), b = p.properties.find(t.a2);
-        if (a == p.properties.end() || b == p.properties.end()) continue;
-        used[a->second].insert(b->second);
-      }
+      for (auto& entry : members)
+        for (const Package* p : entry.second) {
+          auto a = p->properties.find(t.a1), b = p->properties.find(t.a2);
+          if (a == p->properties.end() || b == p->properties.end()) continue;
+          used[a->second].insert(b->second);
+        }
       for (auto& u : used) measure += static_cast<long long>(u.second.size()) - 1;
-      costs.push_back(measure);  // the sign plays no part
-      continue;
     }
     costs.push_back(t.plus ? -measure : measure);
   }
   return costs;
+}
+
+std::vector<std::string> every_single_criterion() {
+  static const char* const functions[] = {"count(%)", "sum(%,installedsize)", "unsat_recommends(%)",
+                                          "notuptodate(%)", "aligned(%,source,sourceversion)"};
+  static const char* const sets[] = {"solution", "changed", "new", "removed", "up", "down"};
+  std::vector<std::string> out;
+  for (const char* sign : {"-", "+"})
+    for (const char* f : functions)
+      for (const char* set : sets) {
+        std::string text = f;
+        text.replace(text.find('%'), 1, set);
+        out.push_back(sign + text);
+      }
+  return out;
 }
 
 bool single_version_document(const Document& doc) {

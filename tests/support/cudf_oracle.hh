@@ -74,6 +74,10 @@ bool satisfies(const Document& doc, const Installation& solution, const Constrai
 std::vector<long long> cost_vector(const Document& doc, const Installation& solution,
                                    const std::string& criteria);
 
+// Every function over every package set with either sign, one criterion per text, in the
+// user syntax: "-count(solution)", ..., "+aligned(down,source,sourceversion)".
+std::vector<std::string> every_single_criterion();
+
 // True when every name of the document has at most one installed version and every
 // version conflicts with its own name: then "count per version" and "count per name"
 // agree, and so do zizuza2's and aspcud's definitions of the criteria.

@@ -5,8 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -86,6 +89,20 @@ std::string check_output(const std::string& out, bool interrupted, std::string& 
   return "";
 }
 
+std::string check_log(const std::string& err) {
+  if (!err.empty() && err.back() != '\n') return "the log ends inside a line";
+  const std::string time = "[0-9]+(\\.[0-9]+)?(e[-+][0-9]+)?";  // a double as the streams print it
+  static const std::regex forms("# solving |# solving time: " + time + "--" + time + "s|# sol printing \\(" + time +
+                                "\\)|# sol printed|# received external signal [0-9]+\\(" + time +
+                                "\\)|no solution|Terminating \\.\\.\\.|Package [^ ]+: [0-9]+ does not have attributes"
+                                "|c SAT found, ts: " + time + "|c Min unsat cost LB: [0-9]+, ts: " + time +
+                                ", CS: [0-9]+|Out of memory\\. Exiting\\.");
+  const std::vector<std::string> lines = split_lines(err);
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (!std::regex_match(lines[i], forms)) return "log line " + std::to_string(i + 1) + " is broken: " + show(lines[i]);
+  return "";
+}
+
 namespace {
 
 struct Spawned {
@@ -150,7 +167,8 @@ std::string run(const Sweep& sweep) {
     if (code != 0) return "exit code " + std::to_string(code) + ", " + context;
     std::string block;
     const bool interrupted = err.find("# received external signal") != std::string::npos;
-    const std::string failure = check_output(out, interrupted, block);
+    std::string failure = check_output(out, interrupted, block);
+    if (failure.empty()) failure = check_log(err);
     if (!failure.empty()) return failure + "\n" + context;
     if (!block.empty()) blocks.insert(block);
     return std::string();
@@ -186,6 +204,141 @@ std::string run(const Sweep& sweep) {
     if (!check.accepted) return "cudf-check rejects a printed block:\n" + check.output + "\n" + block.substr(0, 3000);
   }
   return "";
+}
+
+namespace {
+
+// Whether the main thread blocks signal_number, from /proc/PID/status.
+bool signal_blocked(pid_t pid, int signal_number) {
+  const std::string status = read_file("/proc/" + std::to_string(pid) + "/status");
+  const size_t at = status.find("SigBlk:");
+  if (at == std::string::npos) return false;
+  const unsigned long long mask = std::strtoull(status.c_str() + at + 7, nullptr, 16);
+  return (mask >> (signal_number - 1)) & 1u;
+}
+
+// Whether the C library's allocator has taken memory yet (the brk heap exists). The
+// kernel's part of the exec and the dynamic loader (which allocates with mmap) come
+// before it; C++ start-up, the first static object built, allocates: so a heap tells
+// that start-up code beyond the loader's has run.
+bool heap_in_use(pid_t pid) {
+  return read_file("/proc/" + std::to_string(pid) + "/maps").find("[heap]") != std::string::npos;
+}
+
+// Waits for the end of the process, through any stops, as an exit code (128 + N for
+// signal N).
+int end_of(pid_t pid) {
+  int status = 0;
+  for (;;) {
+    if (waitpid(pid, &status, 0) < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  }
+}
+
+// Starts argv[0] with its outputs in the two files and returns once its exec has
+// succeeded (pid -1 when it did not), with that moment.
+pid_t exec_run(const std::vector<std::string>& argv, const std::string& out_path, const std::string& err_path,
+               std::chrono::steady_clock::time_point& exec_done) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  const int in = open("/dev/null", O_RDONLY);
+  const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  // Closed by a successful exec: its end is the moment the delays count from.
+  int exec_pipe[2] = {-1, -1};
+  pid_t pid = -1;
+  if (in >= 0 && out >= 0 && err >= 0 && pipe2(exec_pipe, O_CLOEXEC) == 0) pid = fork();
+  if (pid == 0) {
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    execv(args[0], args.data());
+    const char failed = 1;
+    (void)!write(exec_pipe[1], &failed, 1);
+    _exit(127);
+  }
+  for (int fd : {in, out, err, exec_pipe[1]})
+    if (fd >= 0) close(fd);
+  char byte;
+  const ssize_t got = pid > 0 ? read(exec_pipe[0], &byte, 1) : 1;
+  exec_done = std::chrono::steady_clock::now();
+  if (exec_pipe[0] >= 0) close(exec_pipe[0]);
+  if (got == 0) return pid;
+  if (pid > 0) end_of(pid);
+  return -1;
+}
+
+}  // namespace
+
+StartUpCounts run_start_up(const StartUp& sweep) {
+  StartUpCounts counts;
+  const std::string out_path = sweep.dir + "/start.out", err_path = sweep.dir + "/start.err";
+  // A loaded machine stretches the start and the run alike: the delays span an
+  // unsignalled run (the median of five), and last_delay at least.
+  std::chrono::steady_clock::time_point exec_done;
+  std::vector<double> lengths;
+  for (int i = 0; i < 5; ++i) {
+    const pid_t calibration = exec_run(sweep.argv, out_path, err_path, exec_done);
+    if (calibration < 0 || end_of(calibration) != 0) {
+      counts.failure = "the unsignalled run of " + sweep.argv[0] + " failed:\n" + read_file(err_path);
+      return counts;
+    }
+    lengths.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - exec_done).count());
+  }
+  std::sort(lengths.begin(), lengths.end());
+  const double last_delay = std::max(sweep.last_delay, lengths[2]);
+  for (int i = 0; i < sweep.runs && counts.failure.empty(); ++i) {
+    const double delay = sweep.runs > 1 ? last_delay * i / (sweep.runs - 1) : 0.0;
+    const pid_t pid = exec_run(sweep.argv, out_path, err_path, exec_done);
+    if (pid < 0) {
+      counts.failure = "cannot start " + sweep.argv[0];
+      return counts;
+    }
+    std::this_thread::sleep_until(exec_done + std::chrono::duration<double>(delay));
+
+    const std::string label = "signal " + std::to_string(sweep.signal_number) + ", stopped " +
+                              std::to_string(delay * 1000) + " ms after the exec";
+    kill(pid, SIGSTOP);
+    int status = 0;
+    while (waitpid(pid, &status, WUNTRACED) < 0 && errno == EINTR) {
+    }
+    int code;
+    bool handled = true;  // whether the run had to take the signal
+    if (WIFSTOPPED(status)) {
+      const bool blocked = signal_blocked(pid, sweep.signal_number);
+      if (blocked) {
+        ++counts.taken;
+      } else if (!heap_in_use(pid)) {
+        handled = false;
+        ++counts.before_program;
+      } else {
+        counts.failure = label + ": start-up has allocated memory, and the signal is not blocked yet";
+      }
+      kill(pid, sweep.signal_number);
+      kill(pid, SIGCONT);
+      code = end_of(pid);
+    } else {
+      ++counts.ended_first;
+      code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    if (!counts.failure.empty() || !handled) continue;
+    const std::string out_text = read_file(out_path), err_text = read_file(err_path);
+    const std::string context = label + "\n--- stdout\n" + out_text.substr(0, 2000) + "\n--- stderr\n" + err_text;
+    std::string block;
+    if (code != 0) {
+      counts.failure = "exit code " + std::to_string(code) + ", " + context;
+    } else {
+      std::string wrong = check_output(out_text, WIFSTOPPED(status), block);
+      if (wrong.empty()) wrong = check_log(err_text);
+      if (!wrong.empty()) counts.failure = wrong + "\n" + context;
+    }
+  }
+  return counts;
 }
 
 }  // namespace signal_sweep

@@ -2,7 +2,8 @@
 // SIGTERM at a sweep of delays after its "# solving" line, from the first level to past
 // the end, and checks each run's standard output strictly (whole lines, one solution
 // block or "FAIL", nothing after the block) and each distinct printed block, as printed,
-// with cudf-check.
+// with cudf-check. Signals at every moment of a run's start: a sweep of delays after
+// the exec, each run frozen where the delay ends to see how far it has come.
 #pragma once
 
 #include <string>
@@ -19,6 +20,12 @@ namespace signal_sweep {
 // text between its two comment lines goes to `block` (empty when there is none).
 std::string check_output(const std::string& out, bool interrupted, std::string& block);
 
+// The run log on standard error, line by line: every line ends with a line end and has
+// one of the forms of the log (the solving and printing lines, the signal's lines, the
+// attribute reports, rodozo's progress lines, the out-of-memory message), so no two
+// writers cut into each other's lines. Returns what is wrong, or "".
+std::string check_log(const std::string& err);
+
 struct Sweep {
   std::vector<std::string> argv;  // the program and its arguments
   std::string problem;            // the document, for cudf-check
@@ -28,8 +35,34 @@ struct Sweep {
 
 // One unsignalled run measures how long the program runs after "# solving"; then `runs`
 // runs get SIGTERM at delays spread evenly from 0 to a fifth past that time. Every run
-// must end with exit code 0 and pass check_output; cudf-check must accept each distinct
-// block. Returns the first failure (with the delay and the output), or "".
+// must end with exit code 0 and pass check_output and check_log; cudf-check must accept
+// each distinct block. Returns the first failure (with the delay and the output), or "".
 std::string run(const Sweep& sweep);
+
+struct StartUp {
+  std::vector<std::string> argv;  // the program (a path) and its arguments
+  std::string dir;                // working folder for the runs' files
+  int signal_number = 15;
+  int runs = 100;
+  double last_delay = 0.010;  // seconds after the exec, at least (see run_start_up)
+};
+
+struct StartUpCounts {
+  std::string failure;        // the first failure, or ""
+  int before_program = 0;     // frozen before start-up beyond the dynamic loader's had run
+  int taken = 0;              // frozen with the signal blocked: it had to be taken
+  int ended_first = 0;        // the run ended before the delay did
+};
+
+// Five unsignalled runs (exit code 0) measure a run's length from its exec; then each
+// run is started, stopped with SIGSTOP at a delay spread evenly from 0 to the median
+// length (last_delay at least) after its exec, sent the signal and continued. Where it stood when stopped
+// decides what is asked of it: with the signal blocked in its main thread, an exit code
+// of 0, an output check_output accepts as interrupted and a log check_log accepts; with
+// the signal not blocked,
+// that start-up had not gone past the kernel's part of the exec and the dynamic loader
+// (the C library's heap not yet in use), where a signal ends any program before its own
+// code can run. A run that ended first must have ended with 0.
+StartUpCounts run_start_up(const StartUp& sweep);
 
 }  // namespace signal_sweep

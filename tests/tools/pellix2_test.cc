@@ -162,6 +162,17 @@ TEST(Pellix2, MatchesBruteForceOnRandomFormulas) {
   EXPECT_GT(with_sets, 150);
 }
 
+// A run under an address-space cap of 400 MB, far above what these formulas need: the
+// tables must follow what the file holds, not the counts of its header or the numbers
+// of its variables. (The sanitizer reserves more address space than any cap allows.)
+RunResult run_capped(const std::string& path) {
+#if defined(__SANITIZE_ADDRESS__)
+  return run_program({bin_path("pellix2"), path});
+#else
+  return run_program({"/bin/sh", "-c", "ulimit -v 400000 && exec \"$0\" \"$1\"", bin_path("pellix2"), path});
+#endif
+}
+
 TEST(Pellix2, FixedFormulas) {
   struct Case {
     const char* name;
@@ -177,11 +188,20 @@ TEST(Pellix2, FixedFormulas) {
       {"comments and clauses across lines", "c x\np wcnf 1 3 9\nc y\n9 1\n 0 3\n-1 0 2 1 0\n",
        "c MCS: 2 0\n"},
       {"wcnf without top: all soft", "p wcnf 1 2\n1 1 0\n1 -1 0\n", nullptr},
+      {"header declares 3x10^8 variables", "p cnf 300000000 1\n1 0\n", "c MCS: 0\n"},
+      {"header declares 2x10^9 variables", "p wcnf 2000000000 3 9\n9 1 0\n5 -1 0\n3 2 0\n",
+       "c MCS: 2 0\n"},
+      {"header declares 3x10^9 clauses", "p cnf 1 3000000000\n1 0\n", "c MCS: 0\n"},
+      {"the largest variable number", "p wcnf 1 2 9\n9 1073741822 0\n4 -1073741822 0\n", "c MCS: 2 0\n"},
+      // Far apart numbers, each of them kept apart: x1000000 forces x5, which the third
+      // clause wants false and the fourth true.
+      {"sparse variable numbers", "p wcnf 3 4 9\n9 -1000000 5 0\n9 1000000 0\n2 -5 0\n1 5 7 0\n",
+       "c MCS: 3 0\n"},
   };
   TempDir dir;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    RunResult r = run_program({bin_path("pellix2"), dir.write("f", c.text)});
+    RunResult r = run_capped(dir.write("f", c.text));
     EXPECT_EQ(r.exit_code, 0) << r.err;
     if (c.out) {
       EXPECT_EQ(r.out, c.out);
@@ -223,6 +243,21 @@ TEST(Pellix2, BadInputAndOptionsFail) {
   }
   RunResult missing = run_program({bin_path("pellix2"), dir.path() + "/nothing-here"});
   EXPECT_EQ(missing.exit_code, 1);
+}
+
+// Help, once the command line reaches it, is the whole answer: the usage line on standard
+// output, and no file read.
+TEST(Pellix2, HelpIsTheUsageLine) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"-h"}, {"--help"}, {"-T", "5", "-h"}, {"-h", "/nonexistent/file"}, {"-h", "-q"}}) {
+    std::vector<std::string> argv = {bin_path("pellix2")};
+    argv.insert(argv.end(), args.begin(), args.end());
+    RunResult r = run_program(argv);
+    SCOPED_TRACE(args.back());
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "usage: pellix2 [-T secs] [-n count] [-h] FILE\n");
+    EXPECT_EQ(r.err, "");
+  }
 }
 
 // 2^24 MCSes: the run must stop at its wall-clock limit (and the count limit), having

@@ -22,6 +22,25 @@ bool exists(const std::string& path) {
   return stat(path.c_str(), &st) == 0;
 }
 
+// Whether the process is gone: no such process, or a zombie waiting for its new parent to
+// reap it. Waits a while for it to go.
+bool process_gone(pid_t pid) {
+  for (int i = 0; i < 200; ++i) {
+    const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close_paren = stat.rfind(')');
+    if (kill(pid, 0) != 0 || stat.empty() ||
+        (close_paren != std::string::npos && stat.compare(close_paren, 3, ") Z") == 0))
+      return true;
+    usleep(10000);
+  }
+  return false;
+}
+
+// The pid a tool wrote into dir/name.
+pid_t recorded_pid(const std::string& dir, const std::string& name) {
+  return static_cast<pid_t>(std::atoi(read_file(dir + "/" + name).c_str()));
+}
+
 // Runs the body in the directory `dir`, restoring the working directory afterwards.
 class InDir {
 public:
@@ -102,26 +121,64 @@ TEST(ToolRun, ExitRemovesLiveTempFiles) {
     });
     ToolTempFile out("sat4jpb_out_");
     alarm(1);
-    run_tool({"sh", "-c", "echo $$ > tool.pid; exec sleep 30"}, out.fd());
+    // The tool has started a process of its own, which goes with it.
+    run_tool({"sh", "-c", "sleep 30 & echo $! > child.pid; echo $$ > tool.pid; exec sleep 30"}, out.fd());
     _exit(3);
   }
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 5);
   ls = run_program({"ls", "-A", dir.path()});
-  EXPECT_EQ(ls.out, "tool.pid\n");
-  pid_t tool = std::atoi(read_file(dir.path() + "/tool.pid").c_str());
-  ASSERT_GT(tool, 0);
-  bool gone = false;
-  for (int i = 0; i < 200 && !gone; ++i) {
-    // Killed means gone or a zombie waiting for its new parent to reap it.
-    std::string stat = read_file("/proc/" + std::to_string(tool) + "/stat");
-    size_t close_paren = stat.rfind(')');
-    gone = kill(tool, 0) != 0 || stat.empty() ||
-           (close_paren != std::string::npos && stat.compare(close_paren, 3, ") Z") == 0);
-    if (!gone) usleep(10000);
+  EXPECT_EQ(ls.out, "child.pid\ntool.pid\n");
+  for (const char* name : {"tool.pid", "child.pid"}) {
+    const pid_t tool = recorded_pid(dir.path(), name);
+    ASSERT_GT(tool, 0) << name;
+    EXPECT_TRUE(process_gone(tool)) << name << ": outlived us";
   }
-  EXPECT_TRUE(gone) << "the tool outlived us";
+}
+
+// A tool at its time limit, and what a tool leaves behind: its whole process group is
+// stopped, whatever signals it ignores, and a tool that ends takes its group with it.
+TEST(ToolRun, TimeLimitStopsTheToolsGroup) {
+  struct Case {
+    const char* name;
+    const char* script;  // records $$ in leader.pid and what it starts in child.pid
+    double stop_after;
+    bool stopped;
+    int signal;     // the tool ended by this signal, or
+    int exit_code;  // with this code
+  } cases[] = {
+      {"never ends", "echo $$ > leader.pid; sleep 100000 & echo $! > child.pid; exec sleep 100000", 1.0, true,
+       SIGTERM, 0},
+      {"ignores SIGTERM",
+       "trap '' TERM; echo $$ > leader.pid; sleep 100000 & echo $! > child.pid; wait; exec sleep 100000", 1.0,
+       true, SIGKILL, 0},
+      {"ends and leaves a child",
+       "echo $$ > leader.pid; (trap '' TERM; exec sleep 100000) & echo $! > child.pid; exit 4", 0, false, 0, 4},
+      {"ends within its limit", "echo $$ > leader.pid; sleep 0.1 & echo $! > child.pid; wait", 100, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    InDir in(dir.path());
+    ToolTempFile out("pellix_out_");
+    ASSERT_TRUE(out.ok());
+    bool stopped = !c.stopped;
+    const int status = run_tool({"sh", "-c", c.script}, out.fd(), c.stop_after, &stopped);
+    EXPECT_EQ(stopped, c.stopped);
+    if (c.signal) {
+      ASSERT_TRUE(WIFSIGNALED(status)) << status;
+      EXPECT_EQ(WTERMSIG(status), c.signal);
+    } else {
+      ASSERT_TRUE(WIFEXITED(status)) << status;
+      EXPECT_EQ(WEXITSTATUS(status), c.exit_code);
+    }
+    for (const char* name : {"leader.pid", "child.pid"}) {
+      const pid_t tool = recorded_pid(dir.path(), name);
+      ASSERT_GT(tool, 0) << name;
+      EXPECT_TRUE(process_gone(tool)) << name << " outlived the run";
+    }
+  }
 }
 
 // An exit while a tool is being started, before its pid is recorded, still stops it: the
