@@ -8,16 +8,22 @@
 # same way for both), the smallest and the median of $Z2_REPEAT runs (default 9), run in
 # turn so that the machine's load falls on both alike. With valgrind at hand, the
 # documents' rows also give both processes' instruction counts (millions), which a loaded
-# machine does not disturb.
+# machine does not disturb. A last part gives the task clock of simp_driver alone on one
+# clause of n literals (n from $Z2_LONG, default 10,000 40,000 80,000 320,000), the
+# smallest and the median of $Z2_REPEAT runs; "cap" where a run reached the cap.
 #   bench/simp.sh [build-dir] [random-instances]   (defaults build-bench, 10)
+#   env: Z2_PART ("minisat" for the comparison alone, "long" for the last part alone);
+#        Z2_SIMP, the simp_driver of the last part (default the build's)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build-bench}"
 randoms="${2:-10}"
 repeat="${Z2_REPEAT:-9}"
 cap="${Z2_CAP:-600}"
+part="${Z2_PART:-both}"
 source bench/common.sh
 bench_build Release simp_driver hard_clause_dump
+simp="${Z2_SIMP:-$build/bin/simp_driver}"
 command -v minisat >/dev/null || { echo "minisat is not installed" >&2; exit 1; }
 command -v perf >/dev/null || { echo "perf is not installed (it measures the task clock)" >&2; exit 1; }
 
@@ -71,6 +77,34 @@ document_row() {
   rm -f "$tmp/$1.cnf"
 }
 
+long_clause_rows() {
+  echo "One clause of n literals: task clock of simp_driver in ms (min and median of $repeat runs)"
+  printf '%-8s %-6s %9s %9s\n' n answer "ms min" "ms med"
+  local n capped
+  for n in ${Z2_LONG:-10000 40000 80000 320000}; do
+    awk -v n="$n" 'BEGIN { print "p cnf", n, 1; for (i = 1; i <= n; i++) printf "%d ", i; print "0" }' >"$tmp/long.cnf"
+    : >"$tmp/long.times"
+    capped=no
+    for _ in $(seq "$repeat"); do
+      task_ms "$tmp/long.out" "$simp" --quiet "$tmp/long.cnf" >>"$tmp/long.times"
+      echo >>"$tmp/long.times"
+      [ "$(answer "$tmp/long.out")" = "-" ] && capped=yes
+    done
+    if [ "$capped" = yes ]; then
+      printf '%-8s %-6s %9s %9s\n' "$n" - cap cap
+    else
+      read -r lo med <<<"$(min_median "$tmp/long.times")"
+      printf '%-8s %-6s %9s %9s\n' "$n" "$(answer "$tmp/long.out")" "$lo" "$med"
+    fi
+  done
+  rm -f "$tmp/long.cnf"
+}
+
+if [ "$part" = long ]; then
+  long_clause_rows
+  exit 0
+fi
+
 echo "CPU: task clock in ms (min and median of $repeat runs); instructions in millions"
 row instance vars cls left elim minisat simp "ms min" "ms med" "simp min" "simp med" "r min" "r med" "ms I" "simp I" "r I"
 each_document '*' document_row
@@ -85,3 +119,4 @@ for seed in $(seq "$randoms"); do
   }' >"$tmp/random.cnf"
   instance_row "random-200-4.26-$seed" "$tmp/random.cnf" no
 done
+[ "$part" = minisat ] || long_clause_rows

@@ -52,6 +52,7 @@ bool PbSolver::convertPbs(bool first_call) {
     }
   }
   vec<Formula> converted;
+  int first_node = FEnv::nodeCount();
   for (int i = 0; i < constraints.size(); i++) {
     if (constraints[i] == nullptr) continue;
     convertConstraint(*constraints[i], converted);
@@ -59,7 +60,7 @@ bool PbSolver::convertPbs(bool first_call) {
   }
   constraints.clear();
   constraint_memory.clear();
-  clausify(backend, converted);
+  clausify(backend, converted, first_node);
   return consistent;
 }
 

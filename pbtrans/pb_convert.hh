@@ -16,8 +16,9 @@ void linearAddition(const Linear& c, vec<Formula>& out);
 // A sorter translation that outgrows its node budget; caught inside buildConstraint.
 struct Exception_TooBig {};
 
-// out = the sorted vector of ps[i], each repeated Cs[i] times.
-void buildSorter(const vec<Formula>& ps, const vec<int>& Cs, vec<Formula>& out);
+// out = the sorted vector of ps[i], each repeated Cs[i] times; Exception_TooBig once the
+// nodes made since the node table's last mark outnumber max_cost.
+void buildSorter(const vec<Formula>& ps, const vec<int>& Cs, vec<Formula>& out, int max_cost = INT32_MAX);
 // Appends the |base| + 1 digits of num in the mixed radix `base`, lowest first.
 void convert(Int num, const vec<int>& base, vec<int>& out);
 // True when the sum's digits 0 .. n-1, read off the digit outputs, are at least num's.

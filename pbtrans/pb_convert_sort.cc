@@ -19,11 +19,11 @@ void checkBudget(int max_cost) {
 
 }  // namespace
 
-void buildSorter(const vec<Formula>& ps, const vec<int>& Cs, vec<Formula>& out) {
+void buildSorter(const vec<Formula>& ps, const vec<int>& Cs, vec<Formula>& out, int max_cost) {
   out.clear();
   for (int i = 0; i < ps.size(); i++)
     for (int k = 0; k < Cs[i]; k++) out.push(ps[i]);
-  oddEvenSort(out);
+  if (!oddEvenSort(out, max_cost)) throw Exception_TooBig();
 }
 
 void convert(Int num, const vec<int>& base, vec<int>& out) {
@@ -112,7 +112,7 @@ void buildConstraint(const vec<Formula>& ps, const vec<Int>& Cs, const vec<Formu
       here_cs.push(1);
     }
     out_digits.push();
-    buildSorter(here_ps, here_cs, out_digits.last());
+    buildSorter(here_ps, here_cs, out_digits.last(), max_cost);
     return;
   }
 
@@ -136,7 +136,7 @@ void buildConstraint(const vec<Formula>& ps, const vec<Int>& Cs, const vec<Formu
     here_cs.push(1);
   }
   vec<Formula> result;
-  buildSorter(here_ps, here_cs, result);
+  buildSorter(here_ps, here_cs, result, max_cost);
 
   // Each B true inputs make one carry.
   vec<Formula> carries;

@@ -5,8 +5,70 @@ namespace pbt {
 namespace FEnv {
 
 vec<NodeData> nodes;
-Map<NodeData, int, NodeHash> uniqueness_table;
+NodeTable uniqueness_table;
 vec<int> stack;
+
+bool NodeTable::peek(const NodeData& data, int& index) const {
+  if (count == 0) return false;
+  uint32_t h = hashOf(data);
+  int mask = slots.size() - 1;
+  for (int i = (int)(h & (uint32_t)mask);; i = (i + 1) & mask) {
+    const Slot& s = slots[i];
+    if (s.index < 0) return false;
+    if (s.hash == h && nodes[s.index] == data) {
+      index = s.index;
+      return true;
+    }
+  }
+}
+
+void NodeTable::grow() {
+  vec<Slot> old;
+  slots.copyTo(old);
+  int capacity = old.size() == 0 ? 1024 : 2 * old.size();
+  slots.clear(true);
+  slots.growTo(capacity, Slot{0, -1});
+  int mask = capacity - 1;
+  for (int k = 0; k < old.size(); k++) {
+    if (old[k].index < 0) continue;
+    int i = (int)(old[k].hash & (uint32_t)mask);
+    while (slots[i].index >= 0) i = (i + 1) & mask;
+    slots[i] = old[k];
+  }
+}
+
+void NodeTable::set(const NodeData& data, int index) {
+  if (2 * (count + 1) > slots.size()) grow();
+  uint32_t h = hashOf(data);
+  int mask = slots.size() - 1;
+  int i = (int)(h & (uint32_t)mask);
+  while (slots[i].index >= 0) i = (i + 1) & mask;
+  slots[i] = Slot{h, index};
+  count++;
+}
+
+void NodeTable::remove(const NodeData& data) {
+  if (count == 0) return;
+  uint32_t h = hashOf(data);
+  int mask = slots.size() - 1;
+  int i = (int)(h & (uint32_t)mask);
+  for (;; i = (i + 1) & mask) {
+    if (slots[i].index < 0) return;
+    if (slots[i].hash == h && nodes[slots[i].index] == data) break;
+  }
+  // Later entries of the same run move back over the hole unless their home slot lies
+  // after it, so every entry stays reachable from its home without a gap.
+  for (int j = (i + 1) & mask;; j = (j + 1) & mask) {
+    if (slots[j].index < 0) break;
+    int home = (int)(slots[j].hash & (uint32_t)mask);
+    if (((j - home) & mask) >= ((j - i) & mask)) {
+      slots[i] = slots[j];
+      i = j;
+    }
+  }
+  slots[i].index = -1;
+  count--;
+}
 
 static Formula handle(int idx, bool sign) { return Formula::fromInt((idx << 4) + 4 + (sign ? 8 : 0)); }
 

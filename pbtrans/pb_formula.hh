@@ -66,7 +66,33 @@ struct NodeHash {
 };
 
 extern vec<NodeData> nodes;
-extern Map<NodeData, int, NodeHash> uniqueness_table;
+
+// The hash-consing table: the index of the node entered for each node content. A
+// translation makes millions of nodes, each looked up before it is made and looked up again
+// when an abandoned translation takes it back; open addressing over the node indices keeps
+// that to one probe of a flat array, mostly, where a chained table allocates per entry and
+// follows pointers. Slots hold the index with the hash beside it, so probes that miss do not
+// read the node table. Linear probing, at most half full, removal by backward shift.
+class NodeTable {
+  struct Slot {
+    uint32_t hash;
+    int index;  // -1: empty
+  };
+  vec<Slot> slots;  // a power of two in size
+  int count = 0;
+
+  static uint32_t hashOf(const NodeData& d) { return (uint32_t)(NodeHash()(d) >> 16); }
+  void grow();
+
+public:
+  bool peek(const NodeData& data, int& index) const;
+  // Enters nodes[index], whose content is not in the table.
+  void set(const NodeData& data, int index);
+  void remove(const NodeData& data);
+  int size() const { return count; }
+};
+
+extern NodeTable uniqueness_table;
 extern vec<int> stack;
 
 Formula new_helper(NodeData data, bool sign);
@@ -100,7 +126,7 @@ class CompMap {
   T def;
 
 public:
-  explicit CompMap(T default_value) : base(nodeCount()), def(default_value) {}
+  explicit CompMap(T default_value, int base_key = nodeCount()) : base(base_key), def(default_value) {}
   T at(int key) const {
     if (key >= base) {
       int i = key - base;
@@ -142,7 +168,7 @@ class FullMap {
   CompMap<T> comps;
 
 public:
-  explicit FullMap(T default_value) : atoms(default_value), comps(default_value) {}
+  explicit FullMap(T default_value, int base_key = nodeCount()) : atoms(default_value), comps(default_value, base_key) {}
   T at(Formula f) const { return isAtom(f) ? atoms.at(var(lit(f))) : comps.at(nodeIndex(f)); }
   void set(Formula f, T value) {
     if (isAtom(f))

@@ -26,8 +26,11 @@ void rippleAdder(const vec<Formula>& xs, const vec<Formula>& ys, vec<Formula>& o
 void addPb(const vec<Formula>& ps, const vec<Int>& Cs, vec<Formula>& out, int bits);
 
 // Merges the two sorted halves of fs[begin, end) in place; end - begin is a power of two.
-void oddEvenMerge(vec<Formula>& fs, int begin, int end);
-// Sorts fs in place.
-void oddEvenSort(vec<Formula>& fs);
+// False, with fs left half merged, once more than max_nodes nodes have been made since the
+// node table's last mark: a network of n inputs has about n log2(n)^2 / 4 comparators, so a
+// translation that outgrows its budget stops there instead of building the whole of it.
+bool oddEvenMerge(vec<Formula>& fs, int begin, int end, int max_nodes = INT32_MAX);
+// Sorts fs in place; false as oddEvenMerge.
+bool oddEvenSort(vec<Formula>& fs, int max_nodes = INT32_MAX);
 
 }  // namespace pbt

@@ -273,6 +273,15 @@ void Solver::addUnit(Lit p) {
   if (s.consistent) s.consistent = s.enqueue(p);
 }
 
+SearchCore& Solver::searchCore() const {
+  if (cdcl_backend) return *cdcl_backend;
+  return *simp_backend;
+}
+
+void Solver::setPolarity(Var v, lbool b) { searchCore().preferred_polarity[v] = (char)b.toInt(); }
+
+lbool Solver::polarity(Var v) const { return lbool((int)searchCore().preferred_polarity[v]); }
+
 bool Solver::solve(const vec<Lit>& assumptions) {
   if (cdcl_backend) return cdcl_backend->solve(assumptions);
   return simp_backend->solve(assumptions);

@@ -159,10 +159,16 @@ public:
   Var newVar();
   void addClause(const vec<Lit>& ps);
   void addUnit(Lit p);
+  // The value the back end's search tries first when it decides v; l_Undef: false.
+  void setPolarity(Var v, lbool b);
+  lbool polarity(Var v) const;
   int nVars() const;
   bool& consistent();
   // The back end's search: true when satisfiable, the model then in the back end.
   bool solve(const vec<Lit>& assumptions);
+
+private:
+  SearchCore& searchCore() const;
 };
 
 }  // namespace pbt

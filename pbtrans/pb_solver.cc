@@ -249,22 +249,32 @@ Int PbSolver::solve(solve_Command command) {
   if (!consistent) return -1;
   problem_var_count = backend.nVars();
   problem_constraint_count = constraints.size();
+
+  // The values the search tries first, set before the conversion, whose clausifier gives
+  // each circuit variable the value its node has under them. In the normal form every
+  // literal of a constraint helps it by being true: a variable first takes the value of
+  // the literal that more stored constraints hold. Trying false first would, on a
+  // constraint over many terms that adders translate, refute the all-false corner one
+  // conflict at a time.
+  for (Var v = 0; v < problem_var_count; v++)
+    if (occurrence_counts[toInt(Lit(v))] > occurrence_counts[toInt(~Lit(v))]) backend.setPolarity(v, l_True);
+  vec<Lit> goal_ps;
+  vec<Int> goal_cs;
+  get_goal(goal_ps, goal_cs);
+  // The first models lean towards a small goal, which outweighs the constraints: each
+  // term's literal prefers the value that keeps its contribution low.
+  for (int i = 0; i < goal_ps.size(); i++) {
+    lbool lit_pref = goal_cs[i] > 0 ? l_False : l_True;
+    lbool var_pref = goal_cs[i] == 0 ? l_True : litValue(lit_pref, goal_ps[i]);
+    backend.setPolarity(var(goal_ps[i]), var_pref);
+  }
+
   reportf("Converting %d PB-constraints to clauses...\n", constraints.size());
   if (backend.nVars() > 0) propagate();
   if (!convertPbs(true)) return -1;
 
   Cdcl::Solver& db = *backend.cdcl_backend;
   db.verbosity = opt_verbosity;
-  vec<Lit> goal_ps;
-  vec<Int> goal_cs;
-  get_goal(goal_ps, goal_cs);
-  // The first models lean towards a small goal: each term's literal prefers the value
-  // that keeps its contribution low.
-  for (int i = 0; i < goal_ps.size(); i++) {
-    lbool lit_pref = goal_cs[i] > 0 ? l_False : l_True;
-    lbool var_pref = goal_cs[i] == 0 ? l_True : litValue(lit_pref, goal_ps[i]);
-    db.preferred_polarity[var(goal_ps[i])] = (char)var_pref.toInt();
-  }
 
   if (opt_goal != Int_MAX) {
     boundGoal(*this, goal_ps, goal_cs, opt_goal);

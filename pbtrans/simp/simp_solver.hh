@@ -311,6 +311,7 @@ public:
   vec<Lit> strengthen_buffer;  // strengthenClause's kept literals
   vec<Lit> resolvent_buffer;   // countResolvents' and eliminateByResolution's resolvent
   Clause subsume1_clause = Clause_NULL;  // subsume1's flipped copy, kept between calls
+  vec<int> subsume1_first, subsume1_last;  // subsume1's shortest lists around each position
   // Scratch kept between calls (none of their users is re-entered while it works):
   Clause def_clause = Clause_NULL;      // maybeEliminate's definition
   Clause findDef_clause = Clause_NULL;  // findDef's implied literals
@@ -373,6 +374,9 @@ public:
 
   // Subsumption and strengthening.
   void findSubsumed(Clause c, vec<Clause>& out);
+  // The clauses other than c that hold every literal of c; sig is c's signature, in_c a
+  // literal of c.
+  void findSupersets(Clause c, uint64_t sig, Lit in_c, vec<Clause>& out);
   bool isSubsumed(Clause c);
   void subsume0(Clause c, int* counter = nullptr);
   void subsume1(Clause c, int* counter = nullptr);

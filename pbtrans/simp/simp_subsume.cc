@@ -29,11 +29,16 @@ bool subset(Clause a, Clause b, vec<char>& marks) {
 }
 
 void Solver::findSubsumed(Clause c, vec<Clause>& out) {
-  uint64_t sig = c->signature();
   int best = 0;
   for (int i = 1; i < c->size(); i++)
     if (occSize((*c)[i]) < occSize((*c)[best])) best = i;
-  vec<Clause>& cs = occurs((*c)[best]);
+  findSupersets(c, c->signature(), (*c)[best], out);
+}
+
+// A clause that holds every literal of c is in the occurrence list of each of them, so the
+// list of any one literal of c holds them all; the shortest is read.
+void Solver::findSupersets(Clause c, uint64_t sig, Lit in_c, vec<Clause>& out) {
+  vec<Clause>& cs = occurs(in_c);
   for (int i = 0; i < cs.size(); i++) {
     Clause d = cs[i];
     if (d == c || d->size() < c->size() || (sig & ~d->signature()) != 0) continue;
@@ -65,23 +70,57 @@ void Solver::subsume0(Clause c, int* counter) {
   }
 }
 
+// The clauses that hold c with one literal negated lose that literal. Each of the n
+// negations is looked up as findSubsumed would look it up, without its n steps per
+// negation: the signature follows from per-bit counts of c's literals, and the literal
+// with the shortest occurrence list (the first of them, as findSubsumed takes it) from the
+// shortest before and after the negated position, known until a clause is strengthened.
 void Solver::subsume1(Clause c, int* counter) {
   if (!opt_1sub) return;
   if (subsume1_clause == Clause_NULL) subsume1_clause = Clause_t::newTemporary();
   Clause t = subsume1_clause;
   t->clear();
   for (int i = 0; i < c->size(); i++) t->push((*c)[i]);
+  int n = t->size();
+  int bit_count[64] = {0};
+  uint64_t sig = 0;
+  for (int i = 0; i < n; i++) {
+    bit_count[toInt((*t)[i]) & 63]++;
+    sig |= litBit((*t)[i]);
+  }
+  vec<int>& first = subsume1_first;  // first[i]: the shortest list among positions < i
+  vec<int>& last = subsume1_last;    // last[i]: the same among positions > i
+  first.clear();
+  last.clear();
+  first.growTo(n, -1);
+  last.growTo(n, -1);
+  bool shortest_known = false;
   vec<Clause> found;
   registerIteration(found);
-  for (int i = 0; i < t->size(); i++) {
-    (*t)[i] = ~(*t)[i];
-    findSubsumed(t, found);
+  for (int i = 0; i < n; i++) {
+    if (!shortest_known) {
+      for (int k = 1; k < n; k++)
+        first[k] = first[k - 1] < 0 || occSize((*t)[k - 1]) < occSize((*t)[first[k - 1]]) ? k - 1 : first[k - 1];
+      for (int k = n - 2; k >= 0; k--)
+        last[k] = last[k + 1] < 0 || occSize((*t)[k + 1]) <= occSize((*t)[last[k + 1]]) ? k + 1 : last[k + 1];
+      shortest_known = true;
+    }
+    Lit l = (*t)[i];
+    (*t)[i] = ~l;
+    uint64_t flipped_sig = sig;
+    if (bit_count[toInt(l) & 63] == 1) flipped_sig &= ~litBit(l);
+    flipped_sig |= litBit(~l);
+    int best = i;
+    if (first[i] >= 0 && occSize((*t)[first[i]]) <= occSize(~l)) best = first[i];
+    if (last[i] >= 0 && occSize((*t)[last[i]]) < occSize((*t)[best])) best = last[i];
+    findSupersets(t, flipped_sig, (*t)[best], found);
     for (int k = 0; k < found.size(); k++) {
       if (found[k] == Clause_NULL) continue;
       if (counter != nullptr) (*counter)++;
-      strengthenClause(found[k], (*t)[i]);
+      strengthenClause(found[k], ~l);
+      shortest_known = false;
     }
-    (*t)[i] = ~(*t)[i];
+    (*t)[i] = l;
     found.clear();
   }
   unregisterIteration(found);

@@ -10,6 +10,7 @@
 #include "pbtrans/core/pb_types.hh"
 #include "pbtrans/pb_clausify.hh"
 #include "pbtrans/pb_formula.hh"
+#include "pbtrans/pb_hardware.hh"
 #include "sat_oracle.hh"
 
 using namespace pbt;
@@ -352,6 +353,74 @@ TEST(PbClausifier, WorkedExamples) {
   EXPECT_EQ(canonical(both.db.clauses), canonical({{-3, 1}, {-3, 2}, {3, -1, -2}}));
 }
 
+// The clauses in the order the operands are clausified: each node's operands in the order
+// of its kind, a conjunction's two-literal clauses each right after its conjunct, and a
+// node's own clauses once its operands have theirs. Literals within a clause are sorted by
+// the clause database; the order of the clauses and the variables' numbers are the
+// translation's.
+TEST(PbClausifier, ClausesComeInTheOrderOfTheOperands) {
+  Formula a = atom(0), b = atom(1), c = atom(2), d = atom(3);
+  struct Row {
+    const char* name;
+    int atoms;
+    Formula root;
+    std::vector<LINT> units;
+    std::vector<LitVector> clauses;
+  };
+  const Row rows[] = {
+      {"full-adder sum", 3, fa_sum(a, b, c), {4}, {{-1, 2, -3, -4}, {1, -2, -3, -4}, {-1, -2, 3, -4}, {1, 2, 3, -4}}},
+      {"negated full-adder sum", 3, ~fa_sum(a, b, c), {-4}, {{-1, -2, -3, 4}, {1, 2, -3, 4}, {-1, 2, 3, 4}, {1, -2, 3, 4}}},
+      // The conjunction is asked for in both polarities: its variable 5 gets both halves,
+      // the positive one first.
+      {"xor of a conjunction", 3, Xor(And(a, b), c), {-4}, {{1, -5}, {2, -5}, {-1, -2, 5}, {-3, 4, -5}, {3, 4, 5}}},
+      {"decision over a sum and a carry",
+       4,
+       ITE(d, fa_sum(a, b, And(c, d)), Or(a, fa_carry(a, b, c))),
+       {-5},
+       {{3, -7}, {4, -7}, {-3, -4, 7}, {-1, 2, -6, -7}, {1, -2, -6, -7}, {-1, -2, -6, 7}, {1, 2, -6, 7},
+        {1, 2, -9}, {1, 3, -9}, {2, 3, -9}, {1, 8, 9}, {-4, 5, 6}, {4, 5, -8}, {5, 6, -8}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Clausified r = clausifyRoots(row.atoms, {row.root});
+    EXPECT_EQ(r.db.units, row.units);
+    EXPECT_EQ(r.db.clauses, row.clauses);
+  }
+}
+
+// Formulas as deep as constraints of 300,000 terms make them (a decision diagram tests one
+// term per level; a chain of conjunctions is flattened through every level) are walked
+// without the call stack, which would not hold a recursion that deep.
+TEST(PbClausifier, FormulasThreeHundredThousandLevelsDeep) {
+  const int n = 300000;
+  Formula conjunction = atom(0), diagram = atom(0);
+  for (int i = 1; i < n; i++) {
+    conjunction = And(atom(i), conjunction);
+    diagram = ITE(atom(i), diagram, atom(n + i));
+  }
+  struct Row {
+    const char* name;
+    Formula root;
+    int new_vars, clauses;
+    size_t longest;  // literals of the longest clause
+  };
+  const Row rows[] = {
+      {"a chain of conjunctions: one variable, a clause per conjunct", conjunction, 1, n, 2},
+      {"its negation: one wide clause", ~conjunction, 1, 1, n + 1},
+      {"a decision diagram: a variable and three clauses per level", diagram, n - 1, 3 * (n - 1), 3},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Clausified r = clausifyRoots(2 * n, {row.root});
+    EXPECT_TRUE(r.db.consistent);
+    EXPECT_EQ(r.new_vars, row.new_vars);
+    ASSERT_EQ((int)r.db.clauses.size(), row.clauses);
+    size_t longest = 0;
+    for (const LitVector& c : r.db.clauses) longest = std::max(longest, c.size());
+    EXPECT_EQ(longest, row.longest);
+  }
+}
+
 //=================================================================================================
 // Polarity clausifier against evaluation: random formulas over four atoms. For every
 // assignment of the atoms, the clauses with the roots asserted are satisfiable exactly
@@ -459,4 +528,31 @@ TEST(PbClausifier, AgreesWithEvaluationOnRandomFormulas) {
           << (nroots == 2 ? exprs[1].text() : "");
     }
   }
+}
+
+// Every circuit variable first takes the value of its node when the atoms take their
+// preferred values. Where those values satisfy the roots, the search's first descent is
+// that assignment: no conflict, and the model keeps the atoms' values.
+TEST(PbClausifier, CircuitVariablesFirstTakeTheirNodesValues) {
+  std::mt19937 rng(77);
+  int checked = 0;
+  for (int round = 0; round < 300; round++) {
+    std::vector<Expr> exprs;
+    for (int i = 0; i < 2; i++) exprs.push_back(randomExpr(rng, 2 + (int)(rng() % 4)));
+    for (unsigned bits = 0; bits < 16; bits++) {
+      if (!exprs[0].eval(bits) || !exprs[1].eval(bits)) continue;
+      Solver s;
+      for (int v = 0; v < 4; v++) s.setPolarity(s.newVar(), (bits >> v) & 1 ? l_True : l_False);
+      vec<Formula> roots;
+      for (const Expr& e : exprs) roots.push(e.build());
+      clausify(s, roots);
+      vec<Lit> none;
+      ASSERT_TRUE(s.solve(none));
+      EXPECT_EQ(s.cdcl_backend->stats.conflict_count, 0)
+          << "round " << round << " bits " << bits << ": " << exprs[0].text() << " / " << exprs[1].text();
+      for (int v = 0; v < 4; v++) EXPECT_EQ(s.cdcl_backend->model[v] == l_True, ((bits >> v) & 1) != 0);
+      checked++;
+    }
+  }
+  EXPECT_GT(checked, 500);
 }

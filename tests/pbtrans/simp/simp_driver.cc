@@ -43,6 +43,10 @@ const Setting settings[] = {
   exit(1);
 }
 
+// An input that cannot be opened, or whose reading fails: a directory opens, but its
+// first read fails, and would otherwise pass for an empty formula.
+[[noreturn]] void unreadable() { usage("cannot read the input file"); }
+
 // CPU seconds (user and system) of the process so far.
 double cpu() {
   struct rusage u;
@@ -71,7 +75,7 @@ const int64_t spare_variables = 1 << 20;
 // with one message naming its line, and exit code 1.
 class DimacsReader {
 public:
-  DimacsReader(FILE* in, Simp::Solver& solver) : in(in), solver(solver) { c = getc_unlocked(in); }
+  DimacsReader(FILE* in, Simp::Solver& solver) : in(in), solver(solver) { c = get(); }
 
   // The number of clauses read.
   int read() {
@@ -134,9 +138,15 @@ private:
     exit(1);
   }
 
+  int get() {
+    int ch = getc_unlocked(in);
+    if (ch == EOF && ferror(in)) unreadable();
+    return ch;
+  }
+
   void next() {
     if (c == '\n') line++;
-    c = getc_unlocked(in);
+    c = get();
     bytes++;
   }
 
@@ -232,7 +242,7 @@ int main(int argc, char** argv) {
 
   double start = cpu();
   FILE* in = fopen(input, "rb");
-  if (in == nullptr) usage("cannot read the input file");
+  if (in == nullptr) unreadable();
   Simp::Solver* solver = new Simp::Solver(Simp::occ_ProblemOnly, elim_name);
   solver->verbosity = verbosity;
   int clauses = DimacsReader(in, *solver).read();

@@ -294,6 +294,19 @@ TEST(SimpDriver, FailuresToOpenOrWriteTheOutputsEndTheRunWithTheirCodes) {
   }
 }
 
+// An input that is missing, or a directory (which opens, but whose first read fails), is
+// refused alike; a directory was once read as an empty, satisfiable formula.
+TEST(SimpDriver, InputsThatCannotBeReadAreRefused) {
+  TempDir dir;
+  for (const std::string& path : {dir.path() + "/missing.cnf", dir.path()}) {
+    SCOPED_TRACE(path);
+    RunResult r = run_program({driver, path});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "simp_driver: cannot read the input file\n");
+  }
+}
+
 // Every fault of the input is one line on standard error naming the input's line, exit
 // code 1 and nothing on standard output; sound input the reader has always taken (no
 // header, variables above the header's count, declared variables no clause names) is read

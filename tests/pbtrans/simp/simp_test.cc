@@ -400,6 +400,45 @@ TEST(SimpClauseDb, AdditionSubsumptionAndStrengthening) {
   EXPECT_EQ(add(s, {P(3), P(4)}), Simp::Clause_NULL);
 }
 
+// A clause and its copy with one literal negated: the copy loses that literal, whatever the
+// clause's length, wherever the negated literal stands, and wherever the literal with the
+// shortest occurrence list stands (the negated literal's list is made longer than the one
+// literal without side clauses). Past 32 variables, signature bits are shared between
+// literals; below, the negated literal's bit is its own and must leave the signature.
+TEST(SimpClauseDb, LongClausesStrengthenTheirCopyWithOneLiteralNegated) {
+  struct Row {
+    int n, negated, bare;  // clause length; the negated position; the one without side clauses
+  };
+  const Row rows[] = {{3, 0, 2}, {3, 2, 0}, {20, 7, 3}, {20, 7, 15}, {33, 32, 0},
+                      {100, 0, 99}, {100, 99, 50}, {3000, 1500, 2999}, {3000, 2999, 1}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.n) + " " + std::to_string(row.negated) + " " + std::to_string(row.bare));
+    Simp::Solver s(Simp::occ_ProblemOnly, nullptr);
+    const int y = row.n, z = row.n + 1;
+    for (int v = 0; v < row.n + 2; v++) s.newVar();
+    vec<Lit> all, copy;
+    for (int v = 0; v < row.n; v++) {
+      all.push(Lit(v));
+      copy.push(Lit(v, v == row.negated));
+    }
+    Simp::Clause c = s.addClause(all);
+    Simp::Clause d = s.addClause(copy);
+    ASSERT_NE(c, Simp::Clause_NULL);
+    ASSERT_NE(d, Simp::Clause_NULL);
+    for (int v = 0; v < row.n; v++)
+      if (v != row.bare && v != row.negated) add(s, {P(v), P(y)});
+    for (int other : {P(y), P(z), N(z)}) add(s, {N(row.negated), other});
+    int count = 0;
+    s.subsume1(c, &count);
+    EXPECT_EQ(count, 1);
+    ASSERT_EQ(d->size(), row.n - 1);
+    for (int i = 0; i < d->size(); i++) {
+      EXPECT_FALSE(sign((*d)[i]));
+      EXPECT_NE(var((*d)[i]), row.negated);
+    }
+  }
+}
+
 // Room for more variables than literal codes can tell apart is beyond any table: the run
 // ends as out of memory, never with a wrapped-around size.
 TEST(SimpSolverDeathTest, ReservingMoreVariablesThanLiteralsCanCodeEndsTheRun) {
