@@ -72,13 +72,15 @@ if [ "$part" != runs ]; then
     total=$((total + w))
     args+=("$w:$((i + 1))")
   done
+  # The literals are variables 1..n: the fresh ids start past both them and 1000.
+  top_id=$((n > 1000 ? n : 1000))
   rc=0
   (ulimit -v "$mem"; exec /usr/bin/time -f "%e %M" -o "$tmp/direct.time" \
-     timeout --foreground --signal=KILL "$cap" "$tool" 1000 $((total / 2)) "${args[@]}") >"$tmp/direct.out" 2>"$tmp/direct.err" || rc=$?
+     timeout --foreground --signal=KILL "$cap" "$tool" "$top_id" $((total / 2)) "${args[@]}") >"$tmp/direct.out" 2>"$tmp/direct.err" || rc=$?
   clauses=$(grep -c ' 0$' "$tmp/direct.out" || true)
   top=$(awk '/^top / { print $2 }' "$tmp/direct.out")
   printf '\n%-40s %8s %8s %5s %9s %9s\n' constraint seconds peak-MiB exit clauses fresh-ids
   printf '%-40s %8s %8s %5s %9s %9s\n' "$n literals, weights 1-60, <= $((total / 2))" \
     "$(awk 'END { print $1 }' "$tmp/direct.time")" "$(awk 'END { printf "%d", $2 / 1024 }' "$tmp/direct.time")" \
-    "$rc" "$clauses" "$(( ${top:-1000} - 1000 ))"
+    "$rc" "$clauses" "$(( ${top:-$top_id} - top_id ))"
 fi

@@ -3,6 +3,7 @@
 // only counts them. Not a test.
 //   encode_bench CRITERIA FILE
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <iostream>
@@ -31,7 +32,9 @@ int main(int argc, char** argv) {
   PropertyNames properties;
   if (!build_criteria(argv[1], criteria, properties)) return 2;
   std::ifstream in(argv[2]);
-  if (!in) {
+  // A directory opens, but it is no document (and its length reads as the largest offset).
+  struct stat st;
+  if (!in || (stat(argv[2], &st) == 0 && S_ISDIR(st.st_mode))) {
     std::cerr << "cannot read " << argv[2] << std::endl;
     return 2;
   }

@@ -59,4 +59,23 @@ TEST(CudfParse, AnswersAndRefusals) {
   }
 }
 
+// The other drivers that read a document take a directory for one they cannot open.
+TEST(CudfParse, DocumentDriversRefuseADirectory) {
+  TempDir dir;
+  const struct {
+    std::vector<std::string> argv;
+    std::string err;
+  } cases[] = {
+      {{bin_path("encode_bench"), "paranoid", dir.path()}, "cannot read " + dir.path() + "\n"},
+      {{bin_path("hard_clause_dump"), dir.path(), dir.path() + "/out.cnf"}, "cannot open " + dir.path() + "\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.argv[0]);
+    const RunResult r = run_program(c.argv);
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
 }  // namespace

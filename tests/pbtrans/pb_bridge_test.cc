@@ -299,11 +299,13 @@ TEST(PbBridge, TranslateToolRefusesMalformedArguments) {
       {{"", "2", "2:1"}, "", nullptr},
       {{"4611686018427387904", "2", "2:1"}, "4611686018427387904", nullptr},
       {{"3"}, nullptr, nullptr},
+      {{"3", "2", "2:4"}, "2:4", nullptr},  // variable 4 would be the translation's first fresh id
+      {{"3", "2", "2:-4"}, "2:-4", nullptr},
       // At the edges of each range: answered.
       {{"4611686018427387903", "-9223372036854775808", "9223372036854775807:-3"}, nullptr,
        "0\ntop 4611686018427387903\n"},
       {{"7", "5"}, nullptr, "top 7\n"},
-      {{"0", "1", "2:1"}, nullptr, "-1 0\ntop 0\n"},
+      {{"1", "1", "2:1"}, nullptr, "-1 0\ntop 1\n"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> argv{tool};

@@ -2,8 +2,9 @@
 // resulting clauses in creation order, one line each, then the final top id. Used by the
 // tests to compare translations made in fresh processes.
 //   pb_translate_tool TOP_ID K WEIGHT:LITERAL...
-// Every argument is a whole decimal number (a term two of them); anything else is a
-// wrong call (exit code 2), refused before anything is translated.
+// Every argument is a whole decimal number (a term two of them) and every literal's variable
+// is at most TOP_ID; anything else is a wrong call (exit code 2), refused before anything is
+// translated.
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -66,6 +67,8 @@ int main(int argc, char** argv) {
     if (weight < 1) wrong_argument(term, "a weight is at least 1");
     // -2^63 has no negation.
     if (lit == 0 || lit == LLONG_MIN) wrong_argument(term, "a literal is a variable id or its negation");
+    // The translation's fresh ids follow TOP_ID: a variable above it would be taken for one.
+    if ((lit < 0 ? -lit : lit) > top) wrong_argument(term, "a literal's variable is at most TOP_ID");
     weights.push_back(weight);
     lits.push_back(lit);
   }

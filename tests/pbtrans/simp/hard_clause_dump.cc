@@ -3,6 +3,7 @@
 //
 //   hard_clause_dump [-c criterion] input.cudf output.cnf
 #include <unistd.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -73,7 +74,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::ifstream in(files[0], std::ios::binary);
-  if (!in) {
+  // A directory opens, but it is no document (and its length reads as the largest offset).
+  struct stat st;
+  if (!in || (stat(files[0].c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
     std::cerr << "cannot open " << files[0] << std::endl;
     return 2;
   }
