@@ -313,8 +313,9 @@ family_ids() {
 # $family_criteria. Prints one record per run:
 #   FAMILY ID CRITERION MODE WALL KIB COSTS VERDICT
 # MODE "aspcud" is aspcud's run. WALL is "cap" for a capped run. VERDICT is cudf-check's on
-# our answer ("ok" or "REJECTED"), "-" when not checked: every answer is checked on the
-# small documents (under 4 MB), on the others an answer whose costs differ from aspcud's.
+# the answer ("ok" or "REJECTED"), "-" when not checked: every answer of ours is checked on
+# the small documents (under 4 MB), on the others one whose costs differ from aspcud's;
+# aspcud's answer where its costs differ from msu1's.
 family_rows() {
   local family="$1" id="$2" doc c m w kib cost asp_cost verdict
   local tmp="$tmp/$family-$id"
@@ -322,11 +323,13 @@ family_rows() {
   doc="$(bash bench/family_docs.sh "$build" "$tmp" "$family" "$id")"
   local small=0
   [ "$(stat -c %s "$doc")" -ge 4000000 ] || small=1
+  local asp_w asp_kib asp_verdict msu1_cost
   for c in $family_criteria; do
-    read -r w _ kib asp_cost <<<"$(asp_costs "$doc" "$c")"
-    echo "$family $id $c aspcud $w $kib $asp_cost -"
+    read -r asp_w _ asp_kib asp_cost <<<"$(asp_costs "$doc" "$c")"
+    msu1_cost=""
     for m in $family_modes; do
       read -r w _ kib cost <<<"$(z2_costs "$doc" "$c" "$m")"
+      [ "$m" != msu1 ] || msu1_cost="$cost"
       verdict=-
       if [ "$w" != cap ] && [ "$cost" != FAIL ] && { [ "$small" = 1 ] || [ "$cost" != "$asp_cost" ]; }; then
         z2_solution_document "$tmp/z2.out" "$tmp/z2.sol"
@@ -334,6 +337,12 @@ family_rows() {
       fi
       echo "$family $id $c $m $w $kib $cost $verdict"
     done
+    # aspcud's answer is checked where its costs differ from msu1's.
+    asp_verdict=-
+    if [ "$asp_w" != cap ] && [ "$asp_cost" != FAIL ] && [ "$asp_cost" != "$msu1_cost" ]; then
+      asp_verdict="$(cudf_verdict "$doc" "$tmp/asp.sol")"
+    fi
+    echo "$family $id $c aspcud $asp_w $asp_kib $asp_cost $asp_verdict"
   done
   rm -rf "$tmp"
 }
@@ -361,8 +370,10 @@ family_block() {
   family_summary "$tmp/$family.records"
 }
 
-# family_summary RECORDS: per mode the runs, how many were optimal (costs equal to msu1's
-# and to aspcud's; to msu1's alone where aspcud was capped), rejected by cudf-check,
+# family_summary RECORDS: per mode the runs, how many were optimal (costs equal to the
+# reference: msu1's and aspcud's where they agree; where they differ the better of the two
+# that cudf-check accepts, a "msu1-aspcud:" line shows which; msu1's where aspcud was
+# capped, aspcud's where msu1 was), rejected by cudf-check,
 # capped; the median and worst of the wall time over msu1's and over aspcud's (a capped run
 # counts the cap; times under 0.01 s count as 0.01 s) and of the peak memory over aspcud's,
 # and the total wall seconds. Then "misses:" for every run of $target_modes that misses the
@@ -376,6 +387,13 @@ family_summary() {
       for (i = 2; i <= n; ++i) for (j = i; j > 1 && a[j - 1] > a[j]; --j) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }
       return n == 0 ? 0 : (n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2)
     }
+    # Whether cost vector a is lexicographically smaller than b; FAIL is the largest.
+    function lex_less(a, b,   x, y, i, n) {
+      if (a == "FAIL" || b == "FAIL") return a != "FAIL" && b == "FAIL"
+      n = split(a, x, ","); split(b, y, ",")
+      for (i = 1; i <= n; ++i) if (x[i] + 0 != y[i] + 0) return x[i] + 0 < y[i] + 0
+      return 0
+    }
     function add(key, v) { vals[key, ++count[key]] = v; if (!(key in worst) || v > worst[key]) worst[key] = v }
     $1 == "failed" { print "failed: " $2 "-" $3; next }
     {
@@ -388,10 +406,16 @@ family_summary() {
       for (i = 1; i <= nt; ++i) is_target[tl[i]] = 1
       for (r = 1; r <= nrows; ++r) {
         row = rows[r]; aw = w[row, "aspcud"]; mw = w[row, "msu1"]
-        ref = (aw == "cap" || cost[row, "aspcud"] == "?") ? cost[row, "msu1"] : cost[row, "aspcud"]
+        ac = cost[row, "aspcud"]; mc = cost[row, "msu1"]
         if (aw == "cap") asp_capped++
-        if (aw != "cap" && mw != "cap" && cost[row, "aspcud"] != cost[row, "msu1"]) {
-          disagree++; print "msu1-aspcud: " row " msu1 " cost[row, "msu1"] " aspcud " cost[row, "aspcud"]
+        if (aw == "cap" || ac == "?") ref = mc
+        else if (mw == "cap" || mc == "?" || mc == ac) ref = ac
+        else {
+          if (verdict[row, "aspcud"] == "REJECTED") { ref = mc; kind = "aspcud-invalid" }
+          else if (verdict[row, "msu1"] == "REJECTED") { ref = ac; kind = "msu1-invalid" }
+          else if (lex_less(mc, ac)) { ref = mc; kind = "aspcud-costlier" }
+          else { ref = ac; kind = "msu1-costlier" }
+          disagree++; print "msu1-aspcud: " row " msu1 " mc " aspcud " ac " " kind
         }
         for (i = 1; i <= n; ++i) {
           m = list[i]
@@ -399,7 +423,7 @@ family_summary() {
           runs[m]++; total[m] += num(w[row, m])
           if (w[row, m] == "cap") capped[m]++
           if (verdict[row, m] == "REJECTED") invalid[m]++
-          opt = (w[row, m] != "cap" && cost[row, m] == ref && (mw == "cap" || cost[row, m] == cost[row, "msu1"]))
+          opt = (w[row, m] != "cap" && cost[row, m] == ref)
           optimal[m] += opt
           if (m == "aspcud") continue
           if (mw != "cap") add(m SUBSEP "msu1", num(w[row, m]) / num(mw))
