@@ -215,9 +215,14 @@ uint8_t WMSAlgo::ask_sat_oracle(const Minisat::vec<Minisat::Lit>& assumps) {
     // the others are left to the search, tried false first. A core under fewer
     // assumptions is a core under all; a model that satisfies every assumption left
     // out answers the whole call, and one that does not brings the ones it falsifies
-    // in for the next try.
+    // in for the next try, up to lazy_tries tries.
     Minisat::vec<Minisat::Lit> needed;
-    for (;;) {
+    for (int tries = 1;; ++tries) {
+      if (tries > lazy_tries) {
+        // Each model falsifies others: the call goes on under every assumption.
+        r = oracle_call(assumps);
+        break;
+      }
       needed.clear();
       for (int i = 0; i < assumps.size(); ++i) {
         const Minisat::Lit l = assumps[i];
