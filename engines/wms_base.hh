@@ -106,6 +106,7 @@ public:
   void calc_disj_cores();
   // Guards are assumed only once a model falsified them (see ask_sat_oracle).
   bool lazy_assumptions = true;
+  // Tries with guards left out before a call assumes them all.
   int lazy_tries = 3;
   // The least subset sum of w above a (a + 1 on an unweighted level, or when the sums
   // are too large to enumerate in bounded memory and time).
