@@ -43,39 +43,7 @@ void TimeLimit::set_deadline(double cpu_second) {
   if (!watchdog) watchdog.reset(new Watchdog());
 }
 
-// Every assumption is a selector, and MiniSat assumes them all again below every
-// backjump, one decision level each. So a selector is assumed only once a model of an
-// earlier call has falsified it; the others are left to the search, tried true first. A
-// core under fewer assumptions is a core under all; a model that satisfies the ones left
-// out answers the call, and one that does not brings them in, up to three tries before
-// the call goes on under every assumption.
 lbool TimeLimit::solve(Minisat::Solver& solver, const Minisat::vec<Minisat::Lit>& assumptions) {
-  Minisat::vec<Minisat::Lit> needed;
-  for (int tries = 1; tries <= 3; ++tries) {
-    needed.clear();
-    for (int i = 0; i < assumptions.size(); ++i) {
-      const Minisat::Lit l = assumptions[i];
-      const std::size_t v = static_cast<std::size_t>(Minisat::var(l));
-      if (v < assumed.size() && assumed[v]) needed.push(l);
-      else solver.setPolarity(Minisat::var(l), lbool(Minisat::sign(l)));
-    }
-    const lbool result = solve_all(solver, needed);
-    if (result != l_True || needed.size() == assumptions.size()) return result;
-    bool all = true;
-    for (int i = 0; i < assumptions.size(); ++i) {
-      const Minisat::Lit l = assumptions[i];
-      if (solver.modelValue(l) == l_True) continue;
-      const std::size_t v = static_cast<std::size_t>(Minisat::var(l));
-      if (v >= assumed.size()) assumed.resize(v + 1, false);
-      assumed[v] = true;
-      all = false;
-    }
-    if (all) return result;
-  }
-  return solve_all(solver, assumptions);
-}
-
-lbool TimeLimit::solve_all(Minisat::Solver& solver, const Minisat::vec<Minisat::Lit>& assumptions) {
   solver.budgetOff();
   if (!watchdog) return solver.solveLimited(assumptions);
   lbool result = l_Undef;

@@ -74,12 +74,8 @@ public:
   bool stopped() const { return was_stopped; }
 
 private:
-  // The call under exactly these assumptions.
-  lbool solve_all(Minisat::Solver& solver, const Minisat::vec<Minisat::Lit>& assumptions);
-
   double deadline = 0.0;
   bool was_stopped = false;
-  std::vector<bool> assumed;  // by variable: a selector that a model has falsified
   std::unique_ptr<Watchdog> watchdog;  // null while there is no deadline
 };
 
