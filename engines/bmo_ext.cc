@@ -58,6 +58,16 @@ void BMOExt::init_oracle(MSClauses& soft, MSWeights& weights) {
     refuse(std::string("Mode '") + row.name + "' has no core-guided algorithm.");
   oracle = row.make_algorithm({*hard_clauses, soft, weights, id_manager, limit, options.calc_lb,
                                options.deterministic, options.rel_polar, options.verbosity != 0});
+  // The search starts from the state the later levels prefer (for most criteria the
+  // installation as it is), the more important ones winning.
+  std::vector<Minisat::Lit> hints;
+  for (std::size_t k = level_soft_clauses->size(); k-- > 0;) {
+    const MSClauses& level = (*level_soft_clauses)[k];
+    if (&level == &soft) break;
+    for (const MSClause* c : level)
+      if (c->size() == 1) hints.push_back((*c)[0]);
+  }
+  if (!hints.empty()) oracle->set_phase_hints(hints);
 }
 
 bool BMOExt::solve() {

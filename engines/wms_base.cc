@@ -141,6 +141,21 @@ void WMSAlgo::initialize_oracle() {
     sat_oracle->addClause(clause);
   }
   dirty.clear();
+  apply_phase_hints();
+}
+
+void WMSAlgo::set_phase_hints(const std::vector<Minisat::Lit>& hints) {
+  phase_hints = hints;
+  if (sat_oracle != nullptr) apply_phase_hints();
+}
+
+// The level's own unit soft clauses last: what it prefers comes first.
+void WMSAlgo::apply_phase_hints() {
+  const int n = sat_oracle->nVars();
+  for (Minisat::Lit l : phase_hints)
+    if (Minisat::var(l) < n) sat_oracle->suggest_phase(l, 1);
+  for (std::size_t i = 0; i < soft_clauses.size(); ++i)
+    if (active_soft[i] && soft_clauses[i]->size() == 1) sat_oracle->suggest_phase((*soft_clauses[i])[0], 2);
 }
 
 void WMSAlgo::reinitialize_oracle() {
@@ -191,6 +206,58 @@ uint8_t WMSAlgo::ask_sat_oracle() {
 uint8_t WMSAlgo::ask_sat_oracle(const Minisat::vec<Minisat::Lit>& assumps) {
   sat_state.store(MS_UNDEF);
   Minisat::lbool r = Minisat::lbool(uint8_t(MS_UNDEF));
+  if (!lazy_assumptions) {
+    r = oracle_call(assumps);
+  } else {
+    // MiniSat gives each assumption a decision level of its own and assumes them all
+    // again below every backjump: with one per soft clause most of a call is spent
+    // there. So a soft clause's guard is assumed only once a model has falsified it;
+    // the others are left to the search, tried false first. A core under fewer
+    // assumptions is a core under all; a model that satisfies every assumption left
+    // out answers the whole call, and one that does not brings the ones it falsifies
+    // in for the next try, up to lazy_tries tries.
+    Minisat::vec<Minisat::Lit> needed;
+    for (int tries = 1;; ++tries) {
+      if (tries > lazy_tries) {
+        // Each model falsifies others: the call goes on under every assumption.
+        r = oracle_call(assumps);
+        break;
+      }
+      needed.clear();
+      for (int i = 0; i < assumps.size(); ++i) {
+        const Minisat::Lit l = assumps[i];
+        const std::size_t v = static_cast<std::size_t>(Minisat::var(l));
+        if (!deferrable(v) || (v < assumed.size() && assumed[v])) {
+          needed.push(l);
+        } else {
+          sat_oracle->setPolarity(Minisat::var(l), Minisat::lbool(Minisat::sign(l)));
+          sat_oracle->decide_early(Minisat::var(l), 3);
+        }
+      }
+      r = oracle_call(needed);
+      if (Minisat::toInt(r) != MS_TRUE || needed.size() == assumps.size()) break;
+      bool all = true;
+      for (int i = 0; i < assumps.size(); ++i) {
+        const Minisat::Lit l = assumps[i];
+        if (sat_oracle->modelValue(l) == Minisat::lbool(uint8_t(MS_TRUE))) continue;
+        const std::size_t v = static_cast<std::size_t>(Minisat::var(l));
+        if (v >= assumed.size()) assumed.resize(v + 1, false);
+        assumed[v] = true;
+        all = false;
+      }
+      if (all) break;
+    }
+  }
+  // Without budgets MiniSat answers undefined only when the watchdog stopped it.
+  if (Minisat::toInt(r) == MS_UNDEF) write_output("c interrupted!\n");
+  sat_state.store(static_cast<uint8_t>(Minisat::toInt(r)));
+  return sat_state.load();
+}
+
+bool WMSAlgo::deferrable(std::size_t v) const { return v < guard_owner.size() && guard_owner[v] >= 0; }
+
+Minisat::lbool WMSAlgo::oracle_call(const Minisat::vec<Minisat::Lit>& assumps) {
+  Minisat::lbool r = Minisat::lbool(uint8_t(MS_UNDEF));
   if (time_limit == -1.0) {
     r = sat_oracle->solve_assumptions(assumps);
   } else if (time_limit - DBL_EPSILON > cpu_seconds() - start_time) {
@@ -198,10 +265,7 @@ uint8_t WMSAlgo::ask_sat_oracle(const Minisat::vec<Minisat::Lit>& assumps) {
     r = sat_oracle->solve_assumptions(assumps);
     watchdog->disarm();
   }
-  // Without budgets MiniSat answers undefined only when the watchdog stopped it.
-  if (Minisat::toInt(r) == MS_UNDEF) write_output("c interrupted!\n");
-  sat_state.store(static_cast<uint8_t>(Minisat::toInt(r)));
-  return sat_state.load();
+  return r;
 }
 
 void WMSAlgo::calc_unsat_core() {

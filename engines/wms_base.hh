@@ -32,6 +32,17 @@ public:
     assumps.copyTo(assumptions);
     return solve_();
   }
+  // The phase the search tries first for var(l) until it saves one of its own: l true.
+  // With a first bump of its activity, var(l) is decided before the variables that no
+  // conflict has touched yet.
+  void suggest_phase(Lit l, int rank) {
+    polarity[var(l)] = sign(l);
+    decide_early(var(l), rank);
+  }
+  // Among the variables that no conflict has touched yet, a higher rank is decided first.
+  void decide_early(Var v, int rank) {
+    if (rank > 0 && activity[v] == 0) varBumpActivity(v, 1e-100 * rank);
+  }
 };
 
 }  // namespace Minisat
@@ -81,6 +92,9 @@ public:
   virtual void split_unsat_core(LINT min_weight) = 0;
 
   void initialize_oracle();
+  // Literals the search should try true first (later hints win), e.g. the state a
+  // later level prefers; kept for every oracle built from here on.
+  void set_phase_hints(const std::vector<Minisat::Lit>& hints);
   void reinitialize_oracle();
   // After a core: an incremental oracle takes the relaxed clauses as new copies under
   // fresh guards; any other is rebuilt from the clause lists.
@@ -90,6 +104,10 @@ public:
   // The same call under the caller's own assumptions.
   uint8_t ask_sat_oracle(const Minisat::vec<Minisat::Lit>& assumps);
   void calc_disj_cores();
+  // Guards are assumed only once a model falsified them (see ask_sat_oracle).
+  bool lazy_assumptions = true;
+  // Tries with guards left out before a call assumes them all.
+  int lazy_tries = 3;
   // The least subset sum of w above a (a + 1 on an unweighted level, or when the sums
   // are too large to enumerate in bounded memory and time).
   LINT refine_lower_bound(const MSWeights& w, LINT a);
@@ -182,6 +200,13 @@ protected:
   void harden_by_model();
 
   std::vector<uint64_t> dirty;  // soft clauses relaxed since the oracle last saw them
+  // Whether an assumption may be left to the search: it is on a soft clause's guard.
+  bool deferrable(std::size_t v) const;
+  // One call of the oracle under exactly these assumptions, under the time limit.
+  Minisat::lbool oracle_call(const Minisat::vec<Minisat::Lit>& assumps);
+  std::vector<bool> assumed;  // by variable: a guard that a model has falsified
+  std::vector<Minisat::Lit> phase_hints;
+  void apply_phase_hints();
   std::unique_ptr<Watchdog> watchdog;
 };
 

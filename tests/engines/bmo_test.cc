@@ -762,3 +762,100 @@ TEST(WMSAlgo, TimeLimitThreadThatCannotStartEndsTheRun) {
 #endif
 
 }  // namespace
+
+// A call that leaves guards to the search must answer as the call under every
+// assumption: a model that satisfies them all, or a conflict of assumed literals whose
+// assumptions alone are unsatisfiable. Cases: a guard no model needs (left out for
+// good), and a guard the first model falsifies while the hard clauses allow it true
+// (brought in on the next try), each with the tries exhausted at once, after one, and
+// never; then whole levels of every algorithm against the brute-force optimum.
+TEST(WMSAlgo, CallsLeavingGuardsOutAnswerAsTheFullCall) {
+  // x1 -> x2, x2 -> x3; soft -x3 (weight 1) and x1 (weight 1): one of them is false.
+  for (int tries : {0, 1, 3}) {
+    Level lv(3);
+    lv.add_hard({-1, 2});
+    lv.add_hard({-2, 3});
+    lv.add_soft(1, {-3});
+    lv.add_soft(1, {1});
+    WMSU1 algo(lv.hard, lv.soft, lv.weights, lv.ids, -1.0, false, true, false, false);
+    AddedClauses added{algo, lv.hard.size()};
+    algo.lazy_tries = tries;
+    const std::string what = "tries " + std::to_string(tries);
+    ASSERT_EQ(algo.ask_sat_oracle(), MS_FALSE) << what;
+    std::set<int> core;
+    for (int i = 0; i < algo.sat_oracle->conflict.size(); ++i)
+      core.insert(Minisat::var(algo.sat_oracle->conflict[i]));
+    EXPECT_EQ(core, (std::set<int>{int(algo.blocking_vars[0]), int(algo.blocking_vars[1])})) << what;
+    // Under the first assumption alone the call is satisfiable, and its model satisfies it.
+    Minisat::vec<Minisat::Lit> one;
+    one.push(algo.assumptions[0]);
+    ASSERT_EQ(algo.ask_sat_oracle(one), MS_TRUE) << what;
+    EXPECT_EQ(algo.sat_oracle->modelValue(one[0]), Minisat::lbool(uint8_t(MS_TRUE))) << what;
+    ASSERT_EQ(algo.solve(), MS_TRUE) << what;
+    EXPECT_EQ(algo.cost, 1) << what;
+  }
+  std::mt19937 rng(3434);
+  for (int tries : {0, 1, 3})
+    for (bool weighted : {false, true})
+      for (int rep = 0; rep < 40; ++rep) {
+        Formula f = small_formula::random_formula(rng, 7, 6, 1, 10, weighted, 5);
+        std::vector<LINT> best;
+        const bool feasible = small_formula::lex_optimum(f, best);
+        for (int a = 0; a < 3; ++a) {
+          Level lv(7);
+          for (const small_formula::Clause& c : f.hard) {
+            MSClause* m = new MSClause();
+            for (int l : c) m->push(to_ms_lit(l));
+            lv.hard.push_back(m);
+          }
+          for (const auto& sc : f.levels[0]) {
+            MSClause* m = new MSClause();
+            for (LINT l : sc.second) m->push(to_ms_lit(l));
+            lv.soft.push_back(m);
+            lv.weights.push_back(sc.first);
+          }
+          std::unique_ptr<WMSAlgo> algo;
+          if (a == 0)
+            algo.reset(new WMSU1(lv.hard, lv.soft, lv.weights, lv.ids, -1.0, false, true, false, false));
+          else if (a == 1)
+            algo.reset(new WMSU3(lv.hard, lv.soft, lv.weights, lv.ids, -1.0, false, true, false, false));
+          else
+            algo.reset(new WBinC(lv.hard, lv.soft, lv.weights, lv.ids, -1.0, false, false, true, false, false));
+          AddedClauses added{*algo, lv.hard.size()};
+          algo->lazy_tries = tries;
+          const std::string what = "algo " + std::to_string(a) + " tries " + std::to_string(tries) +
+                                   " weighted " + std::to_string(weighted) + " rep " + std::to_string(rep);
+          const uint8_t status = algo->solve();
+          if (!feasible) {
+            EXPECT_EQ(status, MS_FALSE) << what;
+            continue;
+          }
+          ASSERT_EQ(status, MS_TRUE) << what;
+          EXPECT_EQ(algo->cost, best[0]) << what;
+          uint32_t x = 0;
+          for (int v = 1; v <= 7; ++v)
+            if (Minisat::toInt(algo->sat_oracle->model[v]) == MS_TRUE) x |= 1u << (v - 1);
+          EXPECT_TRUE(small_formula::hard_ok(f, x)) << what;
+          EXPECT_EQ(small_formula::costs(f, x), best) << what;
+        }
+      }
+}
+
+// The phases a driver suggests only steer the search: a hint against the optimum (every
+// variable true where the optimum wants them false) still gives the optimum and a model
+// that reaches it.
+TEST(WMSAlgo, PhaseHintsAgainstTheOptimumKeepIt) {
+  Level lv(4);
+  lv.add_hard({-1, -2});
+  lv.add_hard({-3, -4});
+  lv.add_soft(1, {-1});
+  lv.add_soft(1, {-2});
+  lv.add_soft(1, {-3});
+  lv.add_soft(1, {-4});
+  WMSU1 algo(lv.hard, lv.soft, lv.weights, lv.ids, -1.0, false, true, false, false);
+  AddedClauses added{algo, lv.hard.size()};
+  algo.set_phase_hints({Minisat::mkLit(1), Minisat::mkLit(2), Minisat::mkLit(3), Minisat::mkLit(4)});
+  ASSERT_EQ(algo.solve(), MS_TRUE);
+  EXPECT_EQ(algo.cost, 0);
+  for (int v = 1; v <= 4; ++v) EXPECT_EQ(Minisat::toInt(algo.sat_oracle->model[v]), MS_FALSE) << v;
+}
