@@ -127,8 +127,8 @@ document_rows() {
         if (s0 == "-" || s1 == "-" || p0 == "-" || p1 == "-") { rd = enc = sv = pr = en = "-" }
         else {
           rd = (r + 0 < s0 + 0 ? r : s0); enc = s0 - rd; sv = s1 - s0; pr = p1 - p0; en = w - p1
-          rd = sprintf("%.2f", rd); enc = sprintf("%.2f", enc); sv = sprintf("%.2f", sv)
-          pr = sprintf("%.2f", pr); en = sprintf("%.2f", en)
+          rd = sprintf("%.3f", rd); enc = sprintf("%.3f", enc); sv = sprintf("%.3f", sv)
+          pr = sprintf("%.3f", pr); en = sprintf("%.3f", en)
         }
         print f, n, s, pk, m, w, kib, rd, enc, sv, pr, en, c, aw, ac, opt
       }'
@@ -167,7 +167,7 @@ done >"$tmp/all"
 awk -v cap="$cap" -v asp_cap="$asp_cap" -v modes="$modes" '
   function share(a, b) { return (a ~ /^[0-9.]+$/ && b ~ /^[0-9.]+$/ && b + 0 > 0) ? sprintf("%.2f", a / b) : "-" }
   BEGIN {
-    hfmt = "%-8s %7s %4s %7s %-6s | %8s %7s %9s %7s | %6s %6s %7s %6s %6s | %-9s | %8s %-9s | %6s %-7s\n"
+    hfmt = "%-8s %7s %4s %7s %-6s | %8s %7s %9s %7s | %6s %7s %8s %6s %6s | %-9s | %8s %-9s | %6s %-7s\n"
     printf hfmt, "family", "size", "seed", "pkgs", "mode", "wall-s", "us/pkg", "peak-KiB", "KiB/pkg", \
       "read", "encode", "solve", "print", "end", "costs", "asp-s", "asp-costs", "t/asp", "optimal"
   }
