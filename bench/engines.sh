@@ -371,14 +371,16 @@ family_block() {
 }
 
 # family_summary RECORDS: per mode the runs, how many were optimal (costs equal to the
-# reference: msu1's and aspcud's where they agree; where they differ the better of the two
-# that cudf-check accepts, a "msu1-aspcud:" line shows which; msu1's where aspcud was
-# capped, aspcud's where msu1 was), rejected by cudf-check,
+# reference: the least costs of any answer of the row, aspcud's or a mode's, that cudf-check
+# does not reject; that is msu1's and aspcud's where they agree and are least; a
+# "msu1-aspcud:" line shows a row where they differ, a "reference:" line one where neither
+# has the least), rejected by cudf-check,
 # capped; the median and worst of the wall time over msu1's and over aspcud's (a capped run
 # counts the cap; times under 0.01 s count as 0.01 s) and of the peak memory over aspcud's,
 # and the total wall seconds. Then "misses:" for every run of $target_modes that misses the
 # target: optimal, not rejected, wall at most max(1 s, 3x msu1's), at most 0.5x aspcud's
-# where aspcud takes over 1 s, peak memory at most aspcud's.
+# where aspcud takes over 1 s, peak memory at most aspcud's; the columns count the runs that
+# miss it, those capped or over a time bound, and those over aspcud's memory.
 family_summary() {
   awk -v modes="aspcud $family_modes" -v targets="$target_modes" -v cap="$cap" '
     function num(w) { return (w == "cap") ? cap : (w + 0 < 0.01 ? 0.01 : w + 0) }
@@ -408,15 +410,23 @@ family_summary() {
         row = rows[r]; aw = w[row, "aspcud"]; mw = w[row, "msu1"]
         ac = cost[row, "aspcud"]; mc = cost[row, "msu1"]
         if (aw == "cap") asp_capped++
-        if (aw == "cap" || ac == "?") ref = mc
-        else if (mw == "cap" || mc == "?" || mc == ac) ref = ac
-        else {
-          if (verdict[row, "aspcud"] == "REJECTED") { ref = mc; kind = "aspcud-invalid" }
-          else if (verdict[row, "msu1"] == "REJECTED") { ref = ac; kind = "msu1-invalid" }
-          else if (lex_less(mc, ac)) { ref = mc; kind = "aspcud-costlier" }
-          else { ref = ac; kind = "msu1-costlier" }
+        # The reference: the least costs of an answer not rejected, of aspcud or a mode.
+        ref = ""
+        for (i = 1; i <= n; ++i) {
+          m = list[i]; c = cost[row, m]
+          if (!((row, m) in w) || w[row, m] == "cap" || c == "?" || c == "-" || verdict[row, m] == "REJECTED") continue
+          if (ref == "" || lex_less(c, ref)) ref = c
+        }
+        if (ref == "") ref = "none"
+        if (aw != "cap" && mw != "cap" && mc != ac) {
+          if (verdict[row, "aspcud"] == "REJECTED") kind = "aspcud-invalid"
+          else if (verdict[row, "msu1"] == "REJECTED") kind = "msu1-invalid"
+          else if (ac == "FAIL" || mc == "FAIL") kind = (ac == "FAIL") ? "aspcud-fail" : "msu1-fail"
+          else if (lex_less(mc, ac)) kind = "aspcud-costlier"
+          else kind = "msu1-costlier"
           disagree++; print "msu1-aspcud: " row " msu1 " mc " aspcud " ac " " kind
         }
+        if (ref != mc && ref != ac) print "reference: " row " " ref " found by neither msu1 (" mc ") nor aspcud (" ac ")"
         for (i = 1; i <= n; ++i) {
           m = list[i]
           if (!((row, m) in w)) continue
@@ -440,21 +450,24 @@ family_summary() {
           if (w[row, m] != "cap" && aw != "cap" && kib[row, m] + 0 > kib[row, "aspcud"] + 0) why = why " memory"
           if (why != "") {
             missed[m]++
+            if (why ~ /capped|time/) missed_time[m]++
+            if (why ~ /memory/) missed_memory[m]++
             misses[++nmiss] = sprintf("misses: %s %s wall %s msu1 %s aspcud %s KiB %s aspcud-KiB %s costs %s ref %s:%s", \
               row, m, w[row, m], mw, aw, kib[row, m], kib[row, "aspcud"], cost[row, m], ref, why)
           }
         }
       }
-      fmt = "%-7s %5s %7s %7s %6s %6s %8s %8s %8s %8s %7s %7s %9s\n"
-      printf fmt, "mode", "runs", "optimal", "invalid", "capped", "missed", "t/m1-med", "t/m1-max", "t/as-med", "t/as-max", \
+      fmt = "%-7s %5s %7s %7s %6s %6s %6s %6s %8s %8s %8s %8s %7s %7s %9s\n"
+      printf fmt, "mode", "runs", "optimal", "invalid", "capped", "missed", "miss-t", "miss-m", "t/m1-med", "t/m1-max", "t/as-med", "t/as-max", \
         "m/as-med", "m/as-max", "total-s"
       for (i = 1; i <= n; ++i) {
         m = list[i]
         if (m == "aspcud") {
-          printf fmt, m, runs[m] + 0, optimal[m] + 0, "-", capped[m] + 0, "-", "-", "-", "-", "-", "-", "-", sprintf("%.2f", total[m])
+          printf fmt, m, runs[m] + 0, optimal[m] + 0, "-", capped[m] + 0, "-", "-", "-", "-", "-", "-", "-", "-", "-", sprintf("%.2f", total[m])
           continue
         }
         printf fmt, m, runs[m] + 0, optimal[m] + 0, invalid[m] + 0, capped[m] + 0, (m in is_target) ? missed[m] + 0 : "-", \
+          (m in is_target) ? missed_time[m] + 0 : "-", (m in is_target) ? missed_memory[m] + 0 : "-", \
           sprintf("%.2f", median(m SUBSEP "msu1", count[m SUBSEP "msu1"])), sprintf("%.2f", worst[m SUBSEP "msu1"]), \
           sprintf("%.2f", median(m SUBSEP "asp", count[m SUBSEP "asp"])), sprintf("%.2f", worst[m SUBSEP "asp"]), \
           sprintf("%.2f", median(m SUBSEP "mem", count[m SUBSEP "mem"])), sprintf("%.2f", worst[m SUBSEP "mem"]), \

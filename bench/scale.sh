@@ -28,8 +28,8 @@
 # 0.05 s counts as 0.05 s), printing and ending at most 10% of every run, memory per
 # package at the largest size at most 1.25x that at the smallest, every run at most
 # aspcud's wall time and at most half of it where aspcud takes over 2 s (sat4j is not held
-# to these), every answer optimal; a capped run misses them all. Sizes of a family add up
-# over its seeds.
+# to these), every answer optimal (one that aspcud, capped, leaves unverified is counted
+# apart); a capped run misses them all. Sizes of a family add up over its seeds.
 # Knobs: Z2_FAMILIES (default "chain ranges cascade versions"), Z2_MODES (default
 # "msu1 msu3 binc bincb pm2 rodozo"; sat4j may be added), Z2_CAP (our runs, default 120 s),
 # Z2_ASPCUD_CAP (default 600 s), Z2_ASPCUD=0 skips aspcud, Z2_JOBS documents at once
@@ -127,8 +127,8 @@ document_rows() {
         if (s0 == "-" || s1 == "-" || p0 == "-" || p1 == "-") { rd = enc = sv = pr = en = "-" }
         else {
           rd = (r + 0 < s0 + 0 ? r : s0); enc = s0 - rd; sv = s1 - s0; pr = p1 - p0; en = w - p1
-          rd = sprintf("%.2f", rd); enc = sprintf("%.2f", enc); sv = sprintf("%.2f", sv)
-          pr = sprintf("%.2f", pr); en = sprintf("%.2f", en)
+          rd = sprintf("%.3f", rd); enc = sprintf("%.3f", enc); sv = sprintf("%.3f", sv)
+          pr = sprintf("%.3f", pr); en = sprintf("%.3f", en)
         }
         print f, n, s, pk, m, w, kib, rd, enc, sv, pr, en, c, aw, ac, opt
       }'
@@ -167,7 +167,7 @@ done >"$tmp/all"
 awk -v cap="$cap" -v asp_cap="$asp_cap" -v modes="$modes" '
   function share(a, b) { return (a ~ /^[0-9.]+$/ && b ~ /^[0-9.]+$/ && b + 0 > 0) ? sprintf("%.2f", a / b) : "-" }
   BEGIN {
-    hfmt = "%-8s %7s %4s %7s %-6s | %8s %7s %9s %7s | %6s %6s %7s %6s %6s | %-9s | %8s %-9s | %6s %-7s\n"
+    hfmt = "%-8s %7s %4s %7s %-6s | %8s %7s %9s %7s | %6s %7s %8s %6s %6s | %-9s | %8s %-9s | %6s %-7s\n"
     printf hfmt, "family", "size", "seed", "pkgs", "mode", "wall-s", "us/pkg", "peak-KiB", "KiB/pkg", \
       "read", "encode", "solve", "print", "end", "costs", "asp-s", "asp-costs", "t/asp", "optimal"
   }
@@ -188,7 +188,8 @@ awk -v cap="$cap" -v asp_cap="$asp_cap" -v modes="$modes" '
     if ($11 != "-") { pe = ($11 + $12) / w; if (pe > maxpe[fm]) maxpe[fm] = pe }
     a = ($14 == "cap") ? asp_cap : $14
     if (a ~ /^[0-9.]+$/ && (w > a + 0 || (a + 0 > 2 && w > 0.5 * a))) bad_asp[fm]++
-    if ($16 != "yes" && $16 != "better") nonopt[fm]++
+    if ($16 == "asp-cap") unverified[fm]++
+    else if ($16 != "yes" && $16 != "better") nonopt[fm]++
   }
   function verdict(ok) { return ok ? "ok" : "MISSED" }
   END {
@@ -202,18 +203,20 @@ awk -v cap="$cap" -v asp_cap="$asp_cap" -v modes="$modes" '
         if (!(fm in runs)) continue
         kl = f SUBSEP m SUBSEP lo; kh = f SUBSEP m SUBSEP hi
         line = sprintf("%-8s %-6s", f, m)
-        if (nsz[f] > 1) {
+        if (ncap[fm]) line = line " | growth - MISSED (capped runs)"
+        else if (nsz[f] > 1) {
           rt = (tw[kh] / tpk[kh]) / (tw[kl] / tpk[kl])
           sl = (tsv[kl] < 0.05 ? 0.05 : tsv[kl]) / tpk[kl]; sh = (tsv[kh] < 0.05 ? 0.05 : tsv[kh]) / tpk[kh]
           rs = sh / sl
-          rm = (kpk[kl] > 0 && kpk[kh] > 0) ? (tkib[kh] / kpk[kh]) / (tkib[kl] / kpk[kl]) : -1
-          line = line sprintf(" | time/pkg x%.2f %s | solve/pkg x%.2f %s | KiB/pkg %s %s", rt, verdict(rt <= 2 && !ncap[fm]), \
-            rs, verdict(rs <= 2 && !ncap[fm]), (rm < 0 ? "-" : sprintf("x%.2f", rm)), verdict(rm >= 0 && rm <= 1.25))
+          rm = (tkib[kh] / kpk[kh]) / (tkib[kl] / kpk[kl])
+          line = line sprintf(" | time/pkg x%.2f %s | solve/pkg x%.2f %s | KiB/pkg x%.2f %s", rt, verdict(rt <= 2), \
+            rs, verdict(rs <= 2), rm, verdict(rm <= 1.25))
         } else line = line " | one size: no growth"
         held = (m != "sat4j")
-        line = line sprintf(" | print+end max %.1f%% %s", 100 * maxpe[fm], verdict(maxpe[fm] <= 0.10 && !ncap[fm]))
+        line = line sprintf(" | print+end max %.1f%% %s", 100 * maxpe[fm], verdict(maxpe[fm] <= 0.10))
         line = line sprintf(" | vs aspcud %d/%d over %s", bad_asp[fm], runs[fm], held ? verdict(bad_asp[fm] == 0) : "(not held)")
-        line = line sprintf(" | not optimal %d/%d %s | capped %d", nonopt[fm], runs[fm], verdict(nonopt[fm] == 0), ncap[fm])
+        line = line sprintf(" | not optimal %d/%d %s (unverified: aspcud capped %d) | capped %d", nonopt[fm], runs[fm], \
+          verdict(nonopt[fm] == 0), unverified[fm], ncap[fm])
         print line
       }
     }

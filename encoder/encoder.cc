@@ -11,6 +11,7 @@
 #include <functional>
 #include <iostream>
 
+#include "encoder/printer.hh"
 #include "util/run_control.hh"
 
 namespace {
@@ -551,17 +552,24 @@ void Encoder::write_solution(Ending ending) {
   if (solver.has_solution()) {
     // Taken before the first line: a failure to allocate it leaves no block begun.
     const std::vector<LINT>& model = solver.get_model();
-    out << "# beginning of solution from zizuza2\n";
+    // So is the buffer the block goes through (a few large writes, not one per field).
+    TextBuffer block(out);
+    block.append("# beginning of solution from zizuza2\n");
     if (print_valuation_enabled) {
       print_valuation(std::cerr, model);
       std::cerr << "\nVorared min unsat: " << solver.get_min_unsat_cost() << std::endl;
     }
     for (auto& entry : needed_units_by_name)
       for (const InstallableUnit* u : entry.second)
-        if (u->var < model.size() && model[u->var] > 0)
-          out << "package: " << u->name << "\nversion: " << u->version
-              << "\ninstalled: true\n\n";
-    out << "# end of solution from zizuza2\n";
+        if (u->var < model.size() && model[u->var] > 0) {
+          block.append("package: ");
+          block.append(u->name.view());
+          block.append("\nversion: ");
+          block.append(uint64_t{u->version});
+          block.append("\ninstalled: true\n\n");
+        }
+    block.append("# end of solution from zizuza2\n");
+    block.flush();
   } else {
     std::cerr << "no solution" << std::endl;
     out << "FAIL\n";

@@ -54,6 +54,19 @@
 
 namespace {
 
+// Whether the run frees what it holds before it ends (the sanitizer builds).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kFreeAtEnd = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+constexpr bool kFreeAtEnd = true;
+#else
+constexpr bool kFreeAtEnd = false;
+#endif
+#else
+constexpr bool kFreeAtEnd = false;
+#endif
+
 // The encoder once it exists; the signal thread prints what its back end holds.
 std::atomic<Encoder*> running_encoder{nullptr};
 // Mode rodozo's back end, which says which levels a held model leaves unproven.
@@ -345,6 +358,9 @@ int main(int argc, char** argv) {
 
   // Held to the end: a late signal finds the solution printed or the process gone.
   standard_output_lock().lock();
-  delete solver;
+  // The answer is out. Freeing the back end's clauses one by one would take a good share
+  // of a large run; the end of the process returns them at once. Sanitizer builds free
+  // them, so that their leak checks still account for every allocation of the run.
+  if (kFreeAtEnd) delete solver;
   end_run(0);
 }

@@ -1,7 +1,8 @@
 // The criteria encodings that count names: their clauses on small documents, their
 // optimum cross-checked against the version-counting encodings on generated documents
 // where the two measure the same thing, and their level costs against the valuation
-// scores everywhere. Also the encoder's small table queries and the literal printer.
+// scores everywhere. Also the encoder's small table queries, the literal printer and the
+// text buffer of the solution block.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -249,4 +250,40 @@ TEST(Printer, WritesNumbers) {
     EXPECT_EQ(out.str(), "4 -7||0|-1 2 30 0");
   }
   EXPECT_EQ(printer.print_literal(-12), "-12");
+}
+
+// The text buffer of the solution block: whatever the fill when a piece arrives (a piece
+// that fits exactly, one that overflows by a byte, one longer than the whole buffer, a
+// number of up to 20 digits at the very end), the stream gets every byte in order, and
+// nothing before the buffer fills or flush() is called.
+TEST(TextBuffer, WritesEveryPieceInOrder) {
+  const size_t capacity = 32;  // the smallest the buffer takes
+  const uint64_t numbers[] = {0, 7, 4294967295u, 18446744073709551615u};
+  for (size_t fill = 0; fill <= capacity; ++fill) {
+    for (size_t length = 0; length <= 2 * capacity + 1; ++length) {
+      for (uint64_t n : numbers) {
+        std::ostringstream out;
+        TextBuffer buffer(out, capacity);
+        const std::string head(fill, 'a'), piece(length, 'b');
+        buffer.append(head);
+        EXPECT_EQ(out.str(), "") << fill;  // a full buffer is written by the next piece
+        buffer.append(piece);
+        buffer.append(n);
+        buffer.append(std::string_view("\n"));
+        buffer.flush();
+        EXPECT_EQ(out.str(), head + piece + std::to_string(n) + "\n") << fill << " " << length << " " << n;
+      }
+    }
+  }
+  // Many short fields, the buffer filling many times over.
+  std::ostringstream out, expected;
+  TextBuffer buffer(out, capacity);
+  for (uint64_t i = 0; i < 1000; ++i) {
+    buffer.append(std::string_view("package: p"));
+    buffer.append(i * 977);
+    buffer.append(std::string_view("\n\n"));
+    expected << "package: p" << i * 977 << "\n\n";
+  }
+  buffer.flush();
+  EXPECT_EQ(out.str(), expected.str());
 }
