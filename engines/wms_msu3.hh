@@ -112,7 +112,9 @@ class WMSU3 : public WMSAlgo {
   LINT bound_k = 0;    // the cost of the current bound
   bool excess = false;      // the excess code is built
   bool use_excess = false;  // and is the current one
-  LINT excess_base = 0;  // the weight of the first phase's cores, under the excess bound
+  // The weight of the first phase's cores: no model pays less above the fixed cost, and a
+  // clause outside them adds its whole weight to that.
+  LINT excess_base = 0;
   struct ExcessTerm {
     LINT lit;
     LINT weight;
@@ -136,4 +138,3 @@ class WMSU3 : public WMSAlgo {
   bool budget_out = false;
   Minisat::vec<Minisat::lbool> best_model;  // the model of best_cost
 };
-
