@@ -29,6 +29,17 @@
 #     at benchmark time, under paranoid-size, trendy-size, embedded and slowlink; the rows
 #     as in (b). Z2_META=0 skips them.
 # The rows of (b) and (d) end with our wall time and peak memory as shares of aspcud's.
+# (f) to (i) weighted families, written by bench/family_docs.sh, under paranoid-size,
+#     trendy-size, embedded and slowlink (Z2_FAMILY_CRITERIA), every mode next to msu1 and
+#     aspcud: (f) generated documents of 60 names x 1-8 versions, (g) of 200 names x 1-4
+#     versions (Z2_F, Z2_G seeds, default 100 each), (h) a generated document of (a) plus a
+#     requested choice of two packages of installedsize 10^8 (Z2_H, default seed 66), (i)
+#     random install, remove and upgrade requests over the sized real documents (Z2_I,
+#     default 30). Per family and mode: runs, optimal, rejected by cudf-check, capped, the
+#     median and worst wall time over msu1's and over aspcud's and peak memory over
+#     aspcud's; then a line per run of msu3, binc and bincb (Z2_TARGET_MODES) that misses
+#     the target (optimal, wall at most max(1 s, 3x msu1's) and 0.5x aspcud's where aspcud
+#     takes over 1 s, peak memory at most aspcud's). Z2_RECORDS=DIR keeps the records.
 # Runs are capped (Z2_CAP, default 120 s; capped runs show "cap"). Z2_DOCS sets the number
 # of generated documents (default 200, seeds 1 to Z2_DOCS), Z2_SEEDS=FIRST-LAST a range of
 # seeds instead, Z2_MODES the modes, Z2_REAL=0 skips (b). Z2_KEEP=DIR keeps both answers of
@@ -277,12 +288,201 @@ if [ "${Z2_REAL:-1}" != 0 ]; then
   each_document "$pattern" real_rows
 fi
 
-[ "${Z2_META:-1}" = 0 ] && exit 0
-echo "== meta-package requests"
-real_criteria="paranoid-size trendy-size embedded slowlink"
-real_header
-bash bench/meta_docs.sh "$tmp/meta" >"$tmp/meta.list"
-while read -r doc; do
-  real_rows "$(basename "$doc" .cudf)" "$doc"
-  rm -f "$doc"
-done <"$tmp/meta.list"
+if [ "${Z2_META:-1}" != 0 ]; then
+  echo "== meta-package requests"
+  real_criteria="paranoid-size trendy-size embedded slowlink"
+  real_header
+  bash bench/meta_docs.sh "$tmp/meta" >"$tmp/meta.list"
+  while read -r doc; do
+    real_rows "$(basename "$doc" .cudf)" "$doc"
+    rm -f "$doc"
+  done <"$tmp/meta.list"
+fi
+
+# family_ids SPEC KIND: the ids of a family's knob: "FIRST-LAST" a range, otherwise for
+# KIND "count" N the ids 1 to N, for KIND "list" the ids listed.
+family_ids() {
+  case "$1" in
+    *-*) seq "${1%-*}" "${1#*-}" ;;
+    *) if [ "$2" = count ]; then seq 1 "$1"; else tr ' ' '\n' <<<"$1"; fi ;;
+  esac
+}
+
+# family_rows FAMILY ID: writes the document (bench/family_docs.sh) into the folder
+# $tmp/FAMILY-ID, runs aspcud and every mode of $family_modes under every criterion of
+# $family_criteria. Prints one record per run:
+#   FAMILY ID CRITERION MODE WALL KIB COSTS VERDICT
+# MODE "aspcud" is aspcud's run. WALL is "cap" for a capped run. VERDICT is cudf-check's on
+# the answer ("ok" or "REJECTED"), "-" when not checked: every answer of ours is checked on
+# the small documents (under 4 MB), on the others one whose costs differ from aspcud's;
+# aspcud's answer where its costs differ from msu1's.
+family_rows() {
+  local family="$1" id="$2" doc c m w kib cost asp_cost verdict
+  local tmp="$tmp/$family-$id"
+  mkdir "$tmp"
+  doc="$(bash bench/family_docs.sh "$build" "$tmp" "$family" "$id")"
+  local small=0
+  [ "$(stat -c %s "$doc")" -ge 4000000 ] || small=1
+  local asp_w asp_kib asp_verdict msu1_cost
+  for c in $family_criteria; do
+    read -r asp_w _ asp_kib asp_cost <<<"$(asp_costs "$doc" "$c")"
+    msu1_cost=""
+    for m in $family_modes; do
+      read -r w _ kib cost <<<"$(z2_costs "$doc" "$c" "$m")"
+      [ "$m" != msu1 ] || msu1_cost="$cost"
+      verdict=-
+      if [ "$w" != cap ] && [ "$cost" != FAIL ] && { [ "$small" = 1 ] || [ "$cost" != "$asp_cost" ]; }; then
+        z2_solution_document "$tmp/z2.out" "$tmp/z2.sol"
+        verdict="$(cudf_verdict "$doc" "$tmp/z2.sol")"
+      fi
+      echo "$family $id $c $m $w $kib $cost $verdict"
+    done
+    # aspcud's answer is checked where its costs differ from msu1's.
+    asp_verdict=-
+    if [ "$asp_w" != cap ] && [ "$asp_cost" != FAIL ] && [ "$asp_cost" != "$msu1_cost" ]; then
+      asp_verdict="$(cudf_verdict "$doc" "$tmp/asp.sol")"
+    fi
+    echo "$family $id $c aspcud $asp_w $asp_kib $asp_cost $asp_verdict"
+  done
+  rm -rf "$tmp"
+}
+
+# family_block FAMILY IDS...: the records of the family's documents in $tmp/FAMILY.records
+# (one job per document, Z2_JOBS at a time), then per mode the summary and the rows that
+# miss the target.
+family_block() {
+  local family="$1" id
+  shift
+  rm -rf "$tmp/records"
+  mkdir "$tmp/records"
+  for id in "$@"; do
+    while [ "$(jobs -rp | wc -l)" -ge "$njobs" ]; do wait -n || true; done
+    (
+      family_rows "$family" "$id" >"$tmp/records/$id.part"
+      mv "$tmp/records/$id.part" "$tmp/records/$id"
+    ) &
+  done
+  wait
+  for id in "$@"; do
+    if [ -f "$tmp/records/$id" ]; then cat "$tmp/records/$id"; else echo "failed $family $id"; fi
+  done >"$tmp/$family.records"
+  [ -z "${Z2_RECORDS:-}" ] || { mkdir -p "$Z2_RECORDS"; cp "$tmp/$family.records" "$Z2_RECORDS/"; }
+  family_summary "$tmp/$family.records"
+}
+
+# family_summary RECORDS: per mode the runs, how many were optimal (costs equal to the
+# reference: msu1's and aspcud's where they agree; where they differ the better of the two
+# that cudf-check accepts, a "msu1-aspcud:" line shows which; msu1's where aspcud was
+# capped, aspcud's where msu1 was), rejected by cudf-check,
+# capped; the median and worst of the wall time over msu1's and over aspcud's (a capped run
+# counts the cap; times under 0.01 s count as 0.01 s) and of the peak memory over aspcud's,
+# and the total wall seconds. Then "misses:" for every run of $target_modes that misses the
+# target: optimal, not rejected, wall at most max(1 s, 3x msu1's), at most 0.5x aspcud's
+# where aspcud takes over 1 s, peak memory at most aspcud's.
+family_summary() {
+  awk -v modes="aspcud $family_modes" -v targets="$target_modes" -v cap="$cap" '
+    function num(w) { return (w == "cap") ? cap : (w + 0 < 0.01 ? 0.01 : w + 0) }
+    function median(key, n,   i, j, t, a) {
+      for (i = 1; i <= n; ++i) a[i] = vals[key, i]
+      for (i = 2; i <= n; ++i) for (j = i; j > 1 && a[j - 1] > a[j]; --j) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }
+      return n == 0 ? 0 : (n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2)
+    }
+    # Whether cost vector a is lexicographically smaller than b; FAIL is the largest.
+    function lex_less(a, b,   x, y, i, n) {
+      if (a == "FAIL" || b == "FAIL") return a != "FAIL" && b == "FAIL"
+      n = split(a, x, ","); split(b, y, ",")
+      for (i = 1; i <= n; ++i) if (x[i] + 0 != y[i] + 0) return x[i] + 0 < y[i] + 0
+      return 0
+    }
+    function add(key, v) { vals[key, ++count[key]] = v; if (!(key in worst) || v > worst[key]) worst[key] = v }
+    $1 == "failed" { print "failed: " $2 "-" $3; next }
+    {
+      row = $1 "-" $2 " " $3
+      if (!(row in seen)) { seen[row] = 1; rows[++nrows] = row }
+      w[row, $4] = $5; kib[row, $4] = $6; cost[row, $4] = $7; verdict[row, $4] = $8
+    }
+    END {
+      n = split(modes, list, " "); nt = split(targets, tl, " ")
+      for (i = 1; i <= nt; ++i) is_target[tl[i]] = 1
+      for (r = 1; r <= nrows; ++r) {
+        row = rows[r]; aw = w[row, "aspcud"]; mw = w[row, "msu1"]
+        ac = cost[row, "aspcud"]; mc = cost[row, "msu1"]
+        if (aw == "cap") asp_capped++
+        if (aw == "cap" || ac == "?") ref = mc
+        else if (mw == "cap" || mc == "?" || mc == ac) ref = ac
+        else {
+          if (verdict[row, "aspcud"] == "REJECTED") { ref = mc; kind = "aspcud-invalid" }
+          else if (verdict[row, "msu1"] == "REJECTED") { ref = ac; kind = "msu1-invalid" }
+          else if (lex_less(mc, ac)) { ref = mc; kind = "aspcud-costlier" }
+          else { ref = ac; kind = "msu1-costlier" }
+          disagree++; print "msu1-aspcud: " row " msu1 " mc " aspcud " ac " " kind
+        }
+        for (i = 1; i <= n; ++i) {
+          m = list[i]
+          if (!((row, m) in w)) continue
+          runs[m]++; total[m] += num(w[row, m])
+          if (w[row, m] == "cap") capped[m]++
+          if (verdict[row, m] == "REJECTED") invalid[m]++
+          opt = (w[row, m] != "cap" && cost[row, m] == ref)
+          optimal[m] += opt
+          if (m == "aspcud") continue
+          if (mw != "cap") add(m SUBSEP "msu1", num(w[row, m]) / num(mw))
+          if (aw != "cap") add(m SUBSEP "asp", num(w[row, m]) / num(aw))
+          if (aw != "cap" && w[row, m] != "cap" && kib[row, "aspcud"] + 0 > 0) add(m SUBSEP "mem", kib[row, m] / kib[row, "aspcud"])
+          if (!(m in is_target)) continue
+          why = ""
+          if (w[row, m] == "cap") why = why " capped"
+          else if (!opt) why = why " cost"
+          if (verdict[row, m] == "REJECTED") why = why " invalid"
+          limit = 3 * num(mw); if (limit < 1) limit = 1
+          if (mw == "cap" || num(w[row, m]) > limit) why = why " time-msu1"
+          if ((aw == "cap" || num(aw) > 1) && num(w[row, m]) > 0.5 * num(aw)) why = why " time-aspcud"
+          if (w[row, m] != "cap" && aw != "cap" && kib[row, m] + 0 > kib[row, "aspcud"] + 0) why = why " memory"
+          if (why != "") {
+            missed[m]++
+            misses[++nmiss] = sprintf("misses: %s %s wall %s msu1 %s aspcud %s KiB %s aspcud-KiB %s costs %s ref %s:%s", \
+              row, m, w[row, m], mw, aw, kib[row, m], kib[row, "aspcud"], cost[row, m], ref, why)
+          }
+        }
+      }
+      fmt = "%-7s %5s %7s %7s %6s %6s %8s %8s %8s %8s %7s %7s %9s\n"
+      printf fmt, "mode", "runs", "optimal", "invalid", "capped", "missed", "t/m1-med", "t/m1-max", "t/as-med", "t/as-max", \
+        "m/as-med", "m/as-max", "total-s"
+      for (i = 1; i <= n; ++i) {
+        m = list[i]
+        if (m == "aspcud") {
+          printf fmt, m, runs[m] + 0, optimal[m] + 0, "-", capped[m] + 0, "-", "-", "-", "-", "-", "-", "-", sprintf("%.2f", total[m])
+          continue
+        }
+        printf fmt, m, runs[m] + 0, optimal[m] + 0, invalid[m] + 0, capped[m] + 0, (m in is_target) ? missed[m] + 0 : "-", \
+          sprintf("%.2f", median(m SUBSEP "msu1", count[m SUBSEP "msu1"])), sprintf("%.2f", worst[m SUBSEP "msu1"]), \
+          sprintf("%.2f", median(m SUBSEP "asp", count[m SUBSEP "asp"])), sprintf("%.2f", worst[m SUBSEP "asp"]), \
+          sprintf("%.2f", median(m SUBSEP "mem", count[m SUBSEP "mem"])), sprintf("%.2f", worst[m SUBSEP "mem"]), \
+          sprintf("%.2f", total[m])
+      }
+      printf "aspcud capped on %d of %d rows, costs of msu1 and aspcud differ on %d\n", asp_capped, nrows, disagree
+      for (i = 1; i <= nmiss; ++i) print misses[i]
+    }' "$1"
+}
+
+# (f) to (i): the weighted families, under $family_criteria, every mode next to msu1 and
+# aspcud in one run. Z2_F and Z2_G set the seeds of (f) and (g) (default 100: seeds 1 to
+# 100; FIRST-LAST a range; 0 skips), Z2_H those of (h) (a list, default 66; 0 skips), Z2_I the
+# number of documents of (i) (default 30, or FIRST-LAST; 0 skips).
+family_criteria="${Z2_FAMILY_CRITERIA:-paranoid-size trendy-size embedded slowlink}"
+family_modes="$modes"
+case " $family_modes " in *" msu1 "*) ;; *) family_modes="msu1 $family_modes" ;; esac
+target_modes="${Z2_TARGET_MODES:-msu3 binc bincb}"
+family_titles=(
+  "f|${Z2_F:-100}|count|generated documents, 60 names x 1-8 versions"
+  "g|${Z2_G:-100}|count|generated documents, 200 names x 1-4 versions"
+  "h|${Z2_H:-66}|list|generated documents plus a requested choice of two packages of installedsize 10^8"
+  "i|${Z2_I:-30}|count|random requests over the sized real documents"
+)
+for entry in "${family_titles[@]}"; do
+  IFS='|' read -r family spec kind title <<<"$entry"
+  [ "$spec" != 0 ] || continue
+  mapfile -t ids < <(family_ids "$spec" "$kind")
+  echo "== ($family) $title: ${#ids[@]} documents ($spec), criteria: $family_criteria, jobs $njobs, cap $cap s"
+  family_block "$family" "${ids[@]}"
+done

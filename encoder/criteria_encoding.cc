@@ -246,9 +246,10 @@ private:
 // the whole solution (and "+" ALIGNED over it), followed as slice_rewards follows the
 // sums: the units whose installation a level can reward are needed, and so is every unit
 // that can be in the set while not installed (an installed unit that changes or is
-// removed), so that its membership has a literal. Under "-" the units of the set whose
-// installation lowers the cost are installed ones (leaving CHANGED or REMOVED); under "+"
-// any unit that the set can hold may add to the measure.
+// removed), so that its membership has a literal. Under "-" the units whose installation
+// lowers the cost are the installed ones for CHANGED and, for REMOVED, every version of a
+// name whose installed units weigh (any version keeps them out of the set); under "+" any
+// unit that the set can hold may add to the measure.
 void Encoder::slice_measures() {
   for (const Objective& o : objectives) {
     if (o.function == COUNT || o.function == SUM) continue;
@@ -291,8 +292,13 @@ void Encoder::slice_measures() {
             if (u->installed) need(u);
         continue;
       }
+      bool weighs = false;
       for (InstallableUnit* u : units)
-        if ((o.sign ? eligible(u) : leaving && u->installed) && weighed(u)) need(u);
+        if ((o.sign ? eligible(u) : leaving && u->installed) && weighed(u)) {
+          need(u);
+          weighs = true;
+        }
+      if (weighs && leaving && o.set == REMOVED) need_packages(entry.first, version_operators::NONE, 0);
     }
   }
 }

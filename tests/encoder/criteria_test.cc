@@ -136,8 +136,9 @@ TEST(Criteria, NotUpToDateAlignedAndRecommends) {
 
 // The measures of recommends, versions and attributes over a set reach units that no
 // request does: those whose installation a level can reward, and installed ones that can
-// be in the set while not installed. Each row's first criterion keeps the slice of its set
-// from needing them already.
+// be in the set while not installed, and under "-" REMOVED every version of a name whose
+// installed units weigh, since any of them keeps the name. Each row's first criterion keeps
+// the slice of its set from needing them already; a row may add stanzas to the universe.
 TEST(Criteria, TheSliceKeepsWhatTheMeasuresOfASetReach) {
   const std::string universe =
       "preamble: \nproperty: source: string = [\"\"], sourceversion: string = [\"\"], "
@@ -146,11 +147,11 @@ TEST(Criteria, TheSliceKeepsWhatTheMeasuresOfASetReach) {
       "package: b\nversion: 1\ninstalled: true\nsource: s\nsourceversion: 1\n\n"
       "package: b\nversion: 2\nsource: s\nsourceversion: 2\n\n"
       "package: n\nversion: 1\nrecommends: r\nsource: s\nsourceversion: 3\n\n"
-      "package: r\nversion: 1\n\npackage: q\nversion: 1\n\n"
-      "request: \ninstall: q\n";
+      "package: r\nversion: 1\n\npackage: q\nversion: 1\n\n";
   struct Row {
     std::string criteria;
     std::set<std::string> needed;
+    std::string extra = "";
   } rows[] = {
       // a leaves CHANGED by staying; its recommends are followed.
       {"+count(changed),-unsat_recommends(changed)", {"q1", "a1", "b2", "n1", "r1"}},
@@ -158,13 +159,15 @@ TEST(Criteria, TheSliceKeepsWhatTheMeasuresOfASetReach) {
       {"+unsat_recommends(removed)", {"q1", "a1"}},
       {"-count(up),+aligned(up,source,sourceversion)", {"q1", "b2"}},
       {"+aligned(solution,source,sourceversion)", {"q1", "a1", "b1", "b2", "n1"}},
-      {"+count(removed),-aligned(removed,source,sourceversion)", {"q1", "a1", "b1"}},
+      // b stays through b2 as well as through b1; so does a through a2.
+      {"+count(removed),-aligned(removed,source,sourceversion)", {"q1", "a1", "b1", "b2"}},
+      {"+count(removed),-unsat_recommends(removed)", {"q1", "a1", "a2", "r1"}, "package: a\nversion: 2\n\n"},
       // b has an older version installed and not its newest: keeping it leaves REMOVED.
       {"+count(removed),-notuptodate(removed)", {"q1", "b1", "b2"}},
       {"+count(changed),+notuptodate(changed)", {"q1", "b1", "b2", "n1", "r1"}},
   };
   for (const Row& row : rows) {
-    auto run = run_document(universe, RunSettings{row.criteria});
+    auto run = run_document(universe + row.extra + "request: \ninstall: q\n", RunSettings{row.criteria});
     EXPECT_EQ(run->needed(), row.needed) << row.criteria;
   }
 }

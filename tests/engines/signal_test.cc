@@ -102,8 +102,8 @@ TEST(SignalAcrossTheEndOfARun, EveryPrintedBlockIsWholeAndAccepted) {
   }
 }
 
-// Each handled signal at moments spread over the first 10 ms after the exec (or over a
-// whole run, when a loaded machine makes it longer), the most while the program loads,
+// Each handled signal at moments spread over a whole run from its exec (an unsignalled
+// run's length, idle or loaded machine alike), many while the program loads,
 // builds its static objects and begins main, before its signal thread or encoder exists:
 // the run prints FAIL and "interrupted before a solution was found" (or, past its end,
 // its solution) and ends with 0. Only a signal that comes before the program's own code

@@ -292,14 +292,23 @@ StartUpCounts run_start_up(const StartUp& sweep) {
   }
   std::sort(lengths.begin(), lengths.end());
   const double last_delay = std::max(sweep.last_delay, lengths[2]);
-  for (int i = 0; i < sweep.runs && counts.failure.empty(); ++i) {
+  // A loaded machine wakes this thread late after the exec and after a sleep alike, and a
+  // run may end before the delay does: the sweep is run again, a few times at most, while
+  // fewer than a quarter of its runs have been stopped with the signal blocked.
+  for (int at = 0; at < sweep.runs * sweep.passes && counts.failure.empty(); ++at) {
+    const int i = at % sweep.runs;
+    if (at > 0 && i == 0 && counts.taken >= sweep.runs / 4) break;
     const double delay = sweep.runs > 1 ? last_delay * i / (sweep.runs - 1) : 0.0;
     const pid_t pid = exec_run(sweep.argv, out_path, err_path, exec_done);
     if (pid < 0) {
       counts.failure = "cannot start " + sweep.argv[0];
       return counts;
     }
-    std::this_thread::sleep_until(exec_done + std::chrono::duration<double>(delay));
+    // Spun rather than slept: a sleep's wake-up comes late by more than the start-up lasts.
+    const auto stop_at = exec_done + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                         std::chrono::duration<double>(delay));
+    while (std::chrono::steady_clock::now() < stop_at) {
+    }
 
     const std::string label = "signal " + std::to_string(sweep.signal_number) + ", stopped " +
                               std::to_string(delay * 1000) + " ms after the exec";

@@ -44,7 +44,10 @@ struct StartUp {
   std::string dir;                // working folder for the runs' files
   int signal_number = 15;
   int runs = 100;
-  double last_delay = 0.010;  // seconds after the exec, at least (see run_start_up)
+  int passes = 3;  // sweeps of `runs` at most (see run_start_up)
+  // Seconds after the exec, at least (see run_start_up). Small: delays past the run's end
+  // test nothing, and a quick run on an idle machine would leave most of them there.
+  double last_delay = 0.001;
 };
 
 struct StartUpCounts {
@@ -56,8 +59,9 @@ struct StartUpCounts {
 
 // Five unsignalled runs (exit code 0) measure a run's length from its exec; then each
 // run is started, stopped with SIGSTOP at a delay spread evenly from 0 to the median
-// length (last_delay at least) after its exec, sent the signal and continued. Where it stood when stopped
-// decides what is asked of it: with the signal blocked in its main thread, an exit code
+// length (last_delay at least) after its exec, sent the signal and continued; the sweep is
+// run again (`passes` times at most) while fewer than a quarter of its runs were stopped
+// with the signal blocked. Where it stood when stopped decides what is asked of it: with the signal blocked in its main thread, an exit code
 // of 0, an output check_output accepts as interrupted and a log check_log accepts; with
 // the signal not blocked,
 // that start-up had not gone past the kernel's part of the exec and the dynamic loader
