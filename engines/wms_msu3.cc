@@ -98,7 +98,9 @@ uint8_t WMSU3::exhaust_cores() {
 
 // Both codes bound the same relaxation variables, those of the first phase's core clauses
 // relaxed here at once: the plain one their weight, the excess one (built beside it) the
-// excess over the first phase's cores. The search starts on the plain code.
+// excess over the first phase's cores. The search starts on the excess code: its first
+// calls ask for excess 0 up, which it answers from the cores alone, without a counter,
+// where the plain code's first call at the lower bound can be the hardest of the level.
 void WMSU3::start_bound() {
   excess_base = cost - fixed_cost;
   first.best_model.copyTo(best_model);
@@ -113,7 +115,7 @@ void WMSU3::start_bound() {
   refresh_oracle();
   if (weighted && !translated_bound() && bound_choice != PLAIN_BOUND && best_cost > cost) {
     start_excess_bound();
-    use_excess = bound_choice == EXCESS_BOUND;
+    use_excess = bound_choice != PLAIN_BOUND;
   }
   bound_unsat_cores(true);
 }
