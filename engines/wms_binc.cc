@@ -58,7 +58,7 @@ bool WBinC::process_unsat_core(bool) {
   if (!probing) return false;
   // Every clause of the core was relaxed: the probe proved that the relaxation variables
   // of any model weigh more than the probe cost, so at least the next subset sum.
-  lb = std::max(lb, bound_offset() + sums.next_above(cost - bound_offset()));
+  lb = std::max(lb, next_cost_above(cost));
   return true;
 }
 
@@ -113,7 +113,7 @@ void WBinC::solve_loop(bool) {
     }
     bound_unsat_cores(true);
     refresh_oracle();
-    uint8_t result = ask_sat_oracle();
+    uint8_t result = ask_bounded();
     if (result == MS_TRUE) {
       // The model's own cost: its relaxation variables may be true over satisfied clauses.
       ub = std::min(get_assignment_cost(), model_cost());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cfloat>
 #include <iostream>
 #include <limits>
 
@@ -17,36 +18,46 @@ WMSU3::WMSU3(MSClauses& hard, MSClauses& soft, MSWeights& weights, IDManager& id
     : WMSAlgo(hard, soft, weights, ids, time_limit, disj_cores_first, deterministic, rel_polar,
               verbose) {
   incremental = true;
-  bound.reset(new IncrementalBound(
-      weighted, id_manager,
-      [this](const std::vector<LINT>& lits) {
-        MSClause* c = new MSClause();
-        for (LINT l : lits) c->push(to_ms_lit(l));
-        oracle_vars();
-        sat_oracle->addClause(*c);
-        bound_clauses.emplace_back(bound->generation(), c);
-      },
-      [this](uint64_t generation) { drop_bound_clauses(generation); }));
+  bound.reset(new IncrementalBound(weighted, id_manager, bound_sink(bound_clauses, bound),
+                                   [this](uint64_t g) { drop_bound_clauses(bound_clauses, g); }));
 }
 
 WMSU3::~WMSU3() {
   for (const auto& entry : bound_clauses) delete entry.second;
+  for (const auto& entry : xbound_clauses) delete entry.second;
+}
+
+IncrementalBound::Sink WMSU3::bound_sink(BoundClauses& list,
+                                         std::unique_ptr<IncrementalBound>& owner) {
+  return [this, &list, &owner](const std::vector<LINT>& lits) {
+    MSClause* c = new MSClause();
+    for (LINT l : lits) c->push(to_ms_lit(l));
+    oracle_vars();
+    sat_oracle->addClause(*c);
+    list.emplace_back(owner->generation(), c);
+  };
 }
 
 // The oracle keeps the retired clauses, switched off by their unit; the later levels
 // need not see them at all.
-void WMSU3::drop_bound_clauses(uint64_t generation) {
+void WMSU3::drop_bound_clauses(BoundClauses& list, uint64_t generation) {
   std::size_t kept = 0;
-  for (const auto& entry : bound_clauses) {
+  for (const auto& entry : list) {
     if (entry.first == generation) delete entry.second;
-    else bound_clauses[kept++] = entry;
+    else list[kept++] = entry;
   }
-  bound_clauses.resize(kept);
+  list.resize(kept);
 }
 
+// Only the code kept for the later levels goes on with them: the other one's literal is
+// never fixed, so its clauses constrain nothing there.
 void WMSU3::publish_bound() {
-  for (const auto& entry : bound_clauses) hard_clauses.push_back(entry.second);
-  bound_clauses.clear();
+  BoundClauses& kept = use_excess ? xbound_clauses : bound_clauses;
+  BoundClauses& other = use_excess ? bound_clauses : xbound_clauses;
+  for (const auto& entry : kept) hard_clauses.push_back(entry.second);
+  for (const auto& entry : other) delete entry.second;
+  kept.clear();
+  other.clear();
 }
 
 uint8_t WMSU3::solve() {
@@ -85,19 +96,14 @@ uint8_t WMSU3::exhaust_cores() {
   return MS_TRUE;
 }
 
-// The excess bound pays where the first phase's cores account for nearly all of the cost:
-// the gap to the best model is then a sliver of the lower bound and the excess stays small.
-// Where the gap is a large share of it, the excess takes many values, the counters over
-// the cores grow with it, and the plain bound over the relaxed weight is the cheaper one.
-bool WMSU3::excess_pays() const {
-  return excess_share == 0 || best_cost - cost <= (cost - fixed_cost) / excess_share;
-}
-
+// Both codes bound the same relaxation variables, those of the first phase's core clauses
+// relaxed here at once: the plain one their weight, the excess one (built beside it) the
+// excess over the first phase's cores. The search starts on the excess code: its first
+// calls ask for excess 0 up, which it answers from the cores alone, without a counter,
+// where the plain code's first call at the lower bound can be the hardest of the level.
 void WMSU3::start_bound() {
-  if (weighted && !translated_bound() && excess_pays()) {
-    start_excess_bound();
-    return;
-  }
+  excess_base = cost - fixed_cost;
+  first.best_model.copyTo(best_model);
   // No bound above the first phase's model is ever asked: MSU3 stops there, and the
   // search's upper end starts there.
   if (best_cost >= fixed_cost) bound->set_ceiling(best_cost - fixed_cost);
@@ -107,10 +113,14 @@ void WMSU3::start_bound() {
   relax_new_core_clauses();
   unsat_core.clear();
   refresh_oracle();
+  if (weighted && !translated_bound() && bound_choice != PLAIN_BOUND && best_cost > cost) {
+    start_excess_bound();
+    use_excess = bound_choice != PLAIN_BOUND;
+  }
   bound_unsat_cores(true);
 }
 
-// The excess bound. Soft clause c weighs w(c) = the m's of the first phase's cores it is in
+// The excess code. Soft clause c weighs w(c) = the m's of the first phase's cores it is in
 // plus its residue, and every model falsifies at least one clause of each core. So with
 // r(c) for "c falsified" and n(j) the number of clauses of core j falsified, the relaxed
 // weight is sum_j m_j n(j) + sum_c residue(c) r(c) = base + excess, where base is the sum
@@ -128,18 +138,19 @@ void WMSU3::start_bound() {
 // gap nor with the sum of the weights: MSU3 asks from excess 0 up, which needs no counter.
 void WMSU3::start_excess_bound() {
   excess = true;
+  xbound.reset(new IncrementalBound(true, id_manager, bound_sink(xbound_clauses, xbound),
+                                    [this](uint64_t g) { drop_bound_clauses(xbound_clauses, g); }));
   // Few terms join after the first ones: those of clauses relaxed later.
-  bound->spare_share = 0;
+  xbound->spare_share = 0;
   excess_base = cost - fixed_cost;
   const LINT gap = best_cost - cost;
   assert(gap > 0);
-  sums = SubsetSums(uint64_t(1) << 27, gap);
+  xsums = SubsetSums(uint64_t(1) << 27, gap);
   std::vector<LINT> rel(soft_clauses.size(), 0);
   for (uint64_t c : first.core_clauses) {
-    assert(active_soft[c] && !is_relaxed(c));
-    rel[c] = relax_fresh(c);
+    assert(active_soft[c] && relax_lits[c].size() == 1);
+    rel[c] = Minisat::var(relax_lits[c][0]);
   }
-  refresh_oracle();
   auto hard = [this](const std::vector<LINT>& clause) {
     MSClause* c = new MSClause();
     for (LINT l : clause) c->push(to_ms_lit(l));
@@ -163,21 +174,20 @@ void WMSU3::start_excess_bound() {
     if (first.residue[c] > 0) add_excess_term(rel[c], first.residue[c], first.residue[c]);
   tighten_gap();
   unsat_core.clear();
-  set_bound(cost);
 }
 
 void WMSU3::add_excess_term(LINT lit, LINT weight, LINT implied) {
   excess_terms.push_back({lit, weight, implied, false, false});
-  if (implied > best_cost - bound_offset()) {
+  if (implied > best_cost - excess_offset()) {
     fix_excess_term(excess_terms.back());
     return;
   }
-  sums.add(weight);
+  xsums.add(weight);
   // Before the first bound the terms wait for the first ceiling.
   if (excess_ceiling < 0) return;
   if (weight <= excess_ceiling) {
     excess_terms.back().counted = true;
-    bound->add({lit}, {weight});
+    xbound->add({lit}, {weight});
     return;
   }
   if (heavy_guard == 0) new_heavy_guard();
@@ -204,7 +214,7 @@ void WMSU3::guard_heavy_term(LINT lit) {
 }
 
 void WMSU3::raise_excess_ceiling(LINT d) {
-  const LINT gap = best_cost - bound_offset();
+  const LINT gap = best_cost - excess_offset();
   const LINT doubled = excess_ceiling > std::numeric_limits<LINT>::max() / 2
                            ? std::numeric_limits<LINT>::max()
                            : 2 * excess_ceiling;
@@ -221,8 +231,8 @@ void WMSU3::raise_excess_ceiling(LINT d) {
     lits.push_back(t.lit);
     weights.push_back(t.weight);
   }
-  bound->add(lits, weights);
-  bound->set_ceiling(excess_ceiling);
+  xbound->add(lits, weights);
+  xbound->set_ceiling(excess_ceiling);
   heavy_guard = 0;
   if (!heavy) return;
   new_heavy_guard();
@@ -233,13 +243,14 @@ void WMSU3::raise_excess_ceiling(LINT d) {
 void WMSU3::note_model(LINT c) {
   if (best_cost >= 0 && c >= best_cost) return;
   best_cost = c;
-  if (excess) tighten_gap();
+  sat_oracle->model.copyTo(best_model);
+  if (weighted && !translated_bound()) tighten_gap();
 }
 
 // A clause heavier than the gap is kept satisfied by its guard, never assumed again: every
 // model that falsifies it costs more than the best one.
 void WMSU3::tighten_gap() {
-  const LINT gap = best_cost - bound_offset();
+  const LINT gap = best_cost - excess_offset();
   for (ExcessTerm& t : excess_terms)
     if (!t.fixed && t.implied > gap) fix_excess_term(t);
   for (std::size_t i = 0; i < soft_clauses.size(); ++i) {
@@ -289,9 +300,10 @@ void WMSU3::keep_bound() {
   // Every optimal model's excess is the level's: the terms that imply more are fixed false
   // for good, which often leaves the later levels no bound at all.
   if (excess) note_model(cost);
+  IncrementalBound& kept = use_excess ? *xbound : *bound;
   if (weighted && !translated_bound() && cost >= bound_offset()) {
-    bool rebuilt = bound->set_ceiling(cost - bound_offset());
-    if (bound->seal()) rebuilt = true;
+    bool rebuilt = kept.set_ceiling(cost - bound_offset());
+    if (kept.seal()) rebuilt = true;
     if (rebuilt) set_bound(cost);
   }
   if (bound_lit == 0) return;
@@ -317,13 +329,11 @@ bool WMSU3::relax_new_core_clauses() {
   for (uint64_t c : unsat_core) {
     if (is_relaxed(c)) continue;
     const LINT r = relax_fresh(c);
-    // Under the excess bound the clause weighs its whole weight, within the gap: a heavier
+    // Under the excess code the clause weighs its whole weight, within the gap: a heavier
     // one is hard and in no core.
     if (excess) {
-      assert(soft_weights[c] <= best_cost - bound_offset());
+      assert(soft_weights[c] <= best_cost - excess_offset());
       add_excess_term(r, soft_weights[c], soft_weights[c]);
-      relaxed = true;
-      continue;
     }
     sums.add(soft_weights[c]);
     vars.push_back(r);
@@ -382,11 +392,66 @@ LINT WMSU3::translate_bound(LINT k) {
 void WMSU3::bound_unsat_cores(bool) { set_bound(cost); }
 
 void WMSU3::set_bound(LINT k) {
-  if (excess && k - bound_offset() > excess_ceiling) raise_excess_ceiling(k - bound_offset());
-  bound_lit = translated_bound() ? translate_bound(k - fixed_cost) : bound->at_most(k - bound_offset());
+  bound_k = k;
+  if (use_excess && k - excess_offset() > excess_ceiling) raise_excess_ceiling(k - excess_offset());
+  if (translated_bound()) bound_lit = translate_bound(k - fixed_cost);
+  else if (use_excess) bound_lit = xbound->at_most(k - excess_offset());
+  else bound_lit = bound->at_most(k - fixed_cost);
   extra_assumptions.clear();
   if (bound_lit != 0) extra_assumptions.push_back(to_ms_lit(bound_lit));
-  if (heavy_guard != 0) extra_assumptions.push_back(to_ms_lit(heavy_guard));
+  if (use_excess && heavy_guard != 0) extra_assumptions.push_back(to_ms_lit(heavy_guard));
+}
+
+LINT WMSU3::next_cost_above(LINT probe) const {
+  const LINT offset = bound_offset();
+  return offset + (use_excess ? xsums : sums).next_above(probe - offset);
+}
+
+uint8_t WMSU3::ask_within(uint64_t budget) {
+  budget_out = false;
+  collect_assumptions();
+  sat_state.store(MS_UNDEF);
+  Minisat::lbool r = Minisat::lbool(uint8_t(MS_UNDEF));
+  const bool limited = time_limit != -1.0;
+  if (!limited || time_limit - DBL_EPSILON > cpu_seconds() - start_time) {
+    const uint64_t end = sat_oracle->conflicts + budget;
+    sat_oracle->setConfBudget(static_cast<int64_t>(budget));
+    if (limited) watchdog->arm(sat_oracle, start_time + time_limit - DBL_EPSILON);
+    r = sat_oracle->solve_assumptions(assumptions);
+    if (limited) watchdog->disarm();
+    sat_oracle->budgetOff();
+    if (Minisat::toInt(r) == MS_UNDEF && sat_oracle->conflicts >= end) {
+      budget_out = true;
+      return MS_UNDEF;
+    }
+  }
+  if (Minisat::toInt(r) == MS_UNDEF) write_output("c interrupted!\n");
+  sat_state.store(static_cast<uint8_t>(Minisat::toInt(r)));
+  return sat_state.load();
+}
+
+// The code that answered last starts each call; a code that does not answer within its
+// turn hands the same bound to the other one, and every second turn the budget doubles, so
+// a call costs at most about four times what the code that answers needs on its own. The
+// learnt clauses of either stay in the oracle for both.
+uint8_t WMSU3::ask_bounded(uint64_t limit) {
+  if (!excess || bound_choice != BOTH_BOUNDS) {
+    if (limit == 0) return ask_sat_oracle();
+    return ask_within(limit);
+  }
+  uint64_t spent = 0;
+  for (uint64_t turn = 0;; ++turn) {
+    const unsigned shift = static_cast<unsigned>(std::min<uint64_t>(turn / 2, 40));
+    uint64_t budget = budget_unit << shift;
+    if (limit != 0) budget = std::min(budget, limit - spent);
+    const uint64_t before = sat_oracle->conflicts;
+    uint8_t r = ask_within(budget);
+    spent += sat_oracle->conflicts - before;
+    if (!budget_out || (limit != 0 && spent >= limit)) return r;
+    use_excess = !use_excess;
+    ++turns_handed;
+    set_bound(bound_k);
+  }
 }
 
 LINT WMSU3::calc_unsat_core_w() {
@@ -413,6 +478,11 @@ void WMSU3::split_unsat_core(LINT) {}
 // satisfiable call at the cost itself, which is then the optimum.
 void WMSU3::solve_loop_w(bool bound) {
   take_top_level_unit_cores();
+  const uint64_t level_start = sat_oracle->conflicts;
+  // The search ends on a satisfiable call at the cost, or where the cost meets the best
+  // model, which is then the oracle's model: the call at that cost, satisfiable, can be
+  // the hardest of all.
+  const bool keeps_best = bound && weighted && best_model.size() > 0;
   LINT delta = 1;
   for (;;) {
     LINT probe = cost;
@@ -422,7 +492,15 @@ void WMSU3::solve_loop_w(bool bound) {
       probe = std::max(probe, cost);
     }
     if (bound && probe != cost) set_bound(probe);
-    uint8_t r = ask_sat_oracle();
+    // A jump is worth at most the conflicts the level has had so far: past them the search
+    // goes on from the cost itself.
+    const uint64_t limit = probe == cost ? 0 : std::max(budget_unit, sat_oracle->conflicts - level_start);
+    uint8_t r = bound ? ask_bounded(limit) : ask_sat_oracle();
+    if (r == MS_UNDEF && budget_out) {
+      delta = 1;
+      set_bound(cost);
+      continue;
+    }
     if (r == MS_UNDEF) break;
     if (r == MS_TRUE) {
       if (probe == cost) break;
@@ -440,15 +518,20 @@ void WMSU3::solve_loop_w(bool bound) {
     if (!relaxed) {
       // The best model, its falsified clauses relaxed, meets any bound from its cost up.
       assert(best_cost < 0 || probe < best_cost);
-      cost = bound_offset() + sums.next_above(probe - bound_offset());
+      cost = next_cost_above(probe);
       if (delta <= std::numeric_limits<LINT>::max() / 2) delta *= 2;
     } else if (probe == cost) {
-      cost = bound_offset() + sums.next_above(cost - bound_offset());
+      cost = next_cost_above(cost);
     }
     if (best_cost >= 0) cost = std::min(cost, best_cost);
     if (bound) set_bound(cost);
     if (verbose) print_progress();
     refresh_oracle();
+    if (keeps_best && cost == best_cost) {
+      best_model.copyTo(sat_oracle->model);
+      sat_state.store(MS_TRUE);
+      break;
+    }
   }
   if (verbose) write_output("c solving loop finished; current cost: " + std::to_string(cost) + "\n");
 }

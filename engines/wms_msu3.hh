@@ -2,10 +2,13 @@
 // up in a core, and one constraint over all relaxation variables bounds them by the
 // current cost. The constraint lives for the level on its one oracle and the bound is an
 // assumption: unit weights grow one totalizer. Other weights first take the cores of a
-// first phase, whose lower bound and best model enclose the optimum; the constraint is
-// then stated as a bound on the excess over that lower bound, whose weights and counters
-// grow with the gap to the best model, not with the sum of the weights (see the .cc and
-// encodings/wms_bound).
+// first phase, whose lower bound and best model enclose the optimum. The constraint then
+// has two codes over the same relaxation variables: the plain bound over the relaxed
+// weight, and the bound over the excess above the first phase's cores, whose weights and
+// counters grow with the gap to the best model, not with the sum of the weights (see the
+// .cc and encodings/wms_bound). Neither serves every level, so each SAT call of the search
+// tries them in turn under growing conflict budgets, on the one oracle that keeps what
+// either has learnt.
 #pragma once
 
 #include <memory>
@@ -47,13 +50,19 @@ class WMSU3 : public WMSAlgo {
   static uint64_t translations;
   // Relaxes the first phase's core clauses and sets the bound at the cost reached.
   void start_bound();
-  // Whether the weighted levels take the excess bound (see the .cc): the gap between the
-  // lower bound and the best model is at most 1 / excess_share of the lower bound; with 0
-  // they always do (the tests of the excess search use that).
-  LINT excess_share = 64;
-  bool excess_pays() const;
-  // The same as start_bound for the excess bound (see the .cc), which the weighted levels
-  // use where it pays, unless the bound is translated.
+  // Which codes of the bound a weighted level uses: both in turn, or one alone (the tests
+  // of each code use that).
+  enum BoundChoice { BOTH_BOUNDS, PLAIN_BOUND, EXCESS_BOUND };
+  BoundChoice bound_choice = BOTH_BOUNDS;
+  // The conflicts of the first turn of a call; every second turn doubles them.
+  uint64_t budget_unit = 256;
+  uint64_t turns_handed = 0;  // how often a code handed a call to the other
+  // The bounded SAT call of the search: under both codes, turn by turn, until one answers
+  // (the one that did stays the current code); otherwise the plain call. With a limit, at
+  // most that many conflicts in all: MS_UNDEF with budget_out set past them.
+  uint8_t ask_bounded(uint64_t limit = 0);
+  // The excess bound beside the plain one, over the first phase's core clauses relaxed
+  // already by start_bound.
   void start_excess_bound();
   // Literal lit counts weight towards the excess; when it is true the excess is at least
   // implied, so it is fixed false instead when implied passes the gap.
@@ -66,7 +75,11 @@ class WMSU3 : public WMSAlgo {
   void tighten_gap();
   // The cost that every model pays before the relaxation variables count: the fixed cost,
   // and under the excess bound the first phase's cores too. The bound asks for cost minus it.
-  LINT bound_offset() const { return fixed_cost + excess_base; }
+  LINT bound_offset() const { return use_excess ? excess_offset() : fixed_cost; }
+  LINT excess_offset() const { return fixed_cost + excess_base; }
+  // The least cost above probe that the current code of the bound can reach: a lower bound
+  // once a call bounded at probe failed on the bound alone.
+  LINT next_cost_above(LINT probe) const;
   // Ends a level whose first phase proved its optimum (see the .cc).
   uint8_t close_by_cores();
   // The weight of the soft clauses that the oracle's model falsifies.
@@ -83,17 +96,25 @@ class WMSU3 : public WMSAlgo {
 
   std::vector<LINT> relax_weights;  // parallel to relax_vars
   SubsetSums sums;                  // of relax_weights
+  SubsetSums xsums;                 // of the excess terms' weights
   CoreExhaustion first;  // the weighted levels' first phase
-  std::unique_ptr<IncrementalBound> bound;
-  // The clauses the bound gave, with its generation at the time: in the oracle at once,
-  // owned here until the level ends, when those not retired join hard_clauses.
-  std::vector<std::pair<uint64_t, MSClause*>> bound_clauses;
+  std::unique_ptr<IncrementalBound> bound;   // the plain code
+  std::unique_ptr<IncrementalBound> xbound;  // the excess code
+  // The clauses each code gave, with its generation at the time: in the oracle at once,
+  // owned here until the level ends, when those of the code kept, not retired, join
+  // hard_clauses.
+  typedef std::vector<std::pair<uint64_t, MSClause*>> BoundClauses;
+  BoundClauses bound_clauses, xbound_clauses;
   // Frees the clauses of a retired generation.
-  void drop_bound_clauses(uint64_t generation);
+  static void drop_bound_clauses(BoundClauses& list, uint64_t generation);
   void publish_bound();
   LINT bound_lit = 0;  // "the relaxation variables weigh at most cost - bound_offset()", or 0
-  bool excess = false;
-  LINT excess_base = 0;  // the weight of the first phase's cores, under the excess bound
+  LINT bound_k = 0;    // the cost of the current bound
+  bool excess = false;      // the excess code is built
+  bool use_excess = false;  // and is the current one
+  // The weight of the first phase's cores: no model pays less above the fixed cost, and a
+  // clause outside them adds its whole weight to that.
+  LINT excess_base = 0;
   struct ExcessTerm {
     LINT lit;
     LINT weight;
@@ -110,4 +131,10 @@ class WMSU3 : public WMSAlgo {
   void fix_excess_term(ExcessTerm& t);
   void guard_heavy_term(LINT lit);
   void new_heavy_guard();
+  IncrementalBound::Sink bound_sink(BoundClauses& list, std::unique_ptr<IncrementalBound>& owner);
+  // One SAT call under the current assumptions within budget conflicts; MS_UNDEF with
+  // budget_out set when the budget ran out (and nothing printed).
+  uint8_t ask_within(uint64_t budget);
+  bool budget_out = false;
+  Minisat::vec<Minisat::lbool> best_model;  // the model of best_cost
 };

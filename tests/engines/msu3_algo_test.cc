@@ -67,9 +67,21 @@ struct LevelRun {
   }
 };
 
-// any_gap: the weighted level takes the excess bound whatever the gap after the first phase.
+// Which codes of the bound the weighted search uses, and the conflicts of a call's first
+// turn (1 makes the codes take over from each other all the time).
+struct Codes {
+  WMSU3::BoundChoice choice = WMSU3::BOTH_BOUNDS;
+  uint64_t budget_unit = 256;
+  const char* what() const {
+    return choice == WMSU3::PLAIN_BOUND    ? " plain bound"
+           : choice == WMSU3::EXCESS_BOUND ? " excess bound"
+           : budget_unit == 1              ? " both bounds, short turns"
+                                           : "";
+  }
+};
+
 void start(LevelRun& r, const Formula& f, Mode m, bool calc_lb, double limit = -1.0,
-           bool verbose = false, bool any_gap = false) {
+           bool verbose = false, Codes codes = Codes()) {
   r.hard = make_clauses(f.hard);
   std::vector<std::vector<int>> soft;
   if (!f.levels.empty())
@@ -84,7 +96,8 @@ void start(LevelRun& r, const Formula& f, Mode m, bool calc_lb, double limit = -
   else
     r.algo.reset(new WBinC(r.hard, r.soft, r.weights, r.ids, limit, calc_lb, m == BINCB, true,
                            false, verbose));
-  if (any_gap) r.algo->excess_share = 0;
+  r.algo->bound_choice = codes.choice;
+  r.algo->budget_unit = codes.budget_unit;
 }
 
 // The hard clauses the next level would get: the active soft clauses without their
@@ -112,11 +125,11 @@ void assignment(int n, unsigned x, Minisat::vec<Minisat::Lit>& as) {
 }
 
 // Runs the algorithm and checks it against the brute force; returns the optimum.
-void check(const Formula& f, Mode m, bool calc_lb, const std::string& what, bool any_gap = false) {
-  SCOPED_TRACE(what + " mode " + mode_name(m) + (calc_lb ? " --calc-lb" : ""));
+void check(const Formula& f, Mode m, bool calc_lb, const std::string& what, Codes codes = Codes()) {
+  SCOPED_TRACE(what + codes.what() + " mode " + mode_name(m) + (calc_lb ? " --calc-lb" : ""));
   LINT opt = optimum(f);
   LevelRun r;
-  start(r, f, m, calc_lb, -1.0, false, any_gap);
+  start(r, f, m, calc_lb, -1.0, false, codes);
   char status = r.algo->solve();
   if (opt < 0) {
     EXPECT_EQ(1, status);
@@ -264,6 +277,7 @@ TEST(Msu3BinC, ExcessOverTheFirstPhaseReachesTheOptimum) {
   };
   std::mt19937 rng(5150);
   int excess_runs = 0, above_first = 0;
+  uint64_t handed = 0;
   for (const Row& row : rows)
     for (int i = 0; i < 100; ++i) {
       Formula f;
@@ -288,11 +302,19 @@ TEST(Msu3BinC, ExcessOverTheFirstPhaseReachesTheOptimum) {
         const int a = rlit(), b = rlit();
         f.levels[0].push_back({row.weight(rng), {a, b}});
       }
+      Codes excess_only, plain_only, short_turns;
+      excess_only.choice = WMSU3::EXCESS_BOUND;
+      plain_only.choice = WMSU3::PLAIN_BOUND;
+      short_turns.budget_unit = 1;
       for (Mode m : kModes) {
-        check(f, m, false, std::string(row.what) + " " + std::to_string(i));
-        check(f, m, false, std::string(row.what) + " " + std::to_string(i) + " any gap", true);
+        const std::string what = std::string(row.what) + " " + std::to_string(i);
+        for (const Codes& codes : {Codes(), excess_only, plain_only, short_turns})
+          check(f, m, false, what, codes);
+        LevelRun turns;
+        start(turns, f, m, false, -1.0, false, short_turns);
+        if (turns.algo->solve() == 0) handed += turns.algo->turns_handed;
         LevelRun r;
-        start(r, f, m, false, -1.0, false, true);
+        start(r, f, m, false, -1.0, false, excess_only);
         if (r.algo->solve() != 0 || !r.algo->excess) continue;
         ++excess_runs;
         if (r.algo->cost > r.algo->bound_offset()) ++above_first;
@@ -301,6 +323,8 @@ TEST(Msu3BinC, ExcessOverTheFirstPhaseReachesTheOptimum) {
   // The rows are drawn so that the search over the excess runs, and not only at excess 0.
   EXPECT_GT(excess_runs, 120);
   EXPECT_GT(above_first, 100);
+  // With turns of one conflict the codes hand calls over to each other.
+  EXPECT_GT(handed, 100u);
 }
 
 TEST(BinC, ProbeCostStaysInsideTheInterval) {
