@@ -250,7 +250,7 @@ uint8_t WMSAlgo::ask_sat_oracle(const Minisat::vec<Minisat::Lit>& assumps) {
     }
   }
   if (minimise_cores && Minisat::toInt(r) == MS_FALSE)
-    minimise_core(assumps, sat_oracle->propagations - props_before);
+    minimise_core(sat_oracle->propagations - props_before);
   // Without budgets MiniSat answers undefined only when the watchdog stopped it.
   if (Minisat::toInt(r) == MS_UNDEF) write_output("c interrupted!\n");
   sat_state.store(static_cast<uint8_t>(Minisat::toInt(r)));
@@ -260,8 +260,7 @@ uint8_t WMSAlgo::ask_sat_oracle(const Minisat::vec<Minisat::Lit>& assumps) {
 // Every call here assumes a subset of a core, so an unsatisfiable answer's conflict is a
 // core too, never larger; a satisfiable or stopped try only keeps the literal it left out.
 // The later relaxations then take fewer clauses, which keeps their cores small as well.
-void WMSAlgo::minimise_core(const Minisat::vec<Minisat::Lit>& assumps, uint64_t call_props) {
-  (void)assumps;
+void WMSAlgo::minimise_core(uint64_t call_props) {
   Minisat::vec<Minisat::Lit> core;
   for (int i = 0; i < sat_oracle->conflict.size(); ++i) core.push(~sat_oracle->conflict[i]);
   if (core.size() <= 2) return;
