@@ -205,6 +205,7 @@ uint8_t WMSAlgo::ask_sat_oracle() {
 
 uint8_t WMSAlgo::ask_sat_oracle(const Minisat::vec<Minisat::Lit>& assumps) {
   sat_state.store(MS_UNDEF);
+  const uint64_t props_before = sat_oracle->propagations;
   Minisat::lbool r = Minisat::lbool(uint8_t(MS_UNDEF));
   if (!lazy_assumptions) {
     r = oracle_call(assumps);
@@ -248,10 +249,86 @@ uint8_t WMSAlgo::ask_sat_oracle(const Minisat::vec<Minisat::Lit>& assumps) {
       if (all) break;
     }
   }
+  if (minimise_cores && Minisat::toInt(r) == MS_FALSE)
+    minimise_core(sat_oracle->propagations - props_before);
   // Without budgets MiniSat answers undefined only when the watchdog stopped it.
   if (Minisat::toInt(r) == MS_UNDEF) write_output("c interrupted!\n");
   sat_state.store(static_cast<uint8_t>(Minisat::toInt(r)));
   return sat_state.load();
+}
+
+// Every call here assumes a subset of a core, so an unsatisfiable answer's conflict is a
+// core too, never larger; a satisfiable or stopped try only keeps the literal it left out.
+// The later relaxations then take fewer clauses, which keeps their cores small as well.
+void WMSAlgo::minimise_core(uint64_t call_props) {
+  Minisat::vec<Minisat::Lit> core;
+  for (int i = 0; i < sat_oracle->conflict.size(); ++i) core.push(~sat_oracle->conflict[i]);
+  if (core.size() <= 2) return;
+  const double scaled = minimise_effort * static_cast<double>(call_props);
+  const uint64_t budget = std::max<uint64_t>(minimise_floor, static_cast<uint64_t>(scaled));
+  const uint64_t start = sat_oracle->propagations;
+  auto spent = [&]() { return sat_oracle->propagations - start; };
+  auto take = [&](const Minisat::vec<Minisat::Lit>& conflict) {
+    core.clear();
+    for (int i = 0; i < conflict.size(); ++i) core.push(~conflict[i]);
+  };
+  Minisat::vec<Minisat::Lit> trial;
+  Minisat::lbool r;
+  const Minisat::lbool unsat = Minisat::lbool(uint8_t(MS_FALSE));
+  // Solved again under its own assumptions, a core often comes back smaller.
+  for (int round = 0; round < 3 && spent() < budget; ++round) {
+    sat_oracle->setPropBudget(static_cast<int64_t>(budget - spent()));
+    core.copyTo(trial);
+    r = oracle_call(trial);
+    if (r != unsat || sat_oracle->conflict.size() >= core.size()) {
+      if (r == unsat) take(sat_oracle->conflict);
+      break;
+    }
+    take(sat_oracle->conflict);
+  }
+  // Each literal left out in turn, the last ones first; a literal whose try is satisfiable
+  // or runs out of its budget stays. A literal without which a core is satisfiable is in
+  // every core inside it, so the literals tried before stay when a try shrinks the core
+  // (kept in their order); with every try finished the core is minimal.
+  std::vector<bool> tried;
+  std::vector<bool> in_conflict;
+  for (;;) {
+    int i = core.size() - 1;
+    while (i >= 0) {
+      const std::size_t v = static_cast<std::size_t>(Minisat::var(core[i]));
+      if (v >= tried.size() || !tried[v]) break;
+      --i;
+    }
+    if (i < 0 || core.size() <= 1 || spent() >= budget) break;
+    const std::size_t v = static_cast<std::size_t>(Minisat::var(core[i]));
+    if (v >= tried.size()) tried.resize(v + 1, false);
+    tried[v] = true;
+    trial.clear();
+    for (int j = 0; j < core.size(); ++j)
+      if (j != i) trial.push(core[j]);
+    sat_oracle->setConfBudget(minimise_try_conflicts);
+    sat_oracle->setPropBudget(static_cast<int64_t>(budget - spent()));
+    r = oracle_call(trial);
+    if (r != unsat) continue;
+    const Minisat::vec<Minisat::Lit>& conflict = sat_oracle->conflict;
+    for (int j = 0; j < conflict.size(); ++j) {
+      const std::size_t u = static_cast<std::size_t>(Minisat::var(conflict[j]));
+      if (u >= in_conflict.size()) in_conflict.resize(u + 1, false);
+      in_conflict[u] = true;
+    }
+    int kept = 0;
+    for (int j = 0; j < core.size(); ++j) {
+      const std::size_t u = static_cast<std::size_t>(Minisat::var(core[j]));
+      if (u < in_conflict.size() && in_conflict[u]) core[kept++] = core[j];
+    }
+    core.shrink(core.size() - kept);
+    for (int j = 0; j < conflict.size(); ++j)
+      in_conflict[static_cast<std::size_t>(Minisat::var(conflict[j]))] = false;
+  }
+  sat_oracle->budgetOff();
+  sat_oracle->model.clear();
+  sat_oracle->conflict.clear();
+  for (int i = 0; i < core.size(); ++i) sat_oracle->conflict.push(~core[i]);
 }
 
 bool WMSAlgo::deferrable(std::size_t v) const { return v < guard_owner.size() && guard_owner[v] >= 0; }

@@ -108,6 +108,17 @@ public:
   bool lazy_assumptions = true;
   // Tries with guards left out before a call assumes them all.
   int lazy_tries = 3;
+  // Cores the oracle returns are shrunk before the algorithm sees them (see minimise_core).
+  bool minimise_cores = true;
+  // The propagations a core's minimisation may spend, as a multiple of those of the call
+  // that found it (with a floor for cheap calls), and the conflicts of each try.
+  double minimise_effort = 1.0;
+  uint64_t minimise_floor = 200000;
+  int64_t minimise_try_conflicts = 100;
+  // Shrinks the oracle's conflict to a subset that is still a core: the core's own
+  // assumptions solved again while that shrinks it, then each literal left out in turn
+  // under a conflict budget. call_props: the propagations of the call that found it.
+  void minimise_core(uint64_t call_props);
   // The least subset sum of w above a (a + 1 on an unweighted level, or when the sums
   // are too large to enumerate in bounded memory and time).
   LINT refine_lower_bound(const MSWeights& w, LINT a);

@@ -22,6 +22,7 @@
 #include "engines/wms_binc.hh"
 #include "engines/wms_msu1.hh"
 #include "engines/wms_msu3.hh"
+#include "engines/wms_pm2.hh"
 
 using small_formula::Formula;
 using small_formula::assignment_of;
@@ -839,6 +840,89 @@ TEST(WMSAlgo, CallsLeavingGuardsOutAnswerAsTheFullCall) {
           EXPECT_EQ(small_formula::costs(f, x), best) << what;
         }
       }
+}
+
+// The oracle shrinks the cores it returns: on small formulas every try of the shrinking
+// ends within its budget, so the first core is a minimal one (its clauses with the hard
+// ones have no model, and each left out gives one), and every algorithm still reaches the
+// optimum with shrinking and without.
+TEST(WMSAlgo, MinimisedCoresAreMinimalCoresAndKeepTheOptimum) {
+  std::mt19937 rng(3435);
+  int shrunk = 0;
+  for (bool weighted : {false, true})
+    for (int rep = 0; rep < 60; ++rep) {
+      Formula f = small_formula::random_formula(rng, 7, 8, 1, 12, weighted, 5);
+      std::vector<LINT> best;
+      const bool feasible = small_formula::lex_optimum(f, best);
+      const small_formula::Level& softs = f.levels[0];
+      // Whether the hard clauses and the soft clauses in subset have a common model.
+      auto satisfiable = [&](const std::vector<uint64_t>& subset) {
+        for (uint32_t x = 0; x < (1u << 7); ++x) {
+          bool ok = small_formula::hard_ok(f, x);
+          for (std::size_t k = 0; k < subset.size() && ok; ++k)
+            ok = small_formula::satisfied(softs[subset[k]].second, x);
+          if (ok) return true;
+        }
+        return false;
+      };
+      for (int a = 0; a < 4; ++a)
+        for (bool minimise : {true, false}) {
+          if (a == 3 && weighted) continue;
+          Level lv(7);
+          for (const small_formula::Clause& c : f.hard) {
+            MSClause* m = new MSClause();
+            for (int l : c) m->push(to_ms_lit(l));
+            lv.hard.push_back(m);
+          }
+          for (const auto& sc : softs) {
+            MSClause* m = new MSClause();
+            for (LINT l : sc.second) m->push(to_ms_lit(l));
+            lv.soft.push_back(m);
+            lv.weights.push_back(sc.first);
+          }
+          std::unique_ptr<WMSAlgo> algo;
+          if (a == 0)
+            algo.reset(new WMSU1(lv.hard, lv.soft, lv.weights, lv.ids, -1.0, false, true, false, false));
+          else if (a == 1)
+            algo.reset(new WMSU3(lv.hard, lv.soft, lv.weights, lv.ids, -1.0, false, true, false, false));
+          else if (a == 2)
+            algo.reset(new WBinC(lv.hard, lv.soft, lv.weights, lv.ids, -1.0, false, false, true, false, false));
+          else
+            algo.reset(new WPM2(lv.hard, lv.soft, lv.weights, lv.ids, -1.0, false, true, false, false));
+          AddedClauses added{*algo, lv.hard.size()};
+          algo->minimise_cores = minimise;
+          const std::string what = "algo " + std::to_string(a) + " minimise " + std::to_string(minimise) +
+                                   " weighted " + std::to_string(weighted) + " rep " + std::to_string(rep);
+          if (a == 0 && minimise && feasible) {
+            if (algo->ask_sat_oracle() == MS_FALSE) {
+              algo->calc_unsat_core();
+              std::vector<uint64_t> core = algo->unsat_core;
+              EXPECT_EQ(core.size(), static_cast<std::size_t>(algo->sat_oracle->conflict.size())) << what;
+              EXPECT_FALSE(satisfiable(core)) << what;
+              for (std::size_t k = 0; k < core.size(); ++k) {
+                std::vector<uint64_t> rest = core;
+                rest.erase(rest.begin() + static_cast<long>(k));
+                EXPECT_TRUE(satisfiable(rest)) << what << " without core clause " << k;
+              }
+              if (core.size() > 1) ++shrunk;
+            }
+          }
+          const uint8_t status = algo->solve();
+          if (!feasible) {
+            EXPECT_EQ(status, MS_FALSE) << what;
+            continue;
+          }
+          ASSERT_EQ(status, MS_TRUE) << what;
+          EXPECT_EQ(algo->cost, best[0]) << what;
+          uint32_t x = 0;
+          for (int v = 1; v <= 7; ++v)
+            if (Minisat::toInt(algo->sat_oracle->model[v]) == MS_TRUE) x |= 1u << (v - 1);
+          EXPECT_TRUE(small_formula::hard_ok(f, x)) << what;
+          EXPECT_EQ(small_formula::costs(f, x), best) << what;
+        }
+    }
+  // The table has cores of more than one clause to shrink.
+  EXPECT_GT(shrunk, 10);
 }
 
 // The phases a driver suggests only steer the search: a hint against the optimum (every
