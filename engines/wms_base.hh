@@ -104,8 +104,11 @@ public:
   // The same call under the caller's own assumptions.
   uint8_t ask_sat_oracle(const Minisat::vec<Minisat::Lit>& assumps);
   void calc_disj_cores();
-  // Guards are assumed only once a model falsified them (see ask_sat_oracle).
-  bool lazy_assumptions = true;
+  // Guards are assumed only once a model falsified them (see ask_sat_oracle). Off by
+  // default: under the bounds of msu3 and binc, and on upgrades of many-versioned names,
+  // the retries cost more than the assumptions they save; the phase hints and the shrunk
+  // cores keep the large unweighted levels fast without it.
+  bool lazy_assumptions = false;
   // Tries with guards left out before a call assumes them all.
   int lazy_tries = 3;
   // Cores the oracle returns are shrunk before the algorithm sees them (see minimise_core).
@@ -113,7 +116,7 @@ public:
   // The propagations a core's minimisation may spend, as a multiple of those of the call
   // that found it (with a floor for cheap calls), and the conflicts of each try.
   double minimise_effort = 1.0;
-  uint64_t minimise_floor = 200000;
+  uint64_t minimise_floor = 20000;
   int64_t minimise_try_conflicts = 100;
   // Shrinks the oracle's conflict to a subset that is still a core: the core's own
   // assumptions solved again while that shrinks it, then each literal left out in turn

@@ -780,6 +780,7 @@ TEST(WMSAlgo, CallsLeavingGuardsOutAnswerAsTheFullCall) {
     lv.add_soft(1, {1});
     WMSU1 algo(lv.hard, lv.soft, lv.weights, lv.ids, -1.0, false, true, false, false);
     AddedClauses added{algo, lv.hard.size()};
+    algo.lazy_assumptions = true;
     algo.lazy_tries = tries;
     const std::string what = "tries " + std::to_string(tries);
     ASSERT_EQ(algo.ask_sat_oracle(), MS_FALSE) << what;
@@ -823,6 +824,7 @@ TEST(WMSAlgo, CallsLeavingGuardsOutAnswerAsTheFullCall) {
           else
             algo.reset(new WBinC(lv.hard, lv.soft, lv.weights, lv.ids, -1.0, false, false, true, false, false));
           AddedClauses added{*algo, lv.hard.size()};
+          algo->lazy_assumptions = true;
           algo->lazy_tries = tries;
           const std::string what = "algo " + std::to_string(a) + " tries " + std::to_string(tries) +
                                    " weighted " + std::to_string(weighted) + " rep " + std::to_string(rep);
