@@ -370,7 +370,57 @@ struct Level {
     soft.push_back(clause(lits));
     weights.push_back(w);
   }
+  // The hard clauses of f and the soft clauses of its first level.
+  void take(const Formula& f) {
+    for (const small_formula::Clause& c : f.hard) {
+      MSClause* m = new MSClause();
+      for (int l : c) m->push(to_ms_lit(l));
+      hard.push_back(m);
+    }
+    for (const auto& sc : f.levels[0]) {
+      MSClause* m = new MSClause();
+      for (LINT l : sc.second) m->push(to_ms_lit(l));
+      soft.push_back(m);
+      weights.push_back(sc.first);
+    }
+  }
 };
+
+enum Algo { MSU1, MSU3, BINC, BINCB, PM2 };
+
+// One of the core-guided algorithms over lv, with the options the driver gives it.
+std::unique_ptr<WMSAlgo> make_algorithm(Algo a, Level& lv) {
+  switch (a) {
+    case MSU1:
+      return std::make_unique<WMSU1>(lv.hard, lv.soft, lv.weights, lv.ids, -1.0, false, true, false, false);
+    case MSU3:
+      return std::make_unique<WMSU3>(lv.hard, lv.soft, lv.weights, lv.ids, -1.0, false, true, false, false);
+    case BINC:
+    case BINCB:
+      return std::make_unique<WBinC>(lv.hard, lv.soft, lv.weights, lv.ids, -1.0, false, a == BINCB, true,
+                                     false, false);
+    case PM2:
+      return std::make_unique<WPM2>(lv.hard, lv.soft, lv.weights, lv.ids, -1.0, false, true, false, false);
+  }
+  return nullptr;
+}
+
+// A solved level of f (nvars variables) against its brute-force optimum: unsatisfiable
+// where f has no model, else the optimal cost and a model of the hard clauses that costs it.
+void expect_optimum(const WMSAlgo& algo, uint8_t status, const Formula& f, bool feasible,
+                    const std::vector<LINT>& best, int nvars, const std::string& what) {
+  if (!feasible) {
+    EXPECT_EQ(status, MS_FALSE) << what;
+    return;
+  }
+  ASSERT_EQ(status, MS_TRUE) << what;
+  EXPECT_EQ(algo.cost, best[0]) << what;
+  uint32_t x = 0;
+  for (int v = 1; v <= nvars; ++v)
+    if (Minisat::toInt(algo.sat_oracle->model[v]) == MS_TRUE) x |= 1u << (v - 1);
+  EXPECT_TRUE(small_formula::hard_ok(f, x)) << what;
+  EXPECT_EQ(small_formula::costs(f, x), best) << what;
+}
 
 // The clause objects an algorithm appended to the hard clauses it was given, freed at
 // the end of the scope (declared after the algorithm, so they go first).
@@ -571,7 +621,6 @@ TEST(BMOExtLevels, EachLevelDrawsAboveWhatTheEarlierLevelsLeft) {
 }
 
 TEST(WMSAlgo, WeightProfilesReachTheOptimumOnOneOracle) {
-  enum Algo { MSU1, MSU3, BINC, BINCB };
   std::mt19937 rng(424242);
   for (const small_formula::WeightProfile& p : small_formula::weight_profiles())
     for (Algo a : {MSU1, MSU3, BINC, BINCB})
@@ -583,44 +632,16 @@ TEST(WMSAlgo, WeightProfilesReachTheOptimumOnOneOracle) {
           std::vector<LINT> best;
           bool feasible = small_formula::lex_optimum(f, best);
           Level lv(6);
-          for (const small_formula::Clause& c : f.hard) {
-            MSClause* m = new MSClause();
-            for (int l : c) m->push(to_ms_lit(l));
-            lv.hard.push_back(m);
-          }
-          for (const auto& sc : f.levels[0]) {
-            MSClause* m = new MSClause();
-            for (LINT l : sc.second) m->push(to_ms_lit(l));
-            lv.soft.push_back(m);
-            lv.weights.push_back(sc.first);
-          }
-          std::unique_ptr<WMSAlgo> algo;
-          if (a == MSU1)
-            algo.reset(new WMSU1(lv.hard, lv.soft, lv.weights, lv.ids, -1.0, false, true, false, false));
-          else if (a == MSU3)
-            algo.reset(new WMSU3(lv.hard, lv.soft, lv.weights, lv.ids, -1.0, false, true, false, false));
-          else
-            algo.reset(new WBinC(lv.hard, lv.soft, lv.weights, lv.ids, -1.0, false, a == BINCB, true,
-                                 false, false));
+          lv.take(f);
+          std::unique_ptr<WMSAlgo> algo = make_algorithm(a, lv);
+          AddedClauses added{*algo, lv.hard.size()};
           algo->stratify = stratify;
           const std::string what = std::string(p.name) + " algo " + std::to_string(a) +
                                    " stratify " + std::to_string(stratify) + " rep " +
                                    std::to_string(rep);
           uint8_t status = algo->solve();
           EXPECT_EQ(algo->oracle_builds, 1u) << what;
-          if (!feasible) {
-            EXPECT_EQ(status, MS_FALSE) << what;
-          } else {
-            ASSERT_EQ(status, MS_TRUE) << what;
-            EXPECT_EQ(algo->cost, best[0]) << what;
-            uint32_t x = 0;
-            for (int v = 1; v <= 6; ++v)
-              if (Minisat::toInt(algo->sat_oracle->model[v]) == MS_TRUE) x |= 1u << (v - 1);
-            EXPECT_TRUE(small_formula::hard_ok(f, x)) << what;
-            EXPECT_EQ(small_formula::costs(f, x), best) << what;
-          }
-          for (std::size_t i = lv.hard.size(); i < algo->hard_clauses.size(); ++i)
-            delete algo->hard_clauses[i];
+          expect_optimum(*algo, status, f, feasible, best, 6, what);
         }
 }
 
@@ -803,43 +824,16 @@ TEST(WMSAlgo, CallsLeavingGuardsOutAnswerAsTheFullCall) {
         Formula f = small_formula::random_formula(rng, 7, 6, 1, 10, weighted, 5);
         std::vector<LINT> best;
         const bool feasible = small_formula::lex_optimum(f, best);
-        for (int a = 0; a < 3; ++a) {
+        for (Algo a : {MSU1, MSU3, BINC}) {
           Level lv(7);
-          for (const small_formula::Clause& c : f.hard) {
-            MSClause* m = new MSClause();
-            for (int l : c) m->push(to_ms_lit(l));
-            lv.hard.push_back(m);
-          }
-          for (const auto& sc : f.levels[0]) {
-            MSClause* m = new MSClause();
-            for (LINT l : sc.second) m->push(to_ms_lit(l));
-            lv.soft.push_back(m);
-            lv.weights.push_back(sc.first);
-          }
-          std::unique_ptr<WMSAlgo> algo;
-          if (a == 0)
-            algo.reset(new WMSU1(lv.hard, lv.soft, lv.weights, lv.ids, -1.0, false, true, false, false));
-          else if (a == 1)
-            algo.reset(new WMSU3(lv.hard, lv.soft, lv.weights, lv.ids, -1.0, false, true, false, false));
-          else
-            algo.reset(new WBinC(lv.hard, lv.soft, lv.weights, lv.ids, -1.0, false, false, true, false, false));
+          lv.take(f);
+          std::unique_ptr<WMSAlgo> algo = make_algorithm(a, lv);
           AddedClauses added{*algo, lv.hard.size()};
           algo->lazy_assumptions = true;
           algo->lazy_tries = tries;
           const std::string what = "algo " + std::to_string(a) + " tries " + std::to_string(tries) +
                                    " weighted " + std::to_string(weighted) + " rep " + std::to_string(rep);
-          const uint8_t status = algo->solve();
-          if (!feasible) {
-            EXPECT_EQ(status, MS_FALSE) << what;
-            continue;
-          }
-          ASSERT_EQ(status, MS_TRUE) << what;
-          EXPECT_EQ(algo->cost, best[0]) << what;
-          uint32_t x = 0;
-          for (int v = 1; v <= 7; ++v)
-            if (Minisat::toInt(algo->sat_oracle->model[v]) == MS_TRUE) x |= 1u << (v - 1);
-          EXPECT_TRUE(small_formula::hard_ok(f, x)) << what;
-          EXPECT_EQ(small_formula::costs(f, x), best) << what;
+          expect_optimum(*algo, algo->solve(), f, feasible, best, 7, what);
         }
       }
 }
@@ -867,35 +861,17 @@ TEST(WMSAlgo, MinimisedCoresAreMinimalCoresAndKeepTheOptimum) {
         }
         return false;
       };
-      for (int a = 0; a < 4; ++a)
+      for (Algo a : {MSU1, MSU3, BINC, PM2})
         for (bool minimise : {true, false}) {
-          if (a == 3 && weighted) continue;
+          if (a == PM2 && weighted) continue;
           Level lv(7);
-          for (const small_formula::Clause& c : f.hard) {
-            MSClause* m = new MSClause();
-            for (int l : c) m->push(to_ms_lit(l));
-            lv.hard.push_back(m);
-          }
-          for (const auto& sc : softs) {
-            MSClause* m = new MSClause();
-            for (LINT l : sc.second) m->push(to_ms_lit(l));
-            lv.soft.push_back(m);
-            lv.weights.push_back(sc.first);
-          }
-          std::unique_ptr<WMSAlgo> algo;
-          if (a == 0)
-            algo.reset(new WMSU1(lv.hard, lv.soft, lv.weights, lv.ids, -1.0, false, true, false, false));
-          else if (a == 1)
-            algo.reset(new WMSU3(lv.hard, lv.soft, lv.weights, lv.ids, -1.0, false, true, false, false));
-          else if (a == 2)
-            algo.reset(new WBinC(lv.hard, lv.soft, lv.weights, lv.ids, -1.0, false, false, true, false, false));
-          else
-            algo.reset(new WPM2(lv.hard, lv.soft, lv.weights, lv.ids, -1.0, false, true, false, false));
+          lv.take(f);
+          std::unique_ptr<WMSAlgo> algo = make_algorithm(a, lv);
           AddedClauses added{*algo, lv.hard.size()};
           algo->minimise_cores = minimise;
           const std::string what = "algo " + std::to_string(a) + " minimise " + std::to_string(minimise) +
                                    " weighted " + std::to_string(weighted) + " rep " + std::to_string(rep);
-          if (a == 0 && minimise && feasible) {
+          if (a == MSU1 && minimise && feasible) {
             if (algo->ask_sat_oracle() == MS_FALSE) {
               algo->calc_unsat_core();
               std::vector<uint64_t> core = algo->unsat_core;
@@ -909,18 +885,7 @@ TEST(WMSAlgo, MinimisedCoresAreMinimalCoresAndKeepTheOptimum) {
               if (core.size() > 1) ++shrunk;
             }
           }
-          const uint8_t status = algo->solve();
-          if (!feasible) {
-            EXPECT_EQ(status, MS_FALSE) << what;
-            continue;
-          }
-          ASSERT_EQ(status, MS_TRUE) << what;
-          EXPECT_EQ(algo->cost, best[0]) << what;
-          uint32_t x = 0;
-          for (int v = 1; v <= 7; ++v)
-            if (Minisat::toInt(algo->sat_oracle->model[v]) == MS_TRUE) x |= 1u << (v - 1);
-          EXPECT_TRUE(small_formula::hard_ok(f, x)) << what;
-          EXPECT_EQ(small_formula::costs(f, x), best) << what;
+          expect_optimum(*algo, algo->solve(), f, feasible, best, 7, what);
         }
     }
   // The table has cores of more than one clause to shrink.
