@@ -65,3 +65,13 @@ cudf_verdict() {
   cudf-check -cudf "$1" -sol "$2" >"$tmp/check.log" 2>&1 || true
   if grep -q 'is_solution: true' "$tmp/check.log"; then echo "ok"; else echo "REJECTED"; fi
 }
+
+# lex_less A B: whether cost vector A (comma-separated integers) is lexicographically
+# smaller than B.
+lex_less() {
+  awk -v a="$1" -v b="$2" 'BEGIN {
+    n = split(a, x, ","); split(b, y, ",")
+    for (i = 1; i <= n; ++i) if (x[i] + 0 != y[i] + 0) exit !(x[i] + 0 < y[i] + 0)
+    exit 1
+  }'
+}

@@ -86,16 +86,6 @@ asp_costs() {
   echo "$m $("$build/bin/z2_cost_vector" "$1" "$tmp/asp.sol" "$(aspcud_criteria "$2")" 2>/dev/null || echo "?")"
 }
 
-# lex_less A B: whether cost vector A (comma-separated integers) is lexicographically
-# smaller than B.
-lex_less() {
-  awk -v a="$1" -v b="$2" 'BEGIN {
-    n = split(a, x, ","); split(b, y, ",")
-    for (i = 1; i <= n; ++i) if (x[i] + 0 != y[i] + 0) exit !(x[i] + 0 < y[i] + 0)
-    exit 1
-  }'
-}
-
 # generated_rows SEED: one generated document, aspcud and every mode under every criterion
 # of $criteria, in the folder $tmp/SEED. Prints one record per run:
 #   SEED NAMES CRITERION MODE WALL COSTS ASPCUD-COSTS KIND OPTIMAL

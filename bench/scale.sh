@@ -77,15 +77,6 @@ document() {
 # costs PROBLEM ANSWER: the cost vector of the answer, "?" when it has none.
 costs() { "$build/bin/z2_cost_vector" "$1" "$2" "$criteria" 2>/dev/null || echo "?"; }
 
-# lex_less A B: whether cost vector A is lexicographically smaller than B.
-lex_less() {
-  awk -v a="$1" -v b="$2" 'BEGIN {
-    n = split(a, x, ","); split(b, y, ",")
-    for (i = 1; i <= n; ++i) if (x[i] + 0 != y[i] + 0) exit !(x[i] + 0 < y[i] + 0)
-    exit 1
-  }'
-}
-
 # document_rows FAMILY SIZE SEED: aspcud and every mode on one document, in the folder
 # $tmp/FAMILY-SIZE-SEED. One record per mode:
 #   FAMILY SIZE SEED PACKAGES MODE WALL KIB READ ENCODE SOLVE PRINT END COSTS ASP-WALL ASP-COSTS OPTIMAL

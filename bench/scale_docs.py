@@ -107,12 +107,18 @@ def ranges(out, names, seed, exclude_per_mille):
             if v == 3:
                 out.append("installed: true\n")
             out.append("\n")
+    wanted = distinct_names(draw, 10, names)
+    out.append("request: \ninstall: " + " , ".join(f"n{k} >= 4" for k in wanted) + "\n")
+
+
+def distinct_names(draw, count, names):
+    """count distinct name numbers in 1..names (all of them when there are fewer)."""
     wanted = []
-    while len(wanted) < min(10, names):
+    while len(wanted) < min(count, names):
         k = 1 + draw.below(names)
         if k not in wanted:
             wanted.append(k)
-    out.append("request: \ninstall: " + " , ".join(f"n{k} >= 4" for k in wanted) + "\n")
+    return wanted
 
 
 def versions(out, names, seed):
@@ -136,11 +142,7 @@ def versions(out, names, seed):
             if v == installed:
                 out.append("installed: true\n")
             out.append("\n")
-    wanted = []
-    while len(wanted) < min(20, names):
-        k = 1 + draw.below(names)
-        if k not in wanted:
-            wanted.append(k)
+    wanted = distinct_names(draw, 20, names)
     # Each past its installed version, most to one of the newest three.
     goal = {k: count[k] - draw.below(3) if draw.chance(700) else old[k] + 1 for k in wanted}
     out.append("request: \nupgrade: " + " , ".join(f"n{k} >= {goal[k]}" for k in wanted) + "\n")
