@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cfloat>
 #include <iostream>
 #include <limits>
 
@@ -411,19 +410,13 @@ uint8_t WMSU3::ask_within(uint64_t budget) {
   budget_out = false;
   collect_assumptions();
   sat_state.store(MS_UNDEF);
-  Minisat::lbool r = Minisat::lbool(uint8_t(MS_UNDEF));
-  const bool limited = time_limit != -1.0;
-  if (!limited || time_limit - DBL_EPSILON > cpu_seconds() - start_time) {
-    const uint64_t end = sat_oracle->conflicts + budget;
-    sat_oracle->setConfBudget(static_cast<int64_t>(budget));
-    if (limited) watchdog->arm(sat_oracle, start_time + time_limit - DBL_EPSILON);
-    r = sat_oracle->solve_assumptions(assumptions);
-    if (limited) watchdog->disarm();
-    sat_oracle->budgetOff();
-    if (Minisat::toInt(r) == MS_UNDEF && sat_oracle->conflicts >= end) {
-      budget_out = true;
-      return MS_UNDEF;
-    }
+  const uint64_t end = sat_oracle->conflicts + budget;
+  sat_oracle->setConfBudget(static_cast<int64_t>(budget));
+  const Minisat::lbool r = oracle_call(assumptions);
+  sat_oracle->budgetOff();
+  if (Minisat::toInt(r) == MS_UNDEF && sat_oracle->conflicts >= end) {
+    budget_out = true;
+    return MS_UNDEF;
   }
   if (Minisat::toInt(r) == MS_UNDEF) write_output("c interrupted!\n");
   sat_state.store(static_cast<uint8_t>(Minisat::toInt(r)));

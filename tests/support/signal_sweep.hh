@@ -61,10 +61,10 @@ struct StartUpCounts {
 // run is started, stopped with SIGSTOP at a delay spread evenly from 0 to the median
 // length (last_delay at least) after its exec, sent the signal and continued; the sweep is
 // run again (`passes` times at most) while fewer than a quarter of its runs were stopped
-// with the signal blocked. Where it stood when stopped decides what is asked of it: with the signal blocked in its main thread, an exit code
-// of 0, an output check_output accepts as interrupted and a log check_log accepts; with
-// the signal not blocked,
-// that start-up had not gone past the kernel's part of the exec and the dynamic loader
+// with the signal blocked. Where it stood when stopped decides what is asked of it: with
+// the signal blocked in its main thread, an exit code of 0, an output check_output accepts
+// as interrupted and a log check_log accepts; with the signal not blocked, that start-up
+// had not gone past the kernel's part of the exec and the dynamic loader
 // (the C library's heap not yet in use), where a signal ends any program before its own
 // code can run. A run that ended first must have ended with 0.
 StartUpCounts run_start_up(const StartUp& sweep);
