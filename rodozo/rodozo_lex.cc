@@ -146,6 +146,12 @@ LevelAlgorithm& RodozoLex::start_level(uint64_t k) {
   level.reset();  // the previous level's solver is done with: free it first
   level.reset(new RodozoLevel(top, hard, (*level_soft_clauses)[k]));
   configure(level->solver);
+  // The search starts from the state the later levels prefer (for most criteria the
+  // installation as it is), the more important ones winning.
+  LitVec& hints = level->solver.phase_hints;
+  for (uint64_t j = level_soft_clauses->size(); j-- > k + 1;)
+    for (const auto& c : (*level_soft_clauses)[j])
+      if (c.second.size() == 1) hints.push_back(c.second[0]);
   return *level;
 }
 

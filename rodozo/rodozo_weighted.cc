@@ -43,8 +43,7 @@ void TimeLimit::set_deadline(double cpu_second) {
   if (!watchdog) watchdog.reset(new Watchdog());
 }
 
-lbool TimeLimit::solve(Minisat::Solver& solver, const Minisat::vec<Minisat::Lit>& assumptions) {
-  solver.budgetOff();
+lbool TimeLimit::run(Minisat::Solver& solver, const Minisat::vec<Minisat::Lit>& assumptions) {
   if (!watchdog) return solver.solveLimited(assumptions);
   lbool result = l_Undef;
   if (!was_stopped && cpu_seconds() < deadline) {
@@ -52,8 +51,26 @@ lbool TimeLimit::solve(Minisat::Solver& solver, const Minisat::vec<Minisat::Lit>
     result = solver.solveLimited(assumptions);
     watchdog->disarm();
   }
+  return result;
+}
+
+lbool TimeLimit::solve(Minisat::Solver& solver, const Minisat::vec<Minisat::Lit>& assumptions) {
+  solver.budgetOff();
+  const lbool result = run(solver, assumptions);
   // No budget is set, so only the watchdog makes MiniSat answer undefined.
   if (result == l_Undef) was_stopped = true;
+  return result;
+}
+
+lbool TimeLimit::solve_within(Minisat::Solver& solver, const Minisat::vec<Minisat::Lit>& assumptions,
+                              int64_t conflicts, int64_t propagations) {
+  // MiniSat counts a budget from the solver's counters; a negative one is none.
+  solver.budgetOff();
+  if (conflicts >= 0) solver.setConfBudget(conflicts);
+  if (propagations >= 0) solver.setPropBudget(propagations);
+  const lbool result = run(solver, assumptions);
+  solver.budgetOff();
+  if (result == l_Undef && watchdog && cpu_seconds() >= deadline) was_stopped = true;
   return result;
 }
 
@@ -156,8 +173,9 @@ void RodozoWeighted::update_oracle() {
     for (int32_t code : lits) tmp.push(to_lit(code));
     oracle->addClause_(tmp);
   };
-  if (!oracle) {
-    oracle.reset(new Minisat::Solver());
+  const bool built = !oracle;
+  if (built) {
+    oracle.reset(new Minisat::MiniSatExt());
     ++oracle_builds;
     relaxed.clear();
   }
@@ -182,6 +200,78 @@ void RodozoWeighted::update_oracle() {
     add(soft_clauses[soft_seen].second);
   }
   for (; hard_seen < hard_clauses.size(); ++hard_seen) add(hard_clauses[hard_seen]);
+  if (built) apply_phase_hints();
+}
+
+void RodozoWeighted::apply_phase_hints() {
+  const int n = oracle->nVars();
+  for (int32_t code : phase_hints)
+    if (lit_var(code) < n) oracle->suggest_phase(to_lit(code), 1);
+  for (uint64_t i = 0; i < soft_clauses.size(); ++i)
+    if (own_size[i] == 1) oracle->suggest_phase(to_lit(soft_clauses[i].second[0]), 2);
+}
+
+void RodozoWeighted::take_core(std::vector<uint64_t>& core, uint64_t call_props) {
+  Minisat::vec<Minisat::Lit> assumed;
+  for (int i = 0; i < oracle->conflict.size(); ++i) assumed.push(~oracle->conflict[i]);
+  if (shrink_cores) shrink_core(assumed, call_props);
+  // Only guards are assumed, so every literal of a conflict is on one.
+  for (int i = 0; i < assumed.size(); ++i) {
+    const int64_t owner = guard_owner.at(Minisat::var(assumed[i]));
+    assert(owner >= 0);
+    core.push_back(static_cast<uint64_t>(owner));
+  }
+}
+
+// A conflict under some of the core's literals is a core inside it, so every unsatisfiable
+// try may replace the core by its own conflict; a try that finds a model or runs out of
+// budget leaves the core as it was. A literal whose try found a model is in every core
+// inside the current one, so it is never tried again: when every try has ended in a model
+// or a smaller core, the core is minimal.
+void RodozoWeighted::shrink_core(Minisat::vec<Minisat::Lit>& core, uint64_t call_props) {
+  if (core.size() <= 2) return;
+  const uint64_t budget =
+      std::max<uint64_t>(shrink_floor, static_cast<uint64_t>(shrink_effort * static_cast<double>(call_props)));
+  const uint64_t start = oracle->propagations;
+  auto left = [&]() -> int64_t {
+    const uint64_t used = oracle->propagations - start;
+    return used >= budget ? 0 : static_cast<int64_t>(budget - used);
+  };
+  Minisat::vec<Minisat::Lit> trial;
+  // The conflict of an unsatisfiable try, as assumed literals, in the core's order.
+  std::vector<char> in_conflict(static_cast<std::size_t>(oracle->nVars()), 0);
+  auto keep_conflict = [&]() {
+    for (int j = 0; j < oracle->conflict.size(); ++j) in_conflict[Minisat::var(oracle->conflict[j])] = 1;
+    int kept = 0;
+    for (int j = 0; j < core.size(); ++j)
+      if (in_conflict[Minisat::var(core[j])]) core[kept++] = core[j];
+    core.shrink(core.size() - kept);
+    for (int j = 0; j < oracle->conflict.size(); ++j) in_conflict[Minisat::var(oracle->conflict[j])] = 0;
+  };
+  for (int round = 0; round < resolve_rounds && left() > 0 && !time_limit.stopped(); ++round) {
+    const int before = core.size();
+    core.copyTo(trial);
+    if (time_limit.solve_within(*oracle, trial, -1, left()) != l_False) break;
+    keep_conflict();
+    if (core.size() >= before) break;
+  }
+  std::vector<char> needed(static_cast<std::size_t>(oracle->nVars()), 0);
+  int next = core.size() - 1;  // the literals after it are tried
+  while (next >= 0 && core.size() > 1 && left() > 0 && !time_limit.stopped()) {
+    const Minisat::Lit l = core[next];
+    trial.clear();
+    for (int j = 0; j < core.size(); ++j)
+      if (j != next) trial.push(core[j]);
+    if (time_limit.solve_within(*oracle, trial, try_conflicts, left()) != l_False) {
+      needed[Minisat::var(l)] = 1;
+      --next;
+      continue;
+    }
+    keep_conflict();
+    // The core lost l and perhaps more: go on from the last literal not yet tried.
+    next = core.size() - 1;
+    while (next >= 0 && needed[Minisat::var(core[next])]) --next;
+  }
 }
 
 void RodozoWeighted::take_top_level_cores() {
@@ -200,6 +290,18 @@ void RodozoWeighted::take_top_level_cores() {
 void RodozoWeighted::relax_core(const std::vector<uint64_t>& core) {
   const int64_t m = core_min(core);
   lower_bound += m;
+  if (core.size() == 1 && oracle) {
+    // The clause alone is a core: the hard clauses falsify every literal of it, which
+    // the oracle is told outright.
+    Minisat::vec<Minisat::Lit> unit;
+    const uint64_t c = core[0];
+    for (int32_t code : soft_clauses[c].second) {
+      if (lit_var(code) == selectors[c]) continue;
+      unit.clear();
+      unit.push(~to_lit(code));
+      oracle->addClause_(unit);
+    }
+  }
   std::vector<int32_t> relax;
   relax.reserve(core.size());
   for (uint64_t index : core) relax.push_back(split_clause(index, m));
@@ -292,6 +394,8 @@ bool RodozoWeighted::take_residue_cores() {
     assumptions.clear();
     for (uint64_t i = 0; i < n; ++i)
       if (residue[i] >= stratum) assumptions.push(Minisat::mkLit(guards[i]));
+    const uint64_t props_before = oracle->propagations;
+    ++sat_calls;
     const lbool answer = time_limit.solve(*oracle, assumptions);
     if (answer == l_Undef) return false;
     if (answer == l_True) {
@@ -304,11 +408,7 @@ bool RodozoWeighted::take_residue_cores() {
       continue;
     }
     std::vector<uint64_t> core;
-    for (int i = 0; i < oracle->conflict.size(); ++i) {
-      const int64_t owner = guard_owner.at(Minisat::var(oracle->conflict[i]));
-      assert(owner >= 0 && static_cast<uint64_t>(owner) < n);
-      core.push_back(static_cast<uint64_t>(owner));
-    }
+    take_core(core, oracle->propagations - props_before);
     if (core.empty()) return false;
     int64_t m = std::numeric_limits<int64_t>::max();
     for (uint64_t c : core) m = std::min(m, residue[c]);
@@ -387,18 +487,15 @@ bool RodozoWeighted::sat_call(std::vector<uint64_t>& core, Model& out) {
   for (uint64_t i = 0; i < soft_clauses.size(); ++i)
     if (!hardened[i] && soft_clauses[i].first >= threshold)
       assumptions.push(Minisat::mkLit(guards[i]));
+  const uint64_t props_before = oracle->propagations;
+  ++sat_calls;
   const lbool answer = time_limit.solve(*oracle, assumptions);
   if (answer == l_True) {
     oracle->model.copyTo(out);
     return true;
   }
   if (answer == l_Undef) return false;
-  // Only selectors are assumed, so every literal of the final conflict is on one.
-  for (int i = 0; i < oracle->conflict.size(); ++i) {
-    const int64_t owner = guard_owner.at(Minisat::var(oracle->conflict[i]));
-    assert(owner >= 0);
-    core.push_back(static_cast<uint64_t>(owner));
-  }
+  take_core(core, oracle->propagations - props_before);
   return false;
 }
 

@@ -20,6 +20,7 @@
 #include <minisat/core/Solver.h>
 
 #include "engines/watchdog.hh"
+#include "engines/wms_base.hh"
 #include "wrapper/literals.hh"
 
 namespace Rodozo {
@@ -71,9 +72,15 @@ public:
   // One SAT call under assumptions. l_Undef when the limit stopped it or had passed
   // before it (no call is made then); stopped() stays true from then on.
   lbool solve(Minisat::Solver& solver, const Minisat::vec<Minisat::Lit>& assumptions);
+  // The same call under a budget of conflicts and of propagations (-1: none). l_Undef
+  // also when the budget ran out; only the deadline makes stopped() true.
+  lbool solve_within(Minisat::Solver& solver, const Minisat::vec<Minisat::Lit>& assumptions,
+                     int64_t conflicts, int64_t propagations);
   bool stopped() const { return was_stopped; }
 
 private:
+  lbool run(Minisat::Solver& solver, const Minisat::vec<Minisat::Lit>& assumptions);
+
   double deadline = 0.0;
   bool was_stopped = false;
   std::unique_ptr<Watchdog> watchdog;  // null while there is no deadline
@@ -139,6 +146,24 @@ public:
   TimeLimit time_limit;
   uint64_t oracle_builds = 0;
 
+  // Literal codes the search tries true first, and decides before the variables no
+  // conflict has touched yet (later hints win; the level's own unit soft clauses win over
+  // all): the state the later levels prefer, for most criteria the installation as it
+  // is. Read when the oracle is built.
+  LitVec phase_hints;
+
+  // Each core the oracle finds is shrunk before it is relaxed (see shrink_core): solved
+  // again under its own clauses, up to resolve_rounds times while that makes it smaller,
+  // then each clause left out in turn with try_conflicts conflicts per try. All the tries
+  // of one core together spend at most max(shrink_floor, shrink_effort x the propagations
+  // of the call that found it).
+  bool shrink_cores = true;
+  int resolve_rounds = 1;
+  double shrink_effort = 1.0;
+  uint64_t shrink_floor = 20000;
+  int64_t try_conflicts = 100;
+  uint64_t sat_calls = 0;  // of the search, not counting the shrinking tries
+
 private:
   void initialize();
   // Builds the oracle on the first call; later calls hand it what changed since.
@@ -152,6 +177,13 @@ private:
   // then relaxed in the order found. False when the hard clauses are unsatisfiable or the
   // time limit stopped a call.
   bool take_residue_cores();
+  // The soft clauses of the oracle's last conflict, shrunk first when shrink_cores is on;
+  // call_props: the propagations of the call that found it.
+  void take_core(std::vector<uint64_t>& core, uint64_t call_props);
+  // Leaves out literals of `core` (guards assumed true) while what is left stays
+  // unsatisfiable with the oracle's clauses.
+  void shrink_core(Minisat::vec<Minisat::Lit>& core, uint64_t call_props);
+  void apply_phase_hints();
   // Some soft clause weighs other than 1.
   bool weighted() const;
   int64_t next_threshold() const;
@@ -161,7 +193,7 @@ private:
   // optimal model.
   void harden(int64_t cost);
 
-  std::unique_ptr<Minisat::Solver> oracle;
+  std::unique_ptr<Minisat::MiniSatExt> oracle;
   // The oracle's selector of each soft clause: its own until a relaxed copy replaces it.
   std::vector<int32_t> guards;
   std::vector<int64_t> guard_owner;  // variable -> soft clause index, -1 for none
