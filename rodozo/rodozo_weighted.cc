@@ -229,7 +229,7 @@ void RodozoWeighted::take_core(std::vector<uint64_t>& core, uint64_t call_props)
 // inside the current one, so it is never tried again: when every try has ended in a model
 // or a smaller core, the core is minimal.
 void RodozoWeighted::shrink_core(Minisat::vec<Minisat::Lit>& core, uint64_t call_props) {
-  if (core.size() <= 2) return;
+  if (core.size() <= 1) return;
   const uint64_t budget =
       std::max<uint64_t>(shrink_floor, static_cast<uint64_t>(shrink_effort * static_cast<double>(call_props)));
   const uint64_t start = oracle->propagations;

@@ -158,7 +158,7 @@ public:
   // of one core together spend at most max(shrink_floor, shrink_effort x the propagations
   // of the call that found it).
   bool shrink_cores = true;
-  int resolve_rounds = 1;
+  int resolve_rounds = 3;
   double shrink_effort = 1.0;
   uint64_t shrink_floor = 20000;
   int64_t try_conflicts = 100;

@@ -176,6 +176,112 @@ TEST(RodozoWeighted, WeightProfilesMatchBruteForce) {
       }
 }
 
+// Whether some assignment satisfies the hard clauses and the soft clauses `chosen`.
+bool satisfiable_with(const Instance& in, const std::vector<uint64_t>& chosen) {
+  for (uint32_t a = 0; a < (uint32_t(1) << in.nvars); ++a) {
+    if (!small_formula::hard_ok(in, a)) continue;
+    bool all = true;
+    for (uint64_t c : chosen) all = all && small_formula::satisfied(in.levels[0][c].second, a);
+    if (all) return true;
+  }
+  return false;
+}
+
+// The first call assumes every soft clause: its core, shrunk, must still be unsatisfiable
+// with the hard clauses, and with a budget that lets every try finish, minimal. Unshrunk,
+// MiniSat's cores are often larger than needed (counted, so the table shows the fault the
+// shrinking removes).
+TEST(RodozoWeighted, ShrunkCoresAreMinimalCores) {
+  std::mt19937 rng(20261217);
+  int cores = 0, larger_unshrunk = 0;
+  for (int round = 0; round < 300; ++round) {
+    const int nvars = 5 + round % 6;
+    Instance in = small_formula::random_formula(rng, nvars, nvars, 1, 4 * nvars, false);
+    if (!satisfiable_with(in, {})) continue;
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::vector<std::vector<uint64_t>> found;
+    for (bool shrink : {false, true}) {
+      RodozoWeighted s(nvars, hard_of(in), soft_of(in.levels[0]));
+      s.shrink_cores = shrink;
+      s.shrink_floor = 1u << 30;
+      s.try_conflicts = -1;
+      std::vector<uint64_t> core;
+      Model model;
+      if (s.sat_call(core, model)) break;
+      ASSERT_FALSE(core.empty());
+      EXPECT_FALSE(satisfiable_with(in, core));
+      found.push_back(core);
+    }
+    if (found.size() < 2) continue;
+    ++cores;
+    const std::vector<uint64_t>& shrunk = found[1];
+    EXPECT_LE(shrunk.size(), found[0].size());
+    for (std::size_t i = 0; i < shrunk.size(); ++i) {
+      std::vector<uint64_t> rest = shrunk;
+      rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(i));
+      EXPECT_TRUE(satisfiable_with(in, rest)) << "clause " << shrunk[i] << " is not needed";
+    }
+    bool minimal = true;
+    for (std::size_t i = 0; i < found[0].size() && minimal; ++i) {
+      std::vector<uint64_t> rest = found[0];
+      rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(i));
+      minimal = satisfiable_with(in, rest);
+    }
+    larger_unshrunk += !minimal;
+  }
+  EXPECT_GT(cores, 100);
+  EXPECT_GT(larger_unshrunk, 10);
+}
+
+// Shrinking (with every number of re-solving rounds, and a budget that stops most tries),
+// and phase hints that pull the search toward or away from the optimum, only change which
+// cores come first: the optimum stays the brute-force one, weighted or not.
+TEST(RodozoWeighted, ShrinkingAndPhaseHintsKeepTheOptimum) {
+  std::mt19937 rng(20261218);
+  struct Setting {
+    bool shrink;
+    int rounds;
+    uint64_t floor;
+    int64_t conflicts;
+  };
+  const Setting settings[] = {{false, 0, 0, 0}, {true, 0, 20000, 100}, {true, 1, 20000, 100},
+                              {true, 3, 20000, 100}, {true, 1, 1, 1}};
+  for (int round = 0; round < 200; ++round) {
+    const int nvars = 4 + round % 6;
+    const LINT max_weight = round % 2 ? 1 : 7;
+    Instance in = small_formula::random_formula(rng, nvars, nvars / 2, 1, 3 * nvars, max_weight > 1, max_weight);
+    std::vector<LINT> best;
+    const bool sat = small_formula::lex_optimum(in, best);
+    LitVec hints;
+    for (int v = 1; v <= nvars; ++v)
+      if (rng() % 3 != 0) hints.push_back(rng() % 2 ? pos_lit(v) : neg_lit(v));
+    for (const Setting& set : settings) {
+      SCOPED_TRACE("round " + std::to_string(round) + " shrink " + std::to_string(set.shrink) + " rounds " +
+                   std::to_string(set.rounds) + " floor " + std::to_string(set.floor));
+      testing::internal::CaptureStderr();
+      RodozoWeighted s(nvars, hard_of(in), soft_of(in.levels[0]));
+      s.shrink_cores = set.shrink;
+      s.resolve_rounds = set.rounds;
+      s.shrink_floor = set.floor;
+      s.shrink_effort = 0.0;
+      s.try_conflicts = set.conflicts;
+      s.phase_hints = hints;
+      const bool ok = s.solve();
+      testing::internal::GetCapturedStderr();
+      ASSERT_EQ(ok, sat);
+      if (!sat) continue;
+      EXPECT_EQ(s.lower_bound, best[0]);
+      Model m;
+      s.get_model_original(m);
+      uint32_t a = 0;
+      for (int v = 1; v <= nvars; ++v)
+        if (m[v] == l_True) a |= 1u << (v - 1);
+      EXPECT_TRUE(small_formula::hard_ok(in, a));
+      EXPECT_EQ(small_formula::cost(in.levels[0], a), best[0]);
+    }
+  }
+}
+
 TEST(RodozoWeighted, SplitsTheHeavierClauseOfACore) {
   // x1 (weight 3) and -x1 (weight 5): one core, minimum 3.
   testing::internal::CaptureStderr();
