@@ -211,10 +211,10 @@ void RodozoWeighted::apply_phase_hints() {
     if (own_size[i] == 1) oracle->suggest_phase(to_lit(soft_clauses[i].second[0]), 2);
 }
 
-void RodozoWeighted::take_core(std::vector<uint64_t>& core, uint64_t call_props) {
+void RodozoWeighted::take_core(std::vector<uint64_t>& core, uint64_t call_props, bool pairs) {
   Minisat::vec<Minisat::Lit> assumed;
   for (int i = 0; i < oracle->conflict.size(); ++i) assumed.push(~oracle->conflict[i]);
-  if (shrink_cores) shrink_core(assumed, call_props);
+  if (shrink_cores) shrink_core(assumed, call_props, pairs);
   // Only guards are assumed, so every literal of a conflict is on one.
   for (int i = 0; i < assumed.size(); ++i) {
     const int64_t owner = guard_owner.at(Minisat::var(assumed[i]));
@@ -228,7 +228,7 @@ void RodozoWeighted::take_core(std::vector<uint64_t>& core, uint64_t call_props)
 // budget leaves the core as it was. A literal whose try found a model is in every core
 // inside the current one, so it is never tried again: when every try has ended in a model
 // or a smaller core, the core is minimal.
-void RodozoWeighted::shrink_core(Minisat::vec<Minisat::Lit>& core, uint64_t call_props) {
+void RodozoWeighted::shrink_core(Minisat::vec<Minisat::Lit>& core, uint64_t call_props, bool pairs) {
   if (core.size() <= 1) return;
   const uint64_t budget =
       std::max<uint64_t>(shrink_floor, static_cast<uint64_t>(shrink_effort * static_cast<double>(call_props)));
@@ -254,6 +254,14 @@ void RodozoWeighted::shrink_core(Minisat::vec<Minisat::Lit>& core, uint64_t call
     if (time_limit.solve_within(*oracle, trial, -1, left()) != l_False) break;
     keep_conflict();
     if (core.size() >= before) break;
+  }
+  if (core.size() == 2 && !pairs) {
+    // Solved again the other way round, the pair may still lose a clause.
+    trial.clear();
+    trial.push(core[1]);
+    trial.push(core[0]);
+    if (left() > 0 && time_limit.solve_within(*oracle, trial, -1, left()) == l_False) keep_conflict();
+    return;
   }
   std::vector<char> needed(static_cast<std::size_t>(oracle->nVars()), 0);
   int next = core.size() - 1;  // the literals after it are tried
@@ -408,7 +416,7 @@ bool RodozoWeighted::take_residue_cores() {
       continue;
     }
     std::vector<uint64_t> core;
-    take_core(core, oracle->propagations - props_before);
+    take_core(core, oracle->propagations - props_before, false);
     if (core.empty()) return false;
     int64_t m = std::numeric_limits<int64_t>::max();
     for (uint64_t c : core) m = std::min(m, residue[c]);
@@ -495,7 +503,7 @@ bool RodozoWeighted::sat_call(std::vector<uint64_t>& core, Model& out) {
     return true;
   }
   if (answer == l_Undef) return false;
-  take_core(core, oracle->propagations - props_before);
+  take_core(core, oracle->propagations - props_before, true);
   return false;
 }
 

@@ -178,11 +178,15 @@ private:
   // time limit stopped a call.
   bool take_residue_cores();
   // The soft clauses of the oracle's last conflict, shrunk first when shrink_cores is on;
-  // call_props: the propagations of the call that found it.
-  void take_core(std::vector<uint64_t>& core, uint64_t call_props);
+  // call_props: the propagations of the call that found it. pairs: a core of two clauses
+  // is tried without each of them too.
+  void take_core(std::vector<uint64_t>& core, uint64_t call_props, bool pairs);
   // Leaves out literals of `core` (guards assumed true) while what is left stays
-  // unsatisfiable with the oracle's clauses.
-  void shrink_core(Minisat::vec<Minisat::Lit>& core, uint64_t call_props);
+  // unsatisfiable with the oracle's clauses. Without pairs a core of two is only solved
+  // again, in the other order: the residue phase meets thousands of such cores on calls
+  // that cost next to nothing (a unit soft clause per weight of one choice), and a try
+  // without one of them costs a whole model.
+  void shrink_core(Minisat::vec<Minisat::Lit>& core, uint64_t call_props, bool pairs);
   void apply_phase_hints();
   // Some soft clause weighs other than 1.
   bool weighted() const;
