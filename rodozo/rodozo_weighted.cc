@@ -230,8 +230,8 @@ void RodozoWeighted::take_core(std::vector<uint64_t>& core, uint64_t call_props,
 // or a smaller core, the core is minimal.
 void RodozoWeighted::shrink_core(Minisat::vec<Minisat::Lit>& core, uint64_t call_props, bool pairs) {
   if (core.size() <= 1) return;
-  const uint64_t budget =
-      std::max<uint64_t>(shrink_floor, static_cast<uint64_t>(shrink_effort * static_cast<double>(call_props)));
+  const double scaled = shrink_effort * static_cast<double>(call_props);
+  const uint64_t budget = std::max<uint64_t>(shrink_floor, static_cast<uint64_t>(scaled));
   const uint64_t start = oracle->propagations;
   auto left = [&]() -> int64_t {
     const uint64_t used = oracle->propagations - start;
@@ -403,8 +403,7 @@ bool RodozoWeighted::take_residue_cores() {
     for (uint64_t i = 0; i < n; ++i)
       if (residue[i] >= stratum) assumptions.push(Minisat::mkLit(guards[i]));
     const uint64_t props_before = oracle->propagations;
-    ++sat_calls;
-    const lbool answer = time_limit.solve(*oracle, assumptions);
+      const lbool answer = time_limit.solve(*oracle, assumptions);
     if (answer == l_Undef) return false;
     if (answer == l_True) {
       const int64_t cost = model_cost();
@@ -496,7 +495,6 @@ bool RodozoWeighted::sat_call(std::vector<uint64_t>& core, Model& out) {
     if (!hardened[i] && soft_clauses[i].first >= threshold)
       assumptions.push(Minisat::mkLit(guards[i]));
   const uint64_t props_before = oracle->propagations;
-  ++sat_calls;
   const lbool answer = time_limit.solve(*oracle, assumptions);
   if (answer == l_True) {
     oracle->model.copyTo(out);

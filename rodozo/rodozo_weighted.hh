@@ -162,7 +162,6 @@ public:
   double shrink_effort = 1.0;
   uint64_t shrink_floor = 20000;
   int64_t try_conflicts = 100;
-  uint64_t sat_calls = 0;  // of the search, not counting the shrinking tries
 
 private:
   void initialize();

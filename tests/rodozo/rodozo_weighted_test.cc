@@ -249,7 +249,8 @@ TEST(RodozoWeighted, ShrinkingAndPhaseHintsKeepTheOptimum) {
   for (int round = 0; round < 200; ++round) {
     const int nvars = 4 + round % 6;
     const LINT max_weight = round % 2 ? 1 : 7;
-    Instance in = small_formula::random_formula(rng, nvars, nvars / 2, 1, 3 * nvars, max_weight > 1, max_weight);
+    Instance in =
+        small_formula::random_formula(rng, nvars, nvars / 2, 1, 3 * nvars, max_weight > 1, max_weight);
     std::vector<LINT> best;
     const bool sat = small_formula::lex_optimum(in, best);
     LitVec hints;
