@@ -115,6 +115,7 @@ void WMSAlgo::oracle_vars() {
 
 void WMSAlgo::initialize_oracle() {
   sat_oracle = new Minisat::MiniSatExt();
+  sat_oracle->one_level = one_level_assumptions;
   ++oracle_builds;
   oracle_vars();
   // setPolarity(v, l_True) makes MiniSat try v = false first.
@@ -142,6 +143,11 @@ void WMSAlgo::initialize_oracle() {
   }
   dirty.clear();
   apply_phase_hints();
+}
+
+void WMSAlgo::set_one_level_assumptions(bool on) {
+  one_level_assumptions = on;
+  if (sat_oracle != nullptr) sat_oracle->one_level = on;
 }
 
 void WMSAlgo::set_phase_hints(const std::vector<Minisat::Lit>& hints) {

@@ -32,6 +32,9 @@ WPM2::WPM2(MSClauses& hard, MSClauses& soft, MSWeights& weights, IDManager& ids,
     : WMSAlgo(hard, soft, weights, ids, time_limit, false, deterministic, rel_polar, verbose),
       with_atleast(with_atleast) {
   incremental = true;
+  // Thousands of guards are assumed in every call: keeping them on one decision level
+  // spares the search from deciding them again after its backjumps.
+  set_one_level_assumptions(true);
   refuse_weighted(weights);
 }
 
