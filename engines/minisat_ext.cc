@@ -30,7 +30,10 @@ double luby(double y, int x) {
 // assumptions, and each one above the level it reaches is decided and propagated again;
 // with thousands of soft clauses most of a call goes there. On one level, the assumptions
 // leave the trail only when the search backjumps to level 0 (a unit learnt, or a restart
-// after new units there). A conflict on level 1 involves only assumptions and level-0
+// after new units there). They are all put on the trail before they are propagated, so
+// propagation spreads from all of them at once and a conflict among them is met near
+// them: smaller cores than those of MiniSat's own order, which propagates each before
+// it decides the next. A conflict on level 1 involves only assumptions and level-0
 // facts: its final conflict is taken from the conflicting clause.
 lbool MiniSatExt::search_one_level(int nof_conflicts) {
   assert(ok);
@@ -87,15 +90,7 @@ lbool MiniSatExt::search_one_level(int nof_conflicts) {
             analyzeFinal(~p, conflict);
             return l_False;
           }
-          // Propagated one by one, as on levels of their own: a conflict comes from the
-          // first assumptions that fail together, not from all of them at once.
           uncheckedEnqueue(p);
-          const CRef failed = propagate();
-          if (failed != CRef_Undef) {
-            conflicts++;
-            analyze_final_clause(failed);
-            return l_False;
-          }
         }
         continue;
       }
@@ -125,6 +120,20 @@ void MiniSatExt::analyze_final_clause(CRef confl) {
     }
     seen[x] = 0;
   }
+}
+
+bool MiniSatExt::fails_alone(Lit p) {
+  if (!ok || decisionLevel() != 0) return false;
+  if (propagate() != CRef_Undef) {
+    ok = false;
+    return true;
+  }
+  if (value(p) != l_Undef) return value(p) == l_False;
+  newDecisionLevel();
+  uncheckedEnqueue(p);
+  const bool failed = propagate() != CRef_Undef;
+  cancelUntil(0);
+  return failed;
 }
 
 lbool MiniSatExt::solve_one_level() {

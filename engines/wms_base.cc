@@ -269,6 +269,18 @@ uint8_t WMSAlgo::ask_sat_oracle(const Minisat::vec<Minisat::Lit>& assumps) {
 void WMSAlgo::minimise_core(uint64_t call_props) {
   Minisat::vec<Minisat::Lit> core;
   for (int i = 0; i < sat_oracle->conflict.size(); ++i) core.push(~sat_oracle->conflict[i]);
+  // A core of two from the one-level oracle may hold a core of one that propagation
+  // alone shows: its conflict is found from all the assumptions at once, where MiniSat's
+  // own propagates them one after the other. A core of two is not shrunk further.
+  if (core.size() == 2 && one_level_assumptions) {
+    for (int i = 0; i < 2; ++i)
+      if (sat_oracle->fails_alone(core[i])) {
+        const Minisat::Lit unit = core[i];
+        sat_oracle->conflict.clear();
+        sat_oracle->conflict.push(~unit);
+        return;
+      }
+  }
   if (core.size() <= 2) return;
   const double scaled = minimise_effort * static_cast<double>(call_props);
   const uint64_t budget = std::max<uint64_t>(minimise_floor, static_cast<uint64_t>(scaled));

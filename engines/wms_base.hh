@@ -46,6 +46,9 @@ public:
   void decide_early(Var v, int rank) {
     if (rank > 0 && activity[v] == 0) varBumpActivity(v, 1e-100 * rank);
   }
+  // Whether unit propagation of p alone, on top of the facts of level 0, fails (p false
+  // there included). No search, nothing learnt; the solver stays at level 0.
+  bool fails_alone(Lit p);
 
 private:
   // MiniSat's search step with every assumption on decision level 1: a backjump that
