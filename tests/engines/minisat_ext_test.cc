@@ -2,7 +2,8 @@
 // on random formulas under random assumptions, one solver object called again and again
 // as the algorithms call it (clauses added between calls, budgets that stop a call), the
 // same answers, models that satisfy every clause and assumption, and final conflicts that
-// are negated assumptions and unsatisfiable with the clauses.
+// are negated assumptions and unsatisfiable with the clauses; and the propagation-only
+// test of a single assumption.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -174,6 +175,35 @@ TEST(MiniSatExt, OneLevelEdgeCases) {
       std::sort(want.begin(), want.end());
       EXPECT_EQ(got, want) << c.what;
     }
+  }
+}
+
+// A literal that fails by propagation alone: false at level 0, or leading to a conflict;
+// one that propagation does not refute (even if search would) does not fail, and the
+// solver answers its next call as before.
+TEST(MiniSatExt, FailsAloneByPropagationOnly) {
+  struct Case {
+    const char* what;
+    std::vector<Clause> clauses;
+    int lit;
+    bool fails;
+  };
+  const Case cases[] = {
+      {"false at level 0", {{-1}, {2, 3}}, 1, true},
+      {"true at level 0", {{1}, {2, 3}}, 1, false},
+      {"propagates to a conflict", {{-1, 2}, {-1, 3}, {-2, -3}}, 1, true},
+      {"free", {{-1, 2}, {2, 3}}, 1, false},
+      {"refuted only by search", {{-1, 2, 3}, {-1, 2, -3}, {-1, -2, 3}, {-1, -2, -3}}, 1, false},
+  };
+  for (const Case& c : cases) {
+    Oracle o(true, 4);
+    for (const Clause& cl : c.clauses) o.add(cl);
+    EXPECT_EQ(o.solver.fails_alone(lit_of(c.lit)), c.fails) << c.what;
+    Minisat::vec<Minisat::Lit> as;
+    as.push(lit_of(c.lit));
+    const Minisat::lbool r = o.solver.solve_assumptions(as);
+    EXPECT_EQ(Minisat::toInt(r), satisfiable(4, c.clauses, {c.lit}) ? 0 : 1) << c.what;
+    check_answer(4, c.clauses, {c.lit}, o.solver, r, c.what);
   }
 }
 
