@@ -53,8 +53,9 @@ public:
 private:
   // MiniSat's search step with every assumption on decision level 1: a backjump that
   // stays above level 0 keeps them, instead of deciding and propagating again the ones
-  // above the level it reaches. Same answers, models and final conflicts (a set of
-  // negated assumptions) as solve_.
+  // above the level it reaches. It answers as solve_ does (a model of the clauses and
+  // the assumptions, or a final conflict of negated assumptions), though the model or
+  // the conflict it finds may be another.
   lbool solve_one_level();
   lbool search_one_level(int nof_conflicts);
   // The final conflict of a conflict clause whose literals are all on levels 0 and 1.
