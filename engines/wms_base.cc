@@ -451,6 +451,23 @@ LINT stratum_of(LINT w) {
 
 }  // namespace
 
+LINT WMSAlgo::falsified_threshold() const {
+  const Minisat::lbool t = Minisat::lbool(uint8_t(MS_TRUE));
+  LINT top = 0;
+  for (std::size_t i = 0; i < soft_clauses.size(); ++i) {
+    if (!active_soft[i] || hardened[i] || soft_weights[i] >= threshold || soft_weights[i] <= 0) continue;
+    const LINT s = distinct_strata ? soft_weights[i] : stratum_of(soft_weights[i]);
+    if (s <= top) continue;
+    const MSClause& clause = *soft_clauses[i];
+    bool satisfied = false;
+    for (int j = 0; j < clause.size() && !satisfied; ++j) satisfied = sat_oracle->modelValue(clause[j]) == t;
+    for (std::size_t j = 0; j < relax_lits[i].size() && !satisfied; ++j)
+      satisfied = sat_oracle->modelValue(relax_lits[i][j]) == t;
+    if (!satisfied) top = s;
+  }
+  return top;
+}
+
 LINT WMSAlgo::next_threshold() const {
   LINT next = 0;
   for (std::size_t i = 0; i < soft_clauses.size(); ++i)
@@ -519,6 +536,10 @@ void WMSAlgo::solve_loop_w(bool bound) {
       // solved once a call that assumed every clause is satisfiable.
       harden_by_model();
       LINT next = next_threshold();
+      // The model satisfies every clause of the strata above the heaviest one it leaves
+      // false (with its guard false): each of their calls would have a model, so the
+      // threshold goes down to that stratum at once (to 1 when there is none).
+      if (next > 0) next = std::max<LINT>(falsified_threshold(), 1);
       // Clauses hardened after a call that left lighter ones out may be false in its
       // model: the level ends on a call that assumed every clause still soft.
       if (next == 0 && threshold <= 1) break;

@@ -231,6 +231,9 @@ protected:
   void collect_assumptions();
   // The largest stratum weight below threshold among the active soft clauses, or 0.
   LINT next_threshold() const;
+  // The heaviest stratum below threshold with a clause still soft that the last model
+  // leaves false (its own and relaxation literals), or 0.
+  LINT falsified_threshold() const;
   // After a satisfiable call on a stratum: the model's cost, and hardening.
   void harden_by_model();
 
