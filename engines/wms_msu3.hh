@@ -49,7 +49,8 @@ class WMSU3 : public WMSAlgo {
   LINT translate_bound(LINT k);
   static uint64_t translations;
   // Relaxes the first phase's core clauses and sets the bound at the cost reached.
-  void start_bound();
+  // MS_UNDEF when the time limit stopped the second phase.
+  uint8_t start_bound();
   // Which codes of the bound a weighted level uses: both in turn, or one alone (the tests
   // of each code use that).
   enum BoundChoice { BOTH_BOUNDS, PLAIN_BOUND, EXCESS_BOUND };
@@ -66,7 +67,15 @@ class WMSU3 : public WMSAlgo {
   void start_excess_bound();
   // Literal lit counts weight towards the excess; when it is true the excess is at least
   // implied, so it is fixed false instead when implied passes the gap.
-  void add_excess_term(LINT lit, LINT weight, LINT implied);
+  void add_excess_term(LINT lit, LINT weight, LINT implied, int64_t prev = -1);
+  // The second phase, between the first phase and the search, on the excess code: the
+  // terms and the clauses not relaxed yet are the soft literals of further cores, each
+  // taking its least weight from its members and counting them (see the .cc). It raises
+  // the cost and lowers best_cost; MS_UNDEF at the time limit, else MS_TRUE.
+  uint8_t deepen_cores();
+  bool deepen = true;         // run the second phase (the tests turn it off)
+  uint64_t deep_cores = 0;    // the cores it found
+  bool deep_budget_out = false;  // it stopped on its conflict budget
   // Counts the terms up to a larger ceiling, for a bound on excess d.
   void raise_excess_ceiling(LINT d);
   // A model of cost c: a new upper end, and what no model within the smaller gap has is
@@ -121,6 +130,7 @@ class WMSU3 : public WMSAlgo {
     LINT implied;
     bool fixed;    // fixed false
     bool counted;  // in the bound's counters
+    int64_t prev;  // the term of the same counter one count below, or -1
   };
   std::vector<ExcessTerm> excess_terms;
   LINT excess_ceiling = -1;  // the heaviest term weight the counters take

@@ -69,14 +69,17 @@ struct LevelRun {
 
 // Which codes of the bound the weighted search uses, and the conflicts of a call's first
 // turn (1 makes the codes take over from each other all the time).
+// With deepen off the search starts right after the first phase.
 struct Codes {
   WMSU3::BoundChoice choice = WMSU3::BOTH_BOUNDS;
   uint64_t budget_unit = 256;
-  const char* what() const {
-    return choice == WMSU3::PLAIN_BOUND    ? " plain bound"
-           : choice == WMSU3::EXCESS_BOUND ? " excess bound"
-           : budget_unit == 1              ? " both bounds, short turns"
-                                           : "";
+  bool deepen = true;
+  std::string what() const {
+    return std::string(choice == WMSU3::PLAIN_BOUND    ? " plain bound"
+                       : choice == WMSU3::EXCESS_BOUND ? " excess bound"
+                       : budget_unit == 1              ? " both bounds, short turns"
+                                                       : "") +
+           (deepen ? "" : ", no second phase");
   }
 };
 
@@ -98,6 +101,7 @@ void start(LevelRun& r, const Formula& f, Mode m, bool calc_lb, double limit = -
                            false, verbose));
   r.algo->bound_choice = codes.choice;
   r.algo->budget_unit = codes.budget_unit;
+  r.algo->deepen = codes.deepen;
 }
 
 // The hard clauses the next level would get: the active soft clauses without their
@@ -306,9 +310,12 @@ TEST(Msu3BinC, ExcessOverTheFirstPhaseReachesTheOptimum) {
       excess_only.choice = WMSU3::EXCESS_BOUND;
       plain_only.choice = WMSU3::PLAIN_BOUND;
       short_turns.budget_unit = 1;
+      for (Codes* c : {&excess_only, &plain_only, &short_turns}) c->deepen = false;
+      Codes deep_excess = excess_only, deep_short = short_turns;
+      deep_excess.deepen = deep_short.deepen = true;
       for (Mode m : kModes) {
         const std::string what = std::string(row.what) + " " + std::to_string(i);
-        for (const Codes& codes : {Codes(), excess_only, plain_only, short_turns})
+        for (const Codes& codes : {Codes(), excess_only, plain_only, short_turns, deep_excess, deep_short})
           check(f, m, false, what, codes);
         LevelRun turns;
         start(turns, f, m, false, -1.0, false, short_turns);
