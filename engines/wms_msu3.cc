@@ -239,7 +239,8 @@ uint8_t WMSU3::deepen_cores() {
         assumed.push(~ms_pos(static_cast<uint64_t>(guards[i])));
     for (const ExcessTerm& t : excess_terms)
       if (live(t) && t.weight >= stratum) assumed.push(~to_ms_lit(t.lit));
-    const uint64_t budget = std::max(budget_unit, sat_oracle->conflicts);
+    const uint64_t budget =
+        std::max(budget_unit, static_cast<uint64_t>(deep_share * static_cast<double>(sat_oracle->conflicts)));
     const uint64_t end = sat_oracle->conflicts + budget;
     const uint64_t props = sat_oracle->propagations;
     sat_oracle->setConfBudget(static_cast<int64_t>(budget));

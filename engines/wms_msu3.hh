@@ -74,6 +74,9 @@ class WMSU3 : public WMSAlgo {
   // the cost and lowers best_cost; MS_UNDEF at the time limit, else MS_TRUE.
   uint8_t deepen_cores();
   bool deepen = true;         // run the second phase (the tests turn it off)
+  // A call of the second phase may spend this share of the conflicts the level has had so
+  // far (budget_unit at least) before the search takes over.
+  double deep_share = 1.0;
   uint64_t deep_cores = 0;    // the cores it found
   bool deep_budget_out = false;  // it stopped on its conflict budget
   // Counts the terms up to a larger ceiling, for a bound on excess d.
