@@ -4,6 +4,7 @@
 #include <cassert>
 #include <iostream>
 #include <limits>
+#include <string>
 #include <unordered_map>
 
 #include "clauses/clause_set.hh"
@@ -316,7 +317,11 @@ uint8_t WMSU3::deepen_cores() {
       if (__builtin_add_overflow(below, t.weight, &t.implied)) t.implied = std::numeric_limits<LINT>::max();
     }
     tighten_gap();
-    if (verbose) print_progress();
+    if (verbose) {
+      std::string text = std::to_string(cost);
+      if (static_cast<int32_t>(text.size()) < cost_width) text.resize(cost_width, ' ');
+      write_output("c current cost: " + text + "; core size: " + std::to_string(members.size()) + "\n");
+    }
   }
   // The search counts the terms with the weights left to them.
   xsums = SubsetSums(uint64_t(1) << 27, std::max<LINT>(best_cost - cost, 1));
