@@ -107,7 +107,10 @@ uint8_t WMSU3::start_bound() {
   first.best_model.copyTo(best_model);
   // No bound above the first phase's model is ever asked: MSU3 stops there, and the
   // search's upper end starts there.
-  if (best_cost >= fixed_cost) bound->set_ceiling(best_cost - fixed_cost);
+  if (best_cost >= fixed_cost) {
+    bound->set_ceiling(best_cost - fixed_cost);
+    if (sums_taken == 0) sums = SubsetSums(uint64_t(1) << 27, best_cost - fixed_cost);
+  }
   unsat_core.clear();
   for (uint64_t c : first.core_clauses)
     if (active_soft[c]) unsat_core.push_back(c);
@@ -489,7 +492,6 @@ bool WMSU3::relax_new_core_clauses() {
       assert(soft_weights[c] <= best_cost - excess_offset());
       add_excess_term(r, soft_weights[c], soft_weights[c]);
     }
-    sums.add(soft_weights[c]);
     vars.push_back(r);
     weights.push_back(soft_weights[c]);
   }
@@ -558,6 +560,8 @@ void WMSU3::set_bound(LINT k) {
 
 LINT WMSU3::next_cost_above(LINT probe) const {
   const LINT offset = bound_offset();
+  if (!use_excess)
+    while (sums_taken < relax_weights.size()) sums.add(relax_weights[sums_taken++]);
   return offset + (use_excess ? xsums : sums).next_above(probe - offset);
 }
 

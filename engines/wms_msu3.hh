@@ -107,7 +107,10 @@ class WMSU3 : public WMSAlgo {
   bool relax_new_core_clauses();
 
   std::vector<LINT> relax_weights;  // parallel to relax_vars
-  SubsetSums sums;                  // of relax_weights
+  // Of relax_weights, the first sums_taken of them: taken up only when the plain code asks,
+  // and up to the first upper end, so a level that never asks keeps no bit set of its sums.
+  mutable SubsetSums sums;
+  mutable std::size_t sums_taken = 0;
   SubsetSums xsums;                 // of the excess terms' weights
   CoreExhaustion first;  // the weighted levels' first phase
   std::unique_ptr<IncrementalBound> bound;   // the plain code
