@@ -215,7 +215,7 @@ uint8_t WMSU3::deepen_cores() {
   };
   index_terms(0);
   auto live = [](const ExcessTerm& t) { return !t.fixed && t.weight > 0; };
-  auto open = [this](std::size_t i) { return active_soft[i] && !hardened[i] && !is_relaxed(i); };
+  auto unrelaxed = [this](std::size_t i) { return active_soft[i] && !hardened[i] && !is_relaxed(i); };
   auto hard = [this](const std::vector<LINT>& clause) {
     MSClause* c = new MSClause();
     for (LINT l : clause) c->push(to_ms_lit(l));
@@ -227,7 +227,7 @@ uint8_t WMSU3::deepen_cores() {
     for (const ExcessTerm& t : excess_terms)
       if (live(t) && t.weight < below) next = std::max(next, power_at_most(t.weight));
     for (std::size_t i = 0; i < soft_clauses.size(); ++i)
-      if (open(i) && soft_weights[i] < below) next = std::max(next, power_at_most(soft_weights[i]));
+      if (unrelaxed(i) && soft_weights[i] < below) next = std::max(next, power_at_most(soft_weights[i]));
     return next;
   };
   LINT stratum = stratum_below(std::numeric_limits<LINT>::max());

@@ -6,9 +6,11 @@
 // has two codes over the same relaxation variables: the plain bound over the relaxed
 // weight, and the bound over the excess above the first phase's cores, whose weights and
 // counters grow with the gap to the best model, not with the sum of the weights (see the
-// .cc and encodings/wms_bound). Neither serves every level, so each SAT call of the search
-// tries them in turn under growing conflict budgets, on the one oracle that keeps what
-// either has learnt.
+// .cc and encodings/wms_bound). Before the search a second phase goes on taking cores over
+// the excess code's terms and splits their weights, which on most levels raises the lower
+// bound to the optimum; the search starts where it stops. Neither code serves every level,
+// so each SAT call of the search tries them in turn under growing conflict budgets, on the
+// one oracle that keeps what either has learnt.
 #pragma once
 
 #include <memory>
