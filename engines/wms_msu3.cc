@@ -4,6 +4,7 @@
 #include <cassert>
 #include <iostream>
 #include <limits>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
@@ -230,11 +231,40 @@ uint8_t WMSU3::deepen_cores() {
       if (unrelaxed(i) && soft_weights[i] < below) next = std::max(next, power_at_most(soft_weights[i]));
     return next;
   };
+  // The counters over this phase's cores: count t + 1 of counter c becomes a term of
+  // weight m once count t (its newest term) was in a core, or when the phase ends.
+  struct DeepCounter {
+    std::unique_ptr<IncrementalBound> count;
+    std::size_t size = 0;   // its inputs
+    std::size_t next = 2;   // the count of its next term
+    LINT m = 0;             // the weight of each of its terms
+    int64_t newest = -1;    // its last term
+  };
+  std::vector<DeepCounter> counters;
+  std::vector<int64_t> counter_of;  // term -> its counter, or -1
+  // Counter c's next count as a term; a count that implies more than the gap is fixed false
+  // by add_excess_term and ends the counter, as do its inputs.
+  auto next_count = [&](std::size_t c) {
+    DeepCounter& d = counters[c];
+    if (d.next > d.size || (d.newest >= 0 && excess_terms[static_cast<std::size_t>(d.newest)].fixed)) return false;
+    LINT implied = d.newest < 0 ? 0 : excess_terms[static_cast<std::size_t>(d.newest)].implied;
+    if (__builtin_add_overflow(implied, d.m, &implied)) implied = std::numeric_limits<LINT>::max();
+    add_excess_term(-d.count->at_most(static_cast<LINT>(d.next) - 1), d.m, implied, d.newest);
+    d.newest = static_cast<int64_t>(excess_terms.size()) - 1;
+    ++d.next;
+    counter_of.resize(excess_terms.size(), -1);
+    counter_of.back() = static_cast<int64_t>(c);
+    return true;
+  };
   LINT stratum = stratum_below(std::numeric_limits<LINT>::max());
   Minisat::vec<Minisat::Lit> assumed;
   std::vector<std::size_t> members;
   std::vector<LINT> lits;
   while (stratum > 0 && cost < best_cost) {
+    if (deep_cores >= deep_core_limit) {
+      deep_budget_out = true;
+      break;
+    }
     assumed.clear();
     // A relaxed clause holds under its guard always: its relaxation variable says whether
     // it is falsified.
@@ -296,22 +326,26 @@ uint8_t WMSU3::deepen_cores() {
     cost += m;
     excess_base = cost - fixed_cost;
     for (std::size_t i : members) excess_terms[i].weight -= m;
+    // A counter's next count joins once the one before it was in a core; until then no
+    // model of the calls reaches it without making that one true.
+    const std::size_t first_new = excess_terms.size();
+    for (std::size_t i : members) {
+      const int64_t c = i < counter_of.size() ? counter_of[i] : -1;
+      if (c >= 0 && counters[static_cast<std::size_t>(c)].newest == static_cast<int64_t>(i))
+        next_count(static_cast<std::size_t>(c));
+    }
     if (members.size() >= 2) {
       lits.clear();
       for (std::size_t i : members) lits.push_back(excess_terms[i].lit);
-      IncrementalBound count(false, id_manager, hard);
-      count.add(lits, std::vector<LINT>(lits.size(), 1));
-      const LINT gap = best_cost - cost;
-      const std::size_t first_new = excess_terms.size();
-      LINT implied = 0;
-      int64_t prev = -1;
-      for (std::size_t t = 2; t <= lits.size() && implied <= gap; ++t) {
-        if (__builtin_add_overflow(implied, m, &implied)) implied = std::numeric_limits<LINT>::max();
-        add_excess_term(-count.at_most(static_cast<LINT>(t) - 1), m, implied, prev);
-        prev = static_cast<int64_t>(excess_terms.size()) - 1;
-      }
-      index_terms(first_new);
+      counters.push_back(DeepCounter());
+      DeepCounter& counter = counters.back();
+      counter.count.reset(new IncrementalBound(false, id_manager, hard));
+      counter.count->add(lits, std::vector<LINT>(lits.size(), 1));
+      counter.size = lits.size();
+      counter.m = m;
+      next_count(counters.size() - 1);
     }
+    index_terms(first_new);
     refresh_oracle();
     // A term implies its own weight left and those of the counts below it.
     for (ExcessTerm& t : excess_terms) {
@@ -326,6 +360,14 @@ uint8_t WMSU3::deepen_cores() {
       write_output("c current cost: " + text + "; core size: " + std::to_string(members.size()) + "\n");
     }
   }
+  // The search's excess needs every count its models may reach: the counters get their
+  // counts up to the first that implies more than the gap.
+  const std::size_t first_new = excess_terms.size();
+  for (std::size_t c = 0; c < counters.size(); ++c)
+    while (next_count(c)) {
+    }
+  index_terms(first_new);
+  tighten_gap();
   // The search counts the terms with the weights left to them.
   xsums = SubsetSums(uint64_t(1) << 27, std::max<LINT>(best_cost - cost, 1));
   for (const ExcessTerm& t : excess_terms)

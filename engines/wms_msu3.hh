@@ -13,6 +13,7 @@
 // one oracle that keeps what either has learnt.
 #pragma once
 
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -79,8 +80,10 @@ class WMSU3 : public WMSAlgo {
   // A call of the second phase may spend this share of the conflicts the level has had so
   // far (budget_unit at least) before the search takes over.
   double deep_share = 1.0;
+  // The most cores it takes before the search takes over (the tests hand over early).
+  uint64_t deep_core_limit = std::numeric_limits<uint64_t>::max();
   uint64_t deep_cores = 0;    // the cores it found
-  bool deep_budget_out = false;  // it stopped on its conflict budget
+  bool deep_budget_out = false;  // it stopped on its conflict budget or core limit
   // Counts the terms up to a larger ceiling, for a bound on excess d.
   void raise_excess_ceiling(LINT d);
   // A model of cost c: a new upper end, and what no model within the smaller gap has is

@@ -75,12 +75,14 @@ struct Codes {
   uint64_t budget_unit = 256;
   bool deepen = true;
   double deep_share = 1.0;  // 0: the second phase's calls get budget_unit conflicts
+  uint64_t deep_core_limit = std::numeric_limits<uint64_t>::max();
   std::string what() const {
     return std::string(choice == WMSU3::PLAIN_BOUND    ? " plain bound"
                        : choice == WMSU3::EXCESS_BOUND ? " excess bound"
                        : budget_unit == 1              ? " both bounds, short turns"
                                                        : "") +
-           (deepen ? "" : ", no second phase") + (deep_share == 0.0 ? ", second phase cut" : "");
+           (deepen ? "" : ", no second phase") + (deep_share == 0.0 ? ", second phase cut" : "") +
+           (deep_core_limit < 100 ? ", second phase stops after " + std::to_string(deep_core_limit) + " cores" : "");
   }
 };
 
@@ -104,6 +106,7 @@ void start(LevelRun& r, const Formula& f, Mode m, bool calc_lb, double limit = -
   r.algo->budget_unit = codes.budget_unit;
   r.algo->deepen = codes.deepen;
   r.algo->deep_share = codes.deep_share;
+  r.algo->deep_core_limit = codes.deep_core_limit;
 }
 
 // The hard clauses the next level would get: the active soft clauses without their
@@ -347,7 +350,7 @@ TEST(Msu3BinC, ExcessOverTheFirstPhaseReachesTheOptimum) {
 // the terms with the weights left to them (also to the plain code and to both in turn).
 TEST(Msu3BinC, SecondPhaseReachesTheOptimumOrHandsOver) {
   std::mt19937 rng(8080);
-  int deep_runs = 0, closed = 0, handed_over = 0;
+  int deep_runs = 0, closed = 0, handed_over = 0, stopped = 0;
   for (const SizeRow& row : kSizeRows)
     for (int i = 0; i < 100; ++i) {
       Formula f = size_formula(rng, row);
@@ -361,6 +364,15 @@ TEST(Msu3BinC, SecondPhaseReachesTheOptimumOrHandsOver) {
       for (Mode m : kModes) {
         const std::string what = std::string(row.what) + " " + std::to_string(i);
         for (const Codes& codes : {deep, cut, cut_excess, cut_short}) check(f, m, false, what, codes);
+        // Stopped after a few cores, its counters hand the search every count up to the gap.
+        for (uint64_t limit : {1, 2, 3, 5}) {
+          Codes stop = deep;
+          stop.deep_core_limit = limit;
+          check(f, m, false, what, stop);
+          LevelRun s;
+          start(s, f, m, false, -1.0, false, stop);
+          if (s.algo->solve() == 0 && s.algo->deep_budget_out) ++stopped;
+        }
         LevelRun r;
         start(r, f, m, false, -1.0, false, deep);
         if (r.algo->solve() != 0) continue;
@@ -375,6 +387,7 @@ TEST(Msu3BinC, SecondPhaseReachesTheOptimumOrHandsOver) {
   EXPECT_GT(deep_runs, 100);
   EXPECT_GT(closed, 100);
   EXPECT_GT(handed_over, 30) << handed_over;
+  EXPECT_GT(stopped, 60) << stopped;
 }
 
 TEST(BinC, ProbeCostStaysInsideTheInterval) {
