@@ -115,6 +115,7 @@ void WMSAlgo::oracle_vars() {
 
 void WMSAlgo::initialize_oracle() {
   sat_oracle = new Minisat::MiniSatExt();
+  sat_oracle->one_level = one_level_assumptions;
   ++oracle_builds;
   oracle_vars();
   // setPolarity(v, l_True) makes MiniSat try v = false first.
@@ -142,6 +143,11 @@ void WMSAlgo::initialize_oracle() {
   }
   dirty.clear();
   apply_phase_hints();
+}
+
+void WMSAlgo::set_one_level_assumptions(bool on) {
+  one_level_assumptions = on;
+  if (sat_oracle != nullptr) sat_oracle->one_level = on;
 }
 
 void WMSAlgo::set_phase_hints(const std::vector<Minisat::Lit>& hints) {
@@ -263,6 +269,18 @@ uint8_t WMSAlgo::ask_sat_oracle(const Minisat::vec<Minisat::Lit>& assumps) {
 void WMSAlgo::minimise_core(uint64_t call_props) {
   Minisat::vec<Minisat::Lit> core;
   for (int i = 0; i < sat_oracle->conflict.size(); ++i) core.push(~sat_oracle->conflict[i]);
+  // A core of two from the one-level oracle may hold a core of one that propagation
+  // alone shows: its conflict is found from all the assumptions at once, where MiniSat's
+  // own propagates them one after the other. A core of two is not shrunk further.
+  if (core.size() == 2 && one_level_assumptions) {
+    for (int i = 0; i < 2; ++i)
+      if (sat_oracle->fails_alone(core[i])) {
+        const Minisat::Lit unit = core[i];
+        sat_oracle->conflict.clear();
+        sat_oracle->conflict.push(~unit);
+        return;
+      }
+  }
   if (core.size() <= 2) return;
   const double scaled = minimise_effort * static_cast<double>(call_props);
   const uint64_t budget = std::max<uint64_t>(minimise_floor, static_cast<uint64_t>(scaled));
@@ -433,6 +451,23 @@ LINT stratum_of(LINT w) {
 
 }  // namespace
 
+LINT WMSAlgo::falsified_threshold() const {
+  const Minisat::lbool t = Minisat::lbool(uint8_t(MS_TRUE));
+  LINT top = 0;
+  for (std::size_t i = 0; i < soft_clauses.size(); ++i) {
+    if (!active_soft[i] || hardened[i] || soft_weights[i] >= threshold || soft_weights[i] <= 0) continue;
+    const LINT s = distinct_strata ? soft_weights[i] : stratum_of(soft_weights[i]);
+    if (s <= top) continue;
+    const MSClause& clause = *soft_clauses[i];
+    bool satisfied = false;
+    for (int j = 0; j < clause.size() && !satisfied; ++j) satisfied = sat_oracle->modelValue(clause[j]) == t;
+    for (std::size_t j = 0; j < relax_lits[i].size() && !satisfied; ++j)
+      satisfied = sat_oracle->modelValue(relax_lits[i][j]) == t;
+    if (!satisfied) top = s;
+  }
+  return top;
+}
+
 LINT WMSAlgo::next_threshold() const {
   LINT next = 0;
   for (std::size_t i = 0; i < soft_clauses.size(); ++i)
@@ -501,6 +536,10 @@ void WMSAlgo::solve_loop_w(bool bound) {
       // solved once a call that assumed every clause is satisfiable.
       harden_by_model();
       LINT next = next_threshold();
+      // The model satisfies every clause of the strata above the heaviest one it leaves
+      // false (with its guard false): each of their calls would have a model, so the
+      // threshold goes down to that stratum at once (to 1 when there is none).
+      if (next > 0) next = std::max<LINT>(falsified_threshold(), 1);
       // Clauses hardened after a call that left lighter ones out may be false in its
       // model: the level ends on a call that assumed every clause still soft.
       if (next == 0 && threshold <= 1) break;

@@ -30,8 +30,11 @@ public:
   // whatever budgets are set (none by default). Returns MiniSat's truth value.
   lbool solve_assumptions(const vec<Lit>& assumps) {
     assumps.copyTo(assumptions);
-    return solve_();
+    return one_level ? solve_one_level() : solve_();
   }
+  // The assumptions all on one decision level (see solve_one_level), or each on a level
+  // of its own as MiniSat places them.
+  bool one_level = false;
   // The phase the search tries first for var(l) until it saves one of its own: l true.
   // With a first bump of its activity, var(l) is decided before the variables that no
   // conflict has touched yet.
@@ -43,6 +46,20 @@ public:
   void decide_early(Var v, int rank) {
     if (rank > 0 && activity[v] == 0) varBumpActivity(v, 1e-100 * rank);
   }
+  // Whether unit propagation of p alone, on top of the facts of level 0, fails (p false
+  // there included). No search, nothing learnt; the solver stays at level 0.
+  bool fails_alone(Lit p);
+
+private:
+  // MiniSat's search step with every assumption on decision level 1: a backjump that
+  // stays above level 0 keeps them, instead of deciding and propagating again the ones
+  // above the level it reaches. It answers as solve_ does (a model of the clauses and
+  // the assumptions, or a final conflict of negated assumptions), though the model or
+  // the conflict it finds may be another.
+  lbool solve_one_level();
+  lbool search_one_level(int nof_conflicts);
+  // The final conflict of a conflict clause whose literals are all on levels 0 and 1.
+  void analyze_final_clause(CRef confl);
 };
 
 }  // namespace Minisat
@@ -111,6 +128,10 @@ public:
   bool lazy_assumptions = false;
   // Tries with guards left out before a call assumes them all.
   int lazy_tries = 3;
+  // The oracle keeps every assumption on one decision level (MiniSatExt::solve_one_level);
+  // set for this oracle and every one built after it.
+  void set_one_level_assumptions(bool on);
+  bool one_level_assumptions = false;
   // Cores the oracle returns are shrunk before the algorithm sees them (see minimise_core).
   bool minimise_cores = true;
   // The propagations a core's minimisation may spend, as a multiple of those of the call
@@ -210,6 +231,9 @@ protected:
   void collect_assumptions();
   // The largest stratum weight below threshold among the active soft clauses, or 0.
   LINT next_threshold() const;
+  // The heaviest stratum below threshold with a clause still soft that the last model
+  // leaves false (its own and relaxation literals), or 0.
+  LINT falsified_threshold() const;
   // After a satisfiable call on a stratum: the model's cost, and hardening.
   void harden_by_model();
 

@@ -38,7 +38,15 @@ uint8_t WBinC::search() {
     first.best_model.copyTo(saved_model);
     saved_cost = ub;
     has_saved_model = true;
-    start_bound();
+    if (start_bound() == MS_UNDEF) return sat_state.load();
+    // The second phase may have raised the lower end and found a better model.
+    lb = std::max(lb, cost);
+    if (best_cost < ub) {
+      ub = best_cost;
+      saved_model.clear();
+      best_model.copyTo(saved_model);
+      saved_cost = ub;
+    }
   }
   if (disj_cores_first && !weighted) {
     WMSAlgo::solve_loop(false);

@@ -14,6 +14,9 @@ WMSU1::WMSU1(MSClauses& hard, MSClauses& soft, MSWeights& weights, IDManager& id
       core_bounds(1, 0) {
   // MSU1 only adds clauses: one oracle serves the whole level.
   incremental = true;
+  // Thousands of guards are assumed in every call: keeping them on one decision level
+  // spares the search from deciding them again after its backjumps.
+  set_one_level_assumptions(true);
 }
 
 WMSU1::~WMSU1() {}

@@ -4,6 +4,9 @@
 #include <cassert>
 #include <iostream>
 #include <limits>
+#include <memory>
+#include <string>
+#include <unordered_map>
 
 #include "clauses/clause_set.hh"
 #include "encodings/pbenc.hh"
@@ -71,7 +74,7 @@ uint8_t WMSU3::solve_level() {
     uint8_t r = exhaust_cores();
     if (r != MS_TRUE || (cost == best_cost && !translated_bound())) return r;
     // The first phase took the disjoint cores already.
-    start_bound();
+    if (start_bound() == MS_UNDEF) return sat_state.load();
     solve_loop_w(true);
     if (sat_state.load() == MS_TRUE) keep_bound();
     return sat_state.load();
@@ -100,12 +103,15 @@ uint8_t WMSU3::exhaust_cores() {
 // excess over the first phase's cores. The search starts on the excess code: its first
 // calls ask for excess 0 up, which it answers from the cores alone, without a counter,
 // where the plain code's first call at the lower bound can be the hardest of the level.
-void WMSU3::start_bound() {
+uint8_t WMSU3::start_bound() {
   excess_base = cost - fixed_cost;
   first.best_model.copyTo(best_model);
   // No bound above the first phase's model is ever asked: MSU3 stops there, and the
   // search's upper end starts there.
-  if (best_cost >= fixed_cost) bound->set_ceiling(best_cost - fixed_cost);
+  if (best_cost >= fixed_cost) {
+    bound->set_ceiling(best_cost - fixed_cost);
+    if (sums_taken == 0) sums = SubsetSums(uint64_t(1) << 27, best_cost - fixed_cost);
+  }
   unsat_core.clear();
   for (uint64_t c : first.core_clauses)
     if (active_soft[c]) unsat_core.push_back(c);
@@ -115,8 +121,10 @@ void WMSU3::start_bound() {
   if (weighted && !translated_bound() && bound_choice != PLAIN_BOUND && best_cost > cost) {
     start_excess_bound();
     use_excess = bound_choice != PLAIN_BOUND;
+    if (deepen && deepen_cores() == MS_UNDEF) return MS_UNDEF;
   }
   bound_unsat_cores(true);
+  return MS_TRUE;
 }
 
 // The excess code. Soft clause c weighs w(c) = the m's of the first phase's cores it is in
@@ -163,10 +171,12 @@ void WMSU3::start_excess_bound() {
     IncrementalBound count(false, id_manager, hard);
     count.add(vars, std::vector<LINT>(vars.size(), 1));
     LINT implied = 0;
+    int64_t prev = -1;
     for (std::size_t t = 2; t <= vars.size() && implied <= gap; ++t) {
       if (__builtin_add_overflow(implied, m, &implied)) implied = std::numeric_limits<LINT>::max();
       // "At least t of the core's clauses falsified" is the negation of "at most t - 1".
-      add_excess_term(-count.at_most(static_cast<LINT>(t) - 1), m, implied);
+      add_excess_term(-count.at_most(static_cast<LINT>(t) - 1), m, implied, prev);
+      prev = static_cast<int64_t>(excess_terms.size()) - 1;
     }
   }
   for (uint64_t c : first.core_clauses)
@@ -175,8 +185,198 @@ void WMSU3::start_excess_bound() {
   unsat_core.clear();
 }
 
-void WMSU3::add_excess_term(LINT lit, LINT weight, LINT implied) {
-  excess_terms.push_back({lit, weight, implied, false, false});
+namespace {
+
+LINT power_at_most(LINT w) {
+  assert(w > 0);
+  return LINT(1) << (63 - __builtin_clzll(static_cast<unsigned long long>(w)));
+}
+
+}  // namespace
+
+// The second phase. Under the excess code a model's relaxed weight is excess_offset(), plus
+// the weights of its true terms, plus those of the clauses not relaxed yet that it
+// falsifies: the terms and those clauses are soft literals of their own, and the first
+// phase's argument goes on over them. A core of them (found with the heavier ones assumed
+// false, strata between powers of two) raises the cost by its least weight m and takes m
+// from each member; a member that is a clause not relaxed yet is relaxed first and becomes
+// a term of its whole weight. Over k >= 2 members a counter gives the terms "at least t of
+// them true", t = 2 .. k, of weight m each. Every model makes a member true, so m times the
+// number of true members is m plus m for each count from 2 up that it reaches: the
+// identity holds again with the cost raised by m. So the cost stays a lower bound and
+// every model an upper one, and a call that assumes every soft literal left with weight
+// is satisfiable only at the cost itself, the optimum. A term implies the excess of its
+// own weight and of the counts below it in its counter, which the gap tightens as before.
+// A call may spend as many conflicts as the level has had so far; past them the search
+// goes on from the cost reached, over the terms with the weights left to them.
+uint8_t WMSU3::deepen_cores() {
+  std::unordered_map<LINT, std::size_t> term_of;  // variable of a term's literal -> term
+  auto index_terms = [&](std::size_t from) {
+    for (std::size_t i = from; i < excess_terms.size(); ++i) term_of[std::abs(excess_terms[i].lit)] = i;
+  };
+  index_terms(0);
+  auto live = [](const ExcessTerm& t) { return !t.fixed && t.weight > 0; };
+  auto unrelaxed = [this](std::size_t i) { return active_soft[i] && !hardened[i] && !is_relaxed(i); };
+  auto hard = [this](const std::vector<LINT>& clause) {
+    MSClause* c = new MSClause();
+    for (LINT l : clause) c->push(to_ms_lit(l));
+    add_hard_clause(c);
+  };
+  // The heaviest stratum below `below` that some soft literal left reaches, or 0.
+  auto stratum_below = [&](LINT below) {
+    LINT next = 0;
+    for (const ExcessTerm& t : excess_terms)
+      if (live(t) && t.weight < below) next = std::max(next, power_at_most(t.weight));
+    for (std::size_t i = 0; i < soft_clauses.size(); ++i)
+      if (unrelaxed(i) && soft_weights[i] < below) next = std::max(next, power_at_most(soft_weights[i]));
+    return next;
+  };
+  // The counters over this phase's cores: count t + 1 of counter c becomes a term of
+  // weight m once count t (its newest term) was in a core, or when the phase ends.
+  struct DeepCounter {
+    std::unique_ptr<IncrementalBound> count;
+    std::size_t size = 0;   // its inputs
+    std::size_t next = 2;   // the count of its next term
+    LINT m = 0;             // the weight of each of its terms
+    int64_t newest = -1;    // its last term
+  };
+  std::vector<DeepCounter> counters;
+  std::vector<int64_t> counter_of;  // term -> its counter, or -1
+  // Counter c's next count as a term; a count that implies more than the gap is fixed false
+  // by add_excess_term and ends the counter, as do its inputs.
+  auto next_count = [&](std::size_t c) {
+    DeepCounter& d = counters[c];
+    if (d.next > d.size || (d.newest >= 0 && excess_terms[static_cast<std::size_t>(d.newest)].fixed)) return false;
+    LINT implied = d.newest < 0 ? 0 : excess_terms[static_cast<std::size_t>(d.newest)].implied;
+    if (__builtin_add_overflow(implied, d.m, &implied)) implied = std::numeric_limits<LINT>::max();
+    add_excess_term(-d.count->at_most(static_cast<LINT>(d.next) - 1), d.m, implied, d.newest);
+    d.newest = static_cast<int64_t>(excess_terms.size()) - 1;
+    ++d.next;
+    counter_of.resize(excess_terms.size(), -1);
+    counter_of.back() = static_cast<int64_t>(c);
+    return true;
+  };
+  LINT stratum = stratum_below(std::numeric_limits<LINT>::max());
+  Minisat::vec<Minisat::Lit> assumed;
+  std::vector<std::size_t> members;
+  std::vector<LINT> lits;
+  while (stratum > 0 && cost < best_cost) {
+    if (deep_cores >= deep_core_limit) {
+      deep_budget_out = true;
+      break;
+    }
+    assumed.clear();
+    // A relaxed clause holds under its guard always: its relaxation variable says whether
+    // it is falsified.
+    for (std::size_t i = 0; i < soft_clauses.size(); ++i)
+      if (active_soft[i] && !hardened[i] && (is_relaxed(i) || soft_weights[i] >= stratum))
+        assumed.push(~ms_pos(static_cast<uint64_t>(guards[i])));
+    for (const ExcessTerm& t : excess_terms)
+      if (live(t) && t.weight >= stratum) assumed.push(~to_ms_lit(t.lit));
+    const uint64_t budget =
+        std::max(budget_unit, static_cast<uint64_t>(deep_share * static_cast<double>(sat_oracle->conflicts)));
+    const uint64_t end = sat_oracle->conflicts + budget;
+    const uint64_t props = sat_oracle->propagations;
+    sat_oracle->setConfBudget(static_cast<int64_t>(budget));
+    const Minisat::lbool r = oracle_call(assumed);
+    sat_oracle->budgetOff();
+    const int result = Minisat::toInt(r);
+    if (result == MS_UNDEF) {
+      if (sat_oracle->conflicts >= end) {
+        deep_budget_out = true;
+        break;
+      }
+      write_output("c interrupted!\n");
+      sat_state.store(MS_UNDEF);
+      return MS_UNDEF;
+    }
+    if (result == MS_TRUE) {
+      note_model(model_cost());
+      stratum = stratum_below(stratum);
+      continue;
+    }
+    if (minimise_cores) minimise_core(sat_oracle->propagations - props);
+    unsat_core.clear();
+    members.clear();
+    const Minisat::vec<Minisat::Lit>& conflict = sat_oracle->conflict;
+    for (int i = 0; i < conflict.size(); ++i) {
+      const std::size_t v = static_cast<std::size_t>(Minisat::var(conflict[i]));
+      if (v < guard_owner.size() && guard_owner[v] >= 0) {
+        // A relaxed clause's guard is no soft literal: its relaxation variable is one.
+        const uint64_t c = static_cast<uint64_t>(guard_owner[v]);
+        if (!is_relaxed(c)) unsat_core.push_back(c);
+        continue;
+      }
+      auto found = term_of.find(static_cast<LINT>(v));
+      assert(found != term_of.end());
+      if (found != term_of.end()) members.push_back(found->second);
+    }
+    // The model of the first phase satisfies the hard clauses.
+    assert(!unsat_core.empty() || !members.empty());
+    if (unsat_core.empty() && members.empty()) break;
+    const std::size_t before = excess_terms.size();
+    relax_new_core_clauses();
+    index_terms(before);
+    for (uint64_t c : unsat_core) members.push_back(term_of[Minisat::var(relax_lits[c].back())]);
+    unsat_core.clear();
+    LINT m = std::numeric_limits<LINT>::max();
+    for (std::size_t i : members) m = std::min(m, excess_terms[i].weight);
+    ++deep_cores;
+    ++core_count;
+    cost += m;
+    excess_base = cost - fixed_cost;
+    for (std::size_t i : members) excess_terms[i].weight -= m;
+    // A counter's next count joins once the one before it was in a core; until then no
+    // model of the calls reaches it without making that one true.
+    const std::size_t first_new = excess_terms.size();
+    for (std::size_t i : members) {
+      const int64_t c = i < counter_of.size() ? counter_of[i] : -1;
+      if (c >= 0 && counters[static_cast<std::size_t>(c)].newest == static_cast<int64_t>(i))
+        next_count(static_cast<std::size_t>(c));
+    }
+    if (members.size() >= 2) {
+      lits.clear();
+      for (std::size_t i : members) lits.push_back(excess_terms[i].lit);
+      counters.push_back(DeepCounter());
+      DeepCounter& counter = counters.back();
+      counter.count.reset(new IncrementalBound(false, id_manager, hard));
+      counter.count->add(lits, std::vector<LINT>(lits.size(), 1));
+      counter.size = lits.size();
+      counter.m = m;
+      next_count(counters.size() - 1);
+    }
+    index_terms(first_new);
+    refresh_oracle();
+    // A term implies its own weight left and those of the counts below it.
+    for (ExcessTerm& t : excess_terms) {
+      if (t.fixed) continue;
+      LINT below = t.prev < 0 ? 0 : excess_terms[static_cast<std::size_t>(t.prev)].implied;
+      if (__builtin_add_overflow(below, t.weight, &t.implied)) t.implied = std::numeric_limits<LINT>::max();
+    }
+    tighten_gap();
+    if (verbose) {
+      std::string text = std::to_string(cost);
+      if (static_cast<int32_t>(text.size()) < cost_width) text.resize(cost_width, ' ');
+      write_output("c current cost: " + text + "; core size: " + std::to_string(members.size()) + "\n");
+    }
+  }
+  // The search's excess needs every count its models may reach: the counters get their
+  // counts up to the first that implies more than the gap.
+  const std::size_t first_new = excess_terms.size();
+  for (std::size_t c = 0; c < counters.size(); ++c)
+    while (next_count(c)) {
+    }
+  index_terms(first_new);
+  tighten_gap();
+  // The search counts the terms with the weights left to them.
+  xsums = SubsetSums(uint64_t(1) << 27, std::max<LINT>(best_cost - cost, 1));
+  for (const ExcessTerm& t : excess_terms)
+    if (live(t)) xsums.add(t.weight);
+  return MS_TRUE;
+}
+
+void WMSU3::add_excess_term(LINT lit, LINT weight, LINT implied, int64_t prev) {
+  excess_terms.push_back({lit, weight, implied, false, false, prev});
   if (implied > best_cost - excess_offset()) {
     fix_excess_term(excess_terms.back());
     return;
@@ -221,7 +421,7 @@ void WMSU3::raise_excess_ceiling(LINT d) {
   std::vector<LINT> lits, weights;
   bool heavy = false;
   for (ExcessTerm& t : excess_terms) {
-    if (t.fixed || t.counted) continue;
+    if (t.fixed || t.counted || t.weight == 0) continue;
     if (t.weight > excess_ceiling) {
       heavy = true;
       continue;
@@ -236,7 +436,7 @@ void WMSU3::raise_excess_ceiling(LINT d) {
   if (!heavy) return;
   new_heavy_guard();
   for (const ExcessTerm& t : excess_terms)
-    if (!t.fixed && !t.counted) guard_heavy_term(t.lit);
+    if (!t.fixed && !t.counted && t.weight > 0) guard_heavy_term(t.lit);
 }
 
 void WMSU3::note_model(LINT c) {
@@ -334,7 +534,6 @@ bool WMSU3::relax_new_core_clauses() {
       assert(soft_weights[c] <= best_cost - excess_offset());
       add_excess_term(r, soft_weights[c], soft_weights[c]);
     }
-    sums.add(soft_weights[c]);
     vars.push_back(r);
     weights.push_back(soft_weights[c]);
   }
@@ -403,6 +602,8 @@ void WMSU3::set_bound(LINT k) {
 
 LINT WMSU3::next_cost_above(LINT probe) const {
   const LINT offset = bound_offset();
+  if (!use_excess)
+    while (sums_taken < relax_weights.size()) sums.add(relax_weights[sums_taken++]);
   return offset + (use_excess ? xsums : sums).next_above(probe - offset);
 }
 

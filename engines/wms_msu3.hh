@@ -6,11 +6,14 @@
 // has two codes over the same relaxation variables: the plain bound over the relaxed
 // weight, and the bound over the excess above the first phase's cores, whose weights and
 // counters grow with the gap to the best model, not with the sum of the weights (see the
-// .cc and encodings/wms_bound). Neither serves every level, so each SAT call of the search
-// tries them in turn under growing conflict budgets, on the one oracle that keeps what
-// either has learnt.
+// .cc and encodings/wms_bound). Before the search a second phase goes on taking cores over
+// the excess code's terms and splits their weights, which on most levels raises the lower
+// bound to the optimum; the search starts where it stops. Neither code serves every level,
+// so each SAT call of the search tries them in turn under growing conflict budgets, on the
+// one oracle that keeps what either has learnt.
 #pragma once
 
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -49,7 +52,8 @@ class WMSU3 : public WMSAlgo {
   LINT translate_bound(LINT k);
   static uint64_t translations;
   // Relaxes the first phase's core clauses and sets the bound at the cost reached.
-  void start_bound();
+  // MS_UNDEF when the time limit stopped the second phase.
+  uint8_t start_bound();
   // Which codes of the bound a weighted level uses: both in turn, or one alone (the tests
   // of each code use that).
   enum BoundChoice { BOTH_BOUNDS, PLAIN_BOUND, EXCESS_BOUND };
@@ -66,7 +70,20 @@ class WMSU3 : public WMSAlgo {
   void start_excess_bound();
   // Literal lit counts weight towards the excess; when it is true the excess is at least
   // implied, so it is fixed false instead when implied passes the gap.
-  void add_excess_term(LINT lit, LINT weight, LINT implied);
+  void add_excess_term(LINT lit, LINT weight, LINT implied, int64_t prev = -1);
+  // The second phase, between the first phase and the search, on the excess code: the
+  // terms and the clauses not relaxed yet are the soft literals of further cores, each
+  // taking its least weight from its members and counting them (see the .cc). It raises
+  // the cost and lowers best_cost; MS_UNDEF at the time limit, else MS_TRUE.
+  uint8_t deepen_cores();
+  bool deepen = true;         // run the second phase (the tests turn it off)
+  // A call of the second phase may spend this share of the conflicts the level has had so
+  // far (budget_unit at least) before the search takes over.
+  double deep_share = 1.0;
+  // The most cores it takes before the search takes over (the tests hand over early).
+  uint64_t deep_core_limit = std::numeric_limits<uint64_t>::max();
+  uint64_t deep_cores = 0;    // the cores it found
+  bool deep_budget_out = false;  // it stopped on its conflict budget or core limit
   // Counts the terms up to a larger ceiling, for a bound on excess d.
   void raise_excess_ceiling(LINT d);
   // A model of cost c: a new upper end, and what no model within the smaller gap has is
@@ -95,7 +112,10 @@ class WMSU3 : public WMSAlgo {
   bool relax_new_core_clauses();
 
   std::vector<LINT> relax_weights;  // parallel to relax_vars
-  SubsetSums sums;                  // of relax_weights
+  // Of relax_weights, the first sums_taken of them: taken up only when the plain code asks,
+  // and up to the first upper end, so a level that never asks keeps no bit set of its sums.
+  mutable SubsetSums sums;
+  mutable std::size_t sums_taken = 0;
   SubsetSums xsums;                 // of the excess terms' weights
   CoreExhaustion first;  // the weighted levels' first phase
   std::unique_ptr<IncrementalBound> bound;   // the plain code
@@ -121,6 +141,7 @@ class WMSU3 : public WMSAlgo {
     LINT implied;
     bool fixed;    // fixed false
     bool counted;  // in the bound's counters
+    int64_t prev;  // the term of the same counter one count below, or -1
   };
   std::vector<ExcessTerm> excess_terms;
   LINT excess_ceiling = -1;  // the heaviest term weight the counters take

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iostream>
 #include <iterator>
+#include <unordered_set>
 
 #include "clauses/clause_set.hh"
 #include "encodings/card_networks.hh"
@@ -32,6 +33,9 @@ WPM2::WPM2(MSClauses& hard, MSClauses& soft, MSWeights& weights, IDManager& ids,
     : WMSAlgo(hard, soft, weights, ids, time_limit, false, deterministic, rel_polar, verbose),
       with_atleast(with_atleast) {
   incremental = true;
+  // Thousands of guards are assumed in every call: keeping them on one decision level
+  // spares the search from deciding them again after its backjumps.
+  set_one_level_assumptions(true);
   refuse_weighted(weights);
 }
 
@@ -76,20 +80,33 @@ void WPM2::bound_unsat_cores(bool /*last_only*/) {
 }
 
 void WPM2::remove_constraint(MSClauses& clauses) {
-  for (MSClause* c : clauses) {
-    auto it = std::find(hard_clauses.begin(), hard_clauses.end(), c);
-    if (it != hard_clauses.end()) hard_clauses.erase(it);
-    delete c;
+  remove_constraints({&clauses});
+}
+
+// One pass over hard_clauses for all the lists: with thousands of covers merged into a
+// large one, a search and an erase per clause made the level quadratic in its clauses.
+// Each clause object stands once in hard_clauses; the others keep their order.
+void WPM2::remove_constraints(const std::vector<MSClauses*>& lists) {
+  std::unordered_set<const MSClause*> gone;
+  for (const MSClauses* list : lists) gone.insert(list->begin(), list->end());
+  if (gone.empty()) return;
+  hard_clauses.erase(std::remove_if(hard_clauses.begin(), hard_clauses.end(),
+                                    [&](const MSClause* c) { return gone.count(c) != 0; }),
+                     hard_clauses.end());
+  for (MSClauses* list : lists) {
+    for (MSClause* c : *list) delete c;
+    list->clear();
   }
-  clauses.clear();
 }
 
 void WPM2::merge_covers(const std::vector<size_t>& indices, PM2Cover* target) {
+  std::vector<MSClauses*> lists;
+  for (size_t i : indices) lists.push_back(&covers[i]->constraint_clauses);
+  remove_constraints(lists);
   // From the highest index down, so the indices still to visit stay valid.
   for (auto it = indices.rbegin(); it != indices.rend(); ++it) {
     PM2Cover* c = covers[*it];
     target->merge_with(*c);
-    remove_constraint(c->constraint_clauses);
     if (c->selector != 0) {
       oracle_vars();
       sat_oracle->addClause(~ms_pos(static_cast<uint64_t>(c->selector)));

@@ -52,6 +52,8 @@ public:
 
   // Takes each clause object of the list out of hard_clauses, frees it, empties the list.
   void remove_constraint(MSClauses& clauses);
+  // The same for several lists at once.
+  void remove_constraints(const std::vector<MSClauses*>& lists);
   // Merges the covers at the (ascending) indices into target and deletes them.
   void merge_covers(const std::vector<size_t>& indices, PM2Cover* target);
   // Makes the current core's cover, merged with every cover it meets; returns it.

@@ -892,6 +892,58 @@ TEST(WMSAlgo, MinimisedCoresAreMinimalCoresAndKeepTheOptimum) {
   EXPECT_GT(shrunk, 10);
 }
 
+// The oracle's assumptions on one decision level or each on its own: every algorithm
+// reaches the optimum either way, on unweighted and weighted levels (PM2 unweighted only),
+// and the first core of a level is a core of the hard clauses.
+TEST(WMSAlgo, OneLevelAssumptionsKeepTheOptimum) {
+  std::mt19937 rng(5150);
+  int cores = 0;
+  for (bool weighted : {false, true})
+    for (int rep = 0; rep < 50; ++rep) {
+      Formula f = small_formula::random_formula(rng, 7, 6 + rep % 5, 1, 10, weighted, 6);
+      std::vector<LINT> best;
+      const bool feasible = small_formula::lex_optimum(f, best);
+      for (Algo a : {MSU1, MSU3, BINC, BINCB, PM2})
+        for (bool one_level : {true, false}) {
+          if (a == PM2 && weighted) continue;
+          Level lv(7);
+          lv.take(f);
+          std::unique_ptr<WMSAlgo> algo = make_algorithm(a, lv);
+          AddedClauses added{*algo, lv.hard.size()};
+          algo->set_one_level_assumptions(one_level);
+          const std::string what = "algo " + std::to_string(a) + " one level " + std::to_string(one_level) +
+                                   " weighted " + std::to_string(weighted) + " rep " + std::to_string(rep);
+          if (algo->ask_sat_oracle() == MS_FALSE) {
+            algo->calc_unsat_core();
+            std::vector<uint64_t> core = algo->unsat_core;
+            for (uint32_t x = 0; x < (1u << 7); ++x) {
+              bool model = small_formula::hard_ok(f, x);
+              for (std::size_t k = 0; k < core.size() && model; ++k)
+                model = small_formula::satisfied(f.levels[0][core[k]].second, x);
+              EXPECT_FALSE(model) << what << ": the first core has a model";
+            }
+            ++cores;
+          }
+          expect_optimum(*algo, algo->solve(), f, feasible, best, 7, what);
+        }
+    }
+  EXPECT_GT(cores, 200);
+}
+
+// The levels of unweighted formulas through the driver in the modes whose oracle keeps
+// the assumptions on one level: each level's optimum is fixed for the next.
+TEST(BMOWrapperOptimum, OneLevelModesFixEachLevelForTheNext) {
+  std::mt19937 rng(616);
+  for (EngineMode mode : {EngineMode::msu1, EngineMode::pm2})
+    for (int rep = 0; rep < 40; ++rep) {
+      Formula f = small_formula::random_formula(rng, 7, 5 + rep % 4, 2 + rep % 2, 8, false, 1);
+      EngineOptions opts;
+      opts.mode = mode;
+      opts.deterministic = rep % 2 == 0;
+      expect_optimal(f, opts, std::string(engine_mode_name(mode)) + " rep " + std::to_string(rep));
+    }
+}
+
 // The phases a driver suggests only steer the search: a hint against the optimum (every
 // variable true where the optimum wants them false) still gives the optimum and a model
 // that reaches it.

@@ -69,14 +69,20 @@ struct LevelRun {
 
 // Which codes of the bound the weighted search uses, and the conflicts of a call's first
 // turn (1 makes the codes take over from each other all the time).
+// With deepen off the search starts right after the first phase.
 struct Codes {
   WMSU3::BoundChoice choice = WMSU3::BOTH_BOUNDS;
   uint64_t budget_unit = 256;
-  const char* what() const {
-    return choice == WMSU3::PLAIN_BOUND    ? " plain bound"
-           : choice == WMSU3::EXCESS_BOUND ? " excess bound"
-           : budget_unit == 1              ? " both bounds, short turns"
-                                           : "";
+  bool deepen = true;
+  double deep_share = 1.0;  // 0: the second phase's calls get budget_unit conflicts
+  uint64_t deep_core_limit = std::numeric_limits<uint64_t>::max();
+  std::string what() const {
+    return std::string(choice == WMSU3::PLAIN_BOUND    ? " plain bound"
+                       : choice == WMSU3::EXCESS_BOUND ? " excess bound"
+                       : budget_unit == 1              ? " both bounds, short turns"
+                                                       : "") +
+           (deepen ? "" : ", no second phase") + (deep_share == 0.0 ? ", second phase cut" : "") +
+           (deep_core_limit < 100 ? ", second phase stops after " + std::to_string(deep_core_limit) + " cores" : "");
   }
 };
 
@@ -98,6 +104,9 @@ void start(LevelRun& r, const Formula& f, Mode m, bool calc_lb, double limit = -
                            false, verbose));
   r.algo->bound_choice = codes.choice;
   r.algo->budget_unit = codes.budget_unit;
+  r.algo->deepen = codes.deepen;
+  r.algo->deep_share = codes.deep_share;
+  r.algo->deep_core_limit = codes.deep_core_limit;
 }
 
 // The hard clauses the next level would get: the active soft clauses without their
@@ -261,51 +270,60 @@ TEST(Msu3BinC, FixturesReachTheOptimum) {
 }
 
 // Levels like the size criteria's: heavy weights of many magnitudes, and enough clauses
-// that the first phase ends above the optimum, below it, or on it. The search then runs on
-// the excess over the first phase's cores; the last row's weights make every residue and
-// core term heavier than most gaps, so terms are fixed and clauses hardened by the gap.
+// that the first phase ends above the optimum, below it, or on it.
+struct SizeRow {
+  const char* what;
+  int min_vars, max_soft;
+  std::function<LINT(std::mt19937&)> weight;
+};
+
+const SizeRow kSizeRows[] = {
+    {"sizes", 7, 14, [](std::mt19937& rng) { return (LINT(1) << (rng() % 14)) + LINT(rng() % 50); }},
+    {"near equal", 6, 12, [](std::mt19937& rng) { return LINT(1000 + rng() % 9); }},
+    {"few magnitudes", 6, 14, [](std::mt19937& rng) { return LINT(rng() % 2 ? 3 : 200) + LINT(rng() % 3); }},
+};
+
+// Package-like: implications and conflicts between variables, each variable wanted or
+// unwanted by a soft unit, and a few soft pairs.
+Formula size_formula(std::mt19937& rng, const SizeRow& row) {
+  Formula f;
+  f.nvars = row.min_vars + static_cast<int>(rng() % 4);
+  auto rlit = [&] {
+    int v = 1 + static_cast<int>(rng() % f.nvars);
+    return (rng() & 1) ? v : -v;
+  };
+  for (int h = f.nvars + static_cast<int>(rng() % f.nvars); h > 0; --h) {
+    int a = 1 + static_cast<int>(rng() % f.nvars), b = 1 + static_cast<int>(rng() % f.nvars);
+    if (a == b) continue;
+    f.hard.push_back({-a, rng() % 2 ? b : -b});
+  }
+  f.levels.resize(1);
+  for (int v = 1; v <= f.nvars; ++v) {
+    const int l = rng() % 3 ? v : -v;  // drawn before the weight
+    f.levels[0].push_back({row.weight(rng), {l}});
+  }
+  for (int k = static_cast<int>(rng() % (row.max_soft - f.nvars + 1)); k > 0; --k) {
+    const int a = rlit(), b = rlit();
+    f.levels[0].push_back({row.weight(rng), {a, b}});
+  }
+  return f;
+}
+
+// Without the second phase the search runs on the excess over the first phase's cores; the
+// last row's weights make every residue and core term heavier than most gaps, so terms are
+// fixed and clauses hardened by the gap.
 TEST(Msu3BinC, ExcessOverTheFirstPhaseReachesTheOptimum) {
-  struct Row {
-    const char* what;
-    int min_vars, max_soft;
-    std::function<LINT(std::mt19937&)> weight;
-  };
-  const Row rows[] = {
-      {"sizes", 7, 14, [](std::mt19937& rng) { return (LINT(1) << (rng() % 14)) + LINT(rng() % 50); }},
-      {"near equal", 6, 12, [](std::mt19937& rng) { return LINT(1000 + rng() % 9); }},
-      {"few magnitudes", 6, 14, [](std::mt19937& rng) { return LINT(rng() % 2 ? 3 : 200) + LINT(rng() % 3); }},
-  };
   std::mt19937 rng(5150);
   int excess_runs = 0, above_first = 0;
   uint64_t handed = 0;
-  for (const Row& row : rows)
+  for (const SizeRow& row : kSizeRows)
     for (int i = 0; i < 100; ++i) {
-      Formula f;
-      f.nvars = row.min_vars + static_cast<int>(rng() % 4);
-      auto rlit = [&] {
-        int v = 1 + static_cast<int>(rng() % f.nvars);
-        return (rng() & 1) ? v : -v;
-      };
-      // Package-like: implications and conflicts between variables, each variable wanted
-      // or unwanted by a soft unit, and a few soft pairs.
-      for (int h = f.nvars + static_cast<int>(rng() % f.nvars); h > 0; --h) {
-        int a = 1 + static_cast<int>(rng() % f.nvars), b = 1 + static_cast<int>(rng() % f.nvars);
-        if (a == b) continue;
-        f.hard.push_back({-a, rng() % 2 ? b : -b});
-      }
-      f.levels.resize(1);
-      for (int v = 1; v <= f.nvars; ++v) {
-        const int l = rng() % 3 ? v : -v;  // drawn before the weight
-        f.levels[0].push_back({row.weight(rng), {l}});
-      }
-      for (int k = static_cast<int>(rng() % (row.max_soft - f.nvars + 1)); k > 0; --k) {
-        const int a = rlit(), b = rlit();
-        f.levels[0].push_back({row.weight(rng), {a, b}});
-      }
+      Formula f = size_formula(rng, row);
       Codes excess_only, plain_only, short_turns;
       excess_only.choice = WMSU3::EXCESS_BOUND;
       plain_only.choice = WMSU3::PLAIN_BOUND;
       short_turns.budget_unit = 1;
+      for (Codes* c : {&excess_only, &plain_only, &short_turns}) c->deepen = false;
       for (Mode m : kModes) {
         const std::string what = std::string(row.what) + " " + std::to_string(i);
         for (const Codes& codes : {Codes(), excess_only, plain_only, short_turns})
@@ -325,6 +343,51 @@ TEST(Msu3BinC, ExcessOverTheFirstPhaseReachesTheOptimum) {
   EXPECT_GT(above_first, 100);
   // With turns of one conflict the codes hand calls over to each other.
   EXPECT_GT(handed, 100u);
+}
+
+// The second phase's cores over the excess terms: on its own it reaches the optimum, and
+// stopped by a budget of one conflict a call it hands the search its cost, its model and
+// the terms with the weights left to them (also to the plain code and to both in turn).
+TEST(Msu3BinC, SecondPhaseReachesTheOptimumOrHandsOver) {
+  std::mt19937 rng(8080);
+  int deep_runs = 0, closed = 0, handed_over = 0, stopped = 0;
+  for (const SizeRow& row : kSizeRows)
+    for (int i = 0; i < 100; ++i) {
+      Formula f = size_formula(rng, row);
+      Codes deep, cut, cut_excess, cut_short;
+      deep.choice = WMSU3::EXCESS_BOUND;
+      cut.deep_share = cut_excess.deep_share = cut_short.deep_share = 0.0;
+      cut.budget_unit = cut_excess.budget_unit = 1;
+      cut_excess.choice = WMSU3::EXCESS_BOUND;
+      cut_short.budget_unit = 1;
+      cut_short.deep_share = 0.0;
+      for (Mode m : kModes) {
+        const std::string what = std::string(row.what) + " " + std::to_string(i);
+        for (const Codes& codes : {deep, cut, cut_excess, cut_short}) check(f, m, false, what, codes);
+        // Stopped after a few cores, its counters hand the search every count up to the gap.
+        for (uint64_t limit : {1, 2, 3, 5}) {
+          Codes stop = deep;
+          stop.deep_core_limit = limit;
+          check(f, m, false, what, stop);
+          LevelRun s;
+          start(s, f, m, false, -1.0, false, stop);
+          if (s.algo->solve() == 0 && s.algo->deep_budget_out) ++stopped;
+        }
+        LevelRun r;
+        start(r, f, m, false, -1.0, false, deep);
+        if (r.algo->solve() != 0) continue;
+        if (r.algo->deep_cores > 0) ++deep_runs;
+        // Closed: the search started at the optimum, with nothing left above the cores.
+        if (r.algo->deep_cores > 0 && r.algo->cost == r.algo->bound_offset()) ++closed;
+        LevelRun c;
+        start(c, f, m, false, -1.0, false, cut);
+        if (c.algo->solve() == 0 && c.algo->deep_budget_out) ++handed_over;
+      }
+    }
+  EXPECT_GT(deep_runs, 100);
+  EXPECT_GT(closed, 100);
+  EXPECT_GT(handed_over, 30) << handed_over;
+  EXPECT_GT(stopped, 60) << stopped;
 }
 
 TEST(BinC, ProbeCostStaysInsideTheInterval) {

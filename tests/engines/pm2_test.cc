@@ -90,69 +90,73 @@ void check_covers(const WPM2& pm2) {
   EXPECT_EQ(cores_in_covers, static_cast<LINT>(pm2.cores.size()));
 }
 
+// With the oracle's assumptions on one decision level and on levels of their own.
 TEST(PM2, OptimumAndHardenedLevelOnRandomInstances) {
-  std::mt19937 rng(2024);
-  int solved = 0, unsat = 0, with_merges = 0;
-  // Sanitizer builds make the many SAT calls costly: the rounds are as many as the counts
-  // below need.
-  for (int round = 0; round < 200; ++round) {
-    const bool atleast = round % 2 == 1;
-    const small_formula::Formula lv = random_level(rng);
-    MSClauses hard, soft;
-    for (const small_formula::Clause& c : lv.hard) hard.push_back(make_clause(c));
-    for (const auto& c : lv.levels[0]) soft.push_back(make_clause(c.second));
-    MSWeights weights(soft.size(), 1);
-    IDManager ids;
-    ids.top_id = static_cast<uint64_t>(lv.nvars);
-    WPM2 pm2(hard, soft, weights, ids, -1.0, false, round % 3 == 0, false, false, atleast);
-    uint8_t st = pm2.solve();
-    std::vector<LINT> best;
-    const LINT optimum = small_formula::lex_optimum(lv, best) ? best[0] : -1;
-    SCOPED_TRACE(testing::Message() << "round " << round);
-    if (optimum < 0) {
-      EXPECT_EQ(st, MS_FALSE);
-      ++unsat;
-    } else {
-      ASSERT_EQ(st, MS_TRUE);
-      EXPECT_EQ(pm2.cost, optimum);
-      // One oracle for the whole level, whatever the cores and merges.
-      EXPECT_EQ(pm2.oracle_builds, 1u);
-      ++solved;
-      check_covers(pm2);
-      if (pm2.cores.size() > pm2.covers.size()) ++with_merges;
-      // Harden as the level driver does: the algorithm's hard clauses plus every active
-      // soft clause without its blocking literal. Every model of that, and only such,
-      // costs exactly the optimum.
-      MSClauses fixed = pm2.hard_clauses;
-      std::vector<MSClause*> owned;
-      for (size_t i = 0; i < pm2.soft_clauses.size(); ++i) {
-        if (!pm2.active_soft[i]) continue;
-        MSClause* c = new MSClause();
-        MSClause s;
-        pm2.full_clause(i, s);
-        for (int j = 0; j < s.size(); ++j)
-          if (Minisat::var(s[j]) != pm2.blocking_vars[i]) c->push(s[j]);
-        fixed.push_back(c);
-        owned.push_back(c);
+  for (bool one_level : {true, false}) {
+    std::mt19937 rng(2024);
+    int solved = 0, unsat = 0, with_merges = 0;
+    // Sanitizer builds make the many SAT calls costly: the rounds are as many as the counts
+    // below need.
+    for (int round = 0; round < 300; ++round) {
+      const bool atleast = round % 2 == 1;
+      const small_formula::Formula lv = random_level(rng);
+      MSClauses hard, soft;
+      for (const small_formula::Clause& c : lv.hard) hard.push_back(make_clause(c));
+      for (const auto& c : lv.levels[0]) soft.push_back(make_clause(c.second));
+      MSWeights weights(soft.size(), 1);
+      IDManager ids;
+      ids.top_id = static_cast<uint64_t>(lv.nvars);
+      WPM2 pm2(hard, soft, weights, ids, -1.0, false, round % 3 == 0, false, false, atleast);
+      pm2.set_one_level_assumptions(one_level);
+      uint8_t st = pm2.solve();
+      std::vector<LINT> best;
+      const LINT optimum = small_formula::lex_optimum(lv, best) ? best[0] : -1;
+      SCOPED_TRACE(testing::Message() << "round " << round << " one level " << one_level);
+      if (optimum < 0) {
+        EXPECT_EQ(st, MS_FALSE);
+        ++unsat;
+      } else {
+        ASSERT_EQ(st, MS_TRUE);
+        EXPECT_EQ(pm2.cost, optimum);
+        // One oracle for the whole level, whatever the cores and merges.
+        EXPECT_EQ(pm2.oracle_builds, 1u);
+        ++solved;
+        check_covers(pm2);
+        if (pm2.cores.size() > pm2.covers.size()) ++with_merges;
+        // Harden as the level driver does: the algorithm's hard clauses plus every active
+        // soft clause without its blocking literal. Every model of that, and only such,
+        // costs exactly the optimum.
+        MSClauses fixed = pm2.hard_clauses;
+        std::vector<MSClause*> owned;
+        for (size_t i = 0; i < pm2.soft_clauses.size(); ++i) {
+          if (!pm2.active_soft[i]) continue;
+          MSClause* c = new MSClause();
+          MSClause s;
+          pm2.full_clause(i, s);
+          for (int j = 0; j < s.size(); ++j)
+            if (Minisat::var(s[j]) != pm2.blocking_vars[i]) c->push(s[j]);
+          fixed.push_back(c);
+          owned.push_back(c);
+        }
+        int models = 0;
+        Oracle oracle(fixed, pm2.id_manager.top_id);
+        for (unsigned a = 0; a < (1u << lv.nvars); ++a) {
+          std::vector<Minisat::Lit> assign;
+          for (int v = 1; v <= lv.nvars; ++v) assign.push_back(Minisat::mkLit(v, !((a >> (v - 1)) & 1)));
+          if (!oracle.satisfiable(assign)) continue;
+          ++models;
+          EXPECT_EQ(small_formula::cost(lv.levels[0], a), optimum) << "a model of the hardened level has another cost";
+        }
+        EXPECT_GT(models, 0);
+        for (MSClause* c : owned) delete c;
       }
-      int models = 0;
-      Oracle oracle(fixed, pm2.id_manager.top_id);
-      for (unsigned a = 0; a < (1u << lv.nvars); ++a) {
-        std::vector<Minisat::Lit> assign;
-        for (int v = 1; v <= lv.nvars; ++v) assign.push_back(Minisat::mkLit(v, !((a >> (v - 1)) & 1)));
-        if (!oracle.satisfiable(assign)) continue;
-        ++models;
-        EXPECT_EQ(small_formula::cost(lv.levels[0], a), optimum) << "a model of the hardened level has another cost";
-      }
-      EXPECT_GT(models, 0);
-      for (MSClause* c : owned) delete c;
+      for (MSClause* c : pm2.hard_clauses) delete c;  // the caller's and the added ones
+      for (MSClause* c : pm2.soft_clauses) delete c;
     }
-    for (MSClause* c : pm2.hard_clauses) delete c;  // the caller's and the added ones
-    for (MSClause* c : pm2.soft_clauses) delete c;
+    EXPECT_GT(solved, 150);
+    EXPECT_GT(unsat, 5);
+    EXPECT_GT(with_merges, 15);
   }
-  EXPECT_GT(solved, 150);
-  EXPECT_GT(unsat, 5);
-  EXPECT_GT(with_merges, 15);
 }
 
 // How many of vars may be true together under the clauses (the other variables free):

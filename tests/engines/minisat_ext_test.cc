@@ -1,0 +1,210 @@
+// The oracle's search with every assumption on one decision level against MiniSat's own:
+// on random formulas under random assumptions, one solver object called again and again
+// as the algorithms call it (clauses added between calls, budgets that stop a call), the
+// same answers, models that satisfy every clause and assumption, and final conflicts that
+// are negated assumptions and unsatisfiable with the clauses; and the propagation-only
+// test of a single assumption.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engines/wms_base.hh"
+
+namespace {
+
+typedef std::vector<int> Clause;  // ±variable, variables 1 .. n
+
+Minisat::Lit lit_of(int l) { return Minisat::mkLit(l > 0 ? l : -l, l < 0); }
+
+bool holds(int l, uint32_t a) { return (l > 0) == (((a >> ((l > 0 ? l : -l) - 1)) & 1) != 0); }
+
+// Whether some assignment of n variables satisfies the clauses and the literals.
+bool satisfiable(int n, const std::vector<Clause>& clauses, const std::vector<int>& fixed) {
+  for (uint32_t a = 0; a < (uint32_t(1) << n); ++a) {
+    bool ok = true;
+    for (int l : fixed) ok = ok && holds(l, a);
+    for (std::size_t i = 0; i < clauses.size() && ok; ++i) {
+      bool sat = false;
+      for (int l : clauses[i]) sat = sat || holds(l, a);
+      ok = sat;
+    }
+    if (ok) return true;
+  }
+  return false;
+}
+
+struct Oracle {
+  Minisat::MiniSatExt solver;
+  explicit Oracle(bool one_level, int n) {
+    solver.one_level = one_level;
+    while (solver.nVars() <= n) solver.newVar();
+  }
+  void add(const Clause& c) {
+    Minisat::vec<Minisat::Lit> v;
+    for (int l : c) v.push(lit_of(l));
+    solver.addClause(v);
+  }
+};
+
+int signed_of(Minisat::Lit l) { return Minisat::sign(l) ? -Minisat::var(l) : Minisat::var(l); }
+
+// One call's answer checked against the clauses: a model satisfies them and the
+// assumptions; a final conflict holds negated assumptions only and, taken back as
+// assumptions, leaves the clauses unsatisfiable (empty: the clauses alone).
+void check_answer(int n, const std::vector<Clause>& clauses, const std::vector<int>& assumed,
+                  const Minisat::MiniSatExt& s, Minisat::lbool r, const std::string& what) {
+  if (r == Minisat::lbool(uint8_t(0))) {
+    for (const Clause& c : clauses) {
+      bool sat = false;
+      for (int l : c) sat = sat || s.modelValue(lit_of(l)) == Minisat::lbool(uint8_t(0));
+      EXPECT_TRUE(sat) << what;
+    }
+    for (int l : assumed) EXPECT_EQ(s.modelValue(lit_of(l)), Minisat::lbool(uint8_t(0))) << what;
+    return;
+  }
+  if (r != Minisat::lbool(uint8_t(1))) return;
+  std::vector<int> back;
+  for (int i = 0; i < s.conflict.size(); ++i) {
+    const int l = -signed_of(s.conflict[i]);
+    bool found = false;
+    for (int a : assumed) found = found || a == l;
+    EXPECT_TRUE(found) << what << ": conflict literal " << -l << " is no negated assumption";
+    back.push_back(l);
+  }
+  EXPECT_FALSE(satisfiable(n, clauses, back)) << what << ": the final conflict is no core";
+}
+
+TEST(MiniSatExt, OneLevelSearchAnswersAsMiniSat) {
+  std::mt19937 rng(8080);
+  int unsat_calls = 0, sat_calls = 0, stopped = 0, cores_below_all = 0;
+  for (int round = 0; round < 120; ++round) {
+    const int n = 8 + static_cast<int>(rng() % 7);
+    auto rlit = [&] { return (1 + static_cast<int>(rng() % n)) * (rng() % 2 ? 1 : -1); };
+    std::vector<Clause> clauses;
+    Oracle plain(false, n), one(true, n);
+    auto add = [&](const Clause& c) {
+      clauses.push_back(c);
+      plain.add(c);
+      one.add(c);
+    };
+    for (int k = static_cast<int>(3 * n + rng() % n); k > 0; --k) {
+      Clause c;
+      for (int j = 2 + static_cast<int>(rng() % 5 != 0); j > 0; --j) c.push_back(rlit());
+      add(c);
+    }
+    // Calls on the same objects, with clauses added between them as cores are relaxed.
+    for (int call = 0; call < 6; ++call) {
+      std::vector<int> assumed;
+      for (int k = static_cast<int>(rng() % (n / 2 + 1)); k > 0; --k) assumed.push_back(rlit());
+      Minisat::vec<Minisat::Lit> as;
+      for (int l : assumed) as.push(lit_of(l));
+      // A budget of no conflict stops the call at its first decision, one of one conflict
+      // at its first conflict that is not on the assumptions' level.
+      const bool budget = call % 3 == 2;
+      if (budget) {
+        plain.solver.setConfBudget(call % 2);
+        one.solver.setConfBudget(call % 2);
+      }
+      const Minisat::lbool a = plain.solver.solve_assumptions(as);
+      const Minisat::lbool b = one.solver.solve_assumptions(as);
+      plain.solver.budgetOff();
+      one.solver.budgetOff();
+      const std::string what = "round " + std::to_string(round) + " call " + std::to_string(call);
+      if (!budget) {
+        EXPECT_EQ(Minisat::toInt(a), Minisat::toInt(b)) << what;
+      }
+      check_answer(n, clauses, assumed, one.solver, b, what);
+      if (Minisat::toInt(b) == 0) ++sat_calls;
+      if (Minisat::toInt(b) == 1) {
+        ++unsat_calls;
+        if (one.solver.conflict.size() > 0 && one.solver.conflict.size() < static_cast<int>(assumed.size()))
+          ++cores_below_all;
+      }
+      if (Minisat::toInt(b) == 2) ++stopped;
+      if (!one.solver.okay()) break;
+      Clause c;
+      for (int j = 3; j > 0; --j) c.push_back(rlit());
+      add(c);
+    }
+  }
+  // The table answers both ways, stops some budgeted calls, and has cores that leave
+  // assumptions out.
+  EXPECT_GT(sat_calls, 100);
+  EXPECT_GT(unsat_calls, 200);
+  EXPECT_GT(cores_below_all, 150);
+  EXPECT_GT(stopped, 50);
+}
+
+// Edge cases of the assumption level: no assumptions (the first decision must not be
+// taken for one), an assumption false at level 0, complementary assumptions, an
+// assumption its predecessors imply false, and clauses unsatisfiable on their own.
+TEST(MiniSatExt, OneLevelEdgeCases) {
+  struct Case {
+    const char* what;
+    std::vector<Clause> clauses;
+    std::vector<int> assumed;
+    int expect;  // 0 satisfiable, 1 unsatisfiable
+    std::vector<int> conflict;  // the expected final conflict (signed, any order)
+  };
+  const Case cases[] = {
+      {"no assumptions, satisfiable", {{1, 2}, {-1, 2}, {1, -2, 3}}, {}, 0, {}},
+      {"no assumptions, search conflicts on the first decision", {{1, 2}, {1, -2}, {-1, 3}, {-1, -3, 4}}, {}, 0, {}},
+      {"no assumptions, unsatisfiable", {{1, 2}, {1, -2}, {-1, 2}, {-1, -2}}, {}, 1, {}},
+      {"assumption false at level 0", {{-1}, {2, 3}}, {2, 1}, 1, {-1}},
+      {"complementary assumptions", {{2, 3}}, {1, 2, -1}, 1, {-1, 1}},
+      {"implied false by an earlier one", {{-1, 2}, {-2, -3}}, {1, 4, 3}, 1, {-1, -3}},
+      {"unsatisfiable with the assumptions left out", {{1}, {-1, 2}, {-2}}, {3}, 1, {}},
+  };
+  for (const Case& c : cases) {
+    Oracle o(true, 5);
+    for (const Clause& cl : c.clauses) o.add(cl);
+    Minisat::vec<Minisat::Lit> as;
+    for (int l : c.assumed) as.push(lit_of(l));
+    const Minisat::lbool r = o.solver.solve_assumptions(as);
+    ASSERT_EQ(Minisat::toInt(r), c.expect) << c.what;
+    check_answer(5, c.clauses, c.assumed, o.solver, r, c.what);
+    if (c.expect == 1) {
+      std::vector<int> got;
+      for (int i = 0; i < o.solver.conflict.size(); ++i) got.push_back(signed_of(o.solver.conflict[i]));
+      std::sort(got.begin(), got.end());
+      std::vector<int> want = c.conflict;
+      std::sort(want.begin(), want.end());
+      EXPECT_EQ(got, want) << c.what;
+    }
+  }
+}
+
+// A literal that fails by propagation alone: false at level 0, or leading to a conflict;
+// one that propagation does not refute (even if search would) does not fail, and the
+// solver answers its next call as before.
+TEST(MiniSatExt, FailsAloneByPropagationOnly) {
+  struct Case {
+    const char* what;
+    std::vector<Clause> clauses;
+    int lit;
+    bool fails;
+  };
+  const Case cases[] = {
+      {"false at level 0", {{-1}, {2, 3}}, 1, true},
+      {"true at level 0", {{1}, {2, 3}}, 1, false},
+      {"propagates to a conflict", {{-1, 2}, {-1, 3}, {-2, -3}}, 1, true},
+      {"free", {{-1, 2}, {2, 3}}, 1, false},
+      {"refuted only by search", {{-1, 2, 3}, {-1, 2, -3}, {-1, -2, 3}, {-1, -2, -3}}, 1, false},
+  };
+  for (const Case& c : cases) {
+    Oracle o(true, 4);
+    for (const Clause& cl : c.clauses) o.add(cl);
+    EXPECT_EQ(o.solver.fails_alone(lit_of(c.lit)), c.fails) << c.what;
+    Minisat::vec<Minisat::Lit> as;
+    as.push(lit_of(c.lit));
+    const Minisat::lbool r = o.solver.solve_assumptions(as);
+    EXPECT_EQ(Minisat::toInt(r), satisfiable(4, c.clauses, {c.lit}) ? 0 : 1) << c.what;
+    check_answer(4, c.clauses, {c.lit}, o.solver, r, c.what);
+  }
+}
+
+}  // namespace
