@@ -20,6 +20,9 @@ WMSU3::WMSU3(MSClauses& hard, MSClauses& soft, MSWeights& weights, IDManager& id
     : WMSAlgo(hard, soft, weights, ids, time_limit, disj_cores_first, deterministic, rel_polar,
               verbose) {
   incremental = true;
+  // Every call assumes the guards of the level's clauses not relaxed yet: on one decision
+  // level they are not decided again after each backjump.
+  set_one_level_assumptions(true);
   bound.reset(new IncrementalBound(weighted, id_manager, bound_sink(bound_clauses, bound),
                                    [this](uint64_t g) { drop_bound_clauses(bound_clauses, g); }));
 }

@@ -76,13 +76,16 @@ struct Codes {
   bool deepen = true;
   double deep_share = 1.0;  // 0: the second phase's calls get budget_unit conflicts
   uint64_t deep_core_limit = std::numeric_limits<uint64_t>::max();
+  // The oracle's assumptions on one decision level (the default) or each on its own.
+  bool one_level = true;
   std::string what() const {
     return std::string(choice == WMSU3::PLAIN_BOUND    ? " plain bound"
                        : choice == WMSU3::EXCESS_BOUND ? " excess bound"
                        : budget_unit == 1              ? " both bounds, short turns"
                                                        : "") +
            (deepen ? "" : ", no second phase") + (deep_share == 0.0 ? ", second phase cut" : "") +
-           (deep_core_limit < 100 ? ", second phase stops after " + std::to_string(deep_core_limit) + " cores" : "");
+           (deep_core_limit < 100 ? ", second phase stops after " + std::to_string(deep_core_limit) + " cores" : "") +
+           (one_level ? "" : ", assumptions each on a level");
   }
 };
 
@@ -107,6 +110,7 @@ void start(LevelRun& r, const Formula& f, Mode m, bool calc_lb, double limit = -
   r.algo->deepen = codes.deepen;
   r.algo->deep_share = codes.deep_share;
   r.algo->deep_core_limit = codes.deep_core_limit;
+  r.algo->set_one_level_assumptions(codes.one_level);
 }
 
 // The hard clauses the next level would get: the active soft clauses without their
@@ -323,11 +327,18 @@ TEST(Msu3BinC, ExcessOverTheFirstPhaseReachesTheOptimum) {
       excess_only.choice = WMSU3::EXCESS_BOUND;
       plain_only.choice = WMSU3::PLAIN_BOUND;
       short_turns.budget_unit = 1;
-      for (Codes* c : {&excess_only, &plain_only, &short_turns}) c->deepen = false;
+      for (Codes* c : {&excess_only, &plain_only, &short_turns}) {
+        c->deepen = false;
+        // MiniSat's own order meets larger cores: the counts below need its longer searches.
+        c->one_level = false;
+      }
       for (Mode m : kModes) {
         const std::string what = std::string(row.what) + " " + std::to_string(i);
-        for (const Codes& codes : {Codes(), excess_only, plain_only, short_turns})
-          check(f, m, false, what, codes);
+        for (Codes codes : {Codes(), excess_only, plain_only, short_turns})
+          for (bool one_level : {true, false}) {
+            codes.one_level = one_level;
+            check(f, m, false, what, codes);
+          }
         LevelRun turns;
         start(turns, f, m, false, -1.0, false, short_turns);
         if (turns.algo->solve() == 0) handed += turns.algo->turns_handed;
@@ -361,9 +372,15 @@ TEST(Msu3BinC, SecondPhaseReachesTheOptimumOrHandsOver) {
       cut_excess.choice = WMSU3::EXCESS_BOUND;
       cut_short.budget_unit = 1;
       cut_short.deep_share = 0.0;
+      // MiniSat's own order meets larger cores: the counts below need its longer searches.
+      for (Codes* c : {&deep, &cut, &cut_excess, &cut_short}) c->one_level = false;
       for (Mode m : kModes) {
         const std::string what = std::string(row.what) + " " + std::to_string(i);
-        for (const Codes& codes : {deep, cut, cut_excess, cut_short}) check(f, m, false, what, codes);
+        for (Codes codes : {deep, cut, cut_excess, cut_short})
+          for (bool one_level : {true, false}) {
+            codes.one_level = one_level;
+            check(f, m, false, what, codes);
+          }
         // Stopped after a few cores, its counters hand the search every count up to the gap.
         for (uint64_t limit : {1, 2, 3, 5}) {
           Codes stop = deep;
