@@ -34,6 +34,19 @@ WeightedClauses soft_of(const small_formula::Level& soft) {
   return out;
 }
 
+// The engine's lower bound and the model it holds are both the brute-force optimum `best`.
+void expect_optimum(RodozoWeighted& s, const Instance& in, int nvars, LINT best) {
+  EXPECT_EQ(s.lower_bound, best);
+  Model m;
+  s.get_model_original(m);
+  ASSERT_EQ(m.size(), nvars + 1);
+  uint32_t a = 0;
+  for (int v = 1; v <= nvars; ++v)
+    if (m[v] == l_True) a |= 1u << (v - 1);
+  EXPECT_TRUE(small_formula::hard_ok(in, a));
+  EXPECT_EQ(small_formula::cost(in.levels[0], a), best);
+}
+
 // Whether the clauses hold under `forced` (literal codes fixed by assumption) for some
 // values of the other variables.
 bool consistent(const Clauses& clauses, int top, const LitVec& forced) {
@@ -125,16 +138,8 @@ TEST(RodozoWeighted, MatchesBruteForceOnRandomInstances) {
         unsat += stratify;
         continue;
       }
-      EXPECT_EQ(s.lower_bound, best[0]);
       with_cost += stratify && best[0] > 0;
-      Model m;
-      s.get_model_original(m);
-      ASSERT_EQ(m.size(), nvars + 1);
-      uint32_t a = 0;
-      for (int v = 1; v <= nvars; ++v)
-        if (m[v] == l_True) a |= 1u << (v - 1);
-      EXPECT_TRUE(small_formula::hard_ok(in, a));
-      EXPECT_EQ(small_formula::cost(in.levels[0], a), best[0]);
+      expect_optimum(s, in, nvars, best[0]);
     }
   }
   EXPECT_GT(unsat, 10);  // the table exercises both outcomes
@@ -165,14 +170,7 @@ TEST(RodozoWeighted, WeightProfilesMatchBruteForce) {
         ASSERT_EQ(ok, sat);
         EXPECT_EQ(s.oracle_builds, 1u);
         if (!sat) continue;
-        EXPECT_EQ(s.lower_bound, best[0]);
-        Model m;
-        s.get_model_original(m);
-        uint32_t a = 0;
-        for (int v = 1; v <= nvars; ++v)
-          if (m[v] == l_True) a |= 1u << (v - 1);
-        EXPECT_TRUE(small_formula::hard_ok(in, a));
-        EXPECT_EQ(small_formula::cost(in.levels[0], a), best[0]);
+        expect_optimum(s, in, nvars, best[0]);
       }
 }
 
@@ -271,14 +269,7 @@ TEST(RodozoWeighted, ShrinkingAndPhaseHintsKeepTheOptimum) {
       testing::internal::GetCapturedStderr();
       ASSERT_EQ(ok, sat);
       if (!sat) continue;
-      EXPECT_EQ(s.lower_bound, best[0]);
-      Model m;
-      s.get_model_original(m);
-      uint32_t a = 0;
-      for (int v = 1; v <= nvars; ++v)
-        if (m[v] == l_True) a |= 1u << (v - 1);
-      EXPECT_TRUE(small_formula::hard_ok(in, a));
-      EXPECT_EQ(small_formula::cost(in.levels[0], a), best[0]);
+      expect_optimum(s, in, nvars, best[0]);
     }
   }
 }
