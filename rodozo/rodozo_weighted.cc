@@ -44,11 +44,14 @@ void TimeLimit::set_deadline(double cpu_second) {
 }
 
 lbool TimeLimit::run(Minisat::Solver& solver, const Minisat::vec<Minisat::Lit>& assumptions) {
-  if (!watchdog) return solver.solveLimited(assumptions);
+  // The oracles of the engine run their own search step (assumptions on one level).
+  auto* ext = dynamic_cast<Minisat::MiniSatExt*>(&solver);
+  auto call = [&] { return ext != nullptr ? ext->solve_assumptions(assumptions) : solver.solveLimited(assumptions); };
+  if (!watchdog) return call();
   lbool result = l_Undef;
   if (!was_stopped && cpu_seconds() < deadline) {
     watchdog->arm(&solver, deadline);
-    result = solver.solveLimited(assumptions);
+    result = call();
     watchdog->disarm();
   }
   return result;
@@ -176,6 +179,7 @@ void RodozoWeighted::update_oracle() {
   const bool built = !oracle;
   if (built) {
     oracle.reset(new Minisat::MiniSatExt());
+    oracle->one_level = one_level;
     ++oracle_builds;
     relaxed.clear();
   }
@@ -403,7 +407,7 @@ bool RodozoWeighted::take_residue_cores() {
     for (uint64_t i = 0; i < n; ++i)
       if (residue[i] >= stratum) assumptions.push(Minisat::mkLit(guards[i]));
     const uint64_t props_before = oracle->propagations;
-      const lbool answer = time_limit.solve(*oracle, assumptions);
+    const lbool answer = time_limit.solve(*oracle, assumptions);
     if (answer == l_Undef) return false;
     if (answer == l_True) {
       const int64_t cost = model_cost();

@@ -151,6 +151,9 @@ public:
   // all): the state the later levels prefer, for most criteria the installation as it
   // is. Read when the oracle is built.
   LitVec phase_hints;
+  // The oracle keeps every assumption (a guard per soft clause) on one decision level, so
+  // a backjump does not decide them again (MiniSatExt::one_level). Read when it is built.
+  bool one_level = true;
 
   // Each core the oracle finds is shrunk before it is relaxed (see shrink_core): solved
   // again under its own clauses, up to resolve_rounds times while that makes it smaller,

@@ -549,10 +549,15 @@ const std::vector<Case>& cases() {
       {"rodozo out of memory after a level",
        sized_choices(4000) + "block() { sed -n '/^# beginning/,/^# end/p' \"$1\"; }; \"$Z2\" -m rodozo " + kTwoLevels +
            " doc.cudf > best 2> /dev/null && block best > best.block && "
-           "for lim in $(seq 28000 1000 64000); do ( ulimit -v $lim; \"$Z2\" -m rodozo " + kTwoLevels +
-           " doc.cudf > out 2> err; echo $? > rc ); block out > out.block; [ -s out.block ] || continue; "
-           "if grep -q '^c interrupted!$' out && grep -q '^s APPROX CALCULATED$' out; then echo \"MARKED $lim $(cat rc)\"; "
-           "elif ! cmp -s out.block best.block; then echo \"UNMARKED $lim $(cat rc)\"; cat out; fi; done",
+           "run() { ( ulimit -v $1; \"$Z2\" -m rodozo " + kTwoLevels +
+           " doc.cudf > out 2> err; echo $? > rc ); block out > out.block; [ -s out.block ] || return 0; "
+           "if grep -q '^c interrupted!$' out && grep -q '^s APPROX CALCULATED$' out; then echo \"MARKED $1 $(cat rc)\"; "
+           "elif ! cmp -s out.block best.block; then echo \"UNMARKED $1 $(cat rc)\"; cat out; fi; }; "
+           // The limits that stop the run after its first level lie in a band below the least
+           // that lets it end, narrower than the coarse steps: the band is swept finely.
+           "least=; for lim in $(seq 28000 1000 64000); do run $lim; "
+           "[ -z \"$least\" ] && [ \"$(cat rc)\" = 0 ] && least=$lim; done; "
+           "[ -n \"$least\" ] && for lim in $(seq $((least - 4000)) 100 $least); do run $lim; done",
        {}, 0, {"MARKED *"}, {}, {"UNMARKED *"}, kNoSanitizer},
       // Progress lines only with -v, on standard error; standard output holds no level line.
       {"rodozo without -v", std::string("\"$Z2\" -m rodozo ") + kTwoLevels + " doc.cudf",

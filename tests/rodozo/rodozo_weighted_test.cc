@@ -186,8 +186,9 @@ bool satisfiable_with(const Instance& in, const std::vector<uint64_t>& chosen) {
 }
 
 // The first call assumes every soft clause: its core, shrunk, must still be unsatisfiable
-// with the hard clauses, and with a budget that lets every try finish, minimal. Unshrunk,
-// MiniSat's cores are often larger than needed (counted, so the table shows the fault the
+// with the hard clauses, and with a budget that lets every try finish, minimal, with the
+// assumptions on one decision level or each on its own. Unshrunk, the cores of MiniSat's
+// own order are often larger than needed (counted, so the table shows the fault the
 // shrinking removes).
 TEST(RodozoWeighted, ShrunkCoresAreMinimalCores) {
   std::mt19937 rng(20261217);
@@ -196,38 +197,41 @@ TEST(RodozoWeighted, ShrunkCoresAreMinimalCores) {
     const int nvars = 5 + round % 6;
     Instance in = small_formula::random_formula(rng, nvars, nvars, 1, 4 * nvars, false);
     if (!satisfiable_with(in, {})) continue;
-    SCOPED_TRACE("round " + std::to_string(round));
-    std::vector<std::vector<uint64_t>> found;
-    for (bool shrink : {false, true}) {
-      RodozoWeighted s(nvars, hard_of(in), soft_of(in.levels[0]));
-      s.shrink_cores = shrink;
-      s.shrink_floor = 1u << 30;
-      s.try_conflicts = -1;
-      std::vector<uint64_t> core;
-      Model model;
-      if (s.sat_call(core, model)) break;
-      ASSERT_FALSE(core.empty());
-      EXPECT_FALSE(satisfiable_with(in, core));
-      found.push_back(core);
+    for (bool one_level : {false, true}) {
+      SCOPED_TRACE("round " + std::to_string(round) + (one_level ? ", one level" : ""));
+      std::vector<std::vector<uint64_t>> found;
+      for (bool shrink : {false, true}) {
+        RodozoWeighted s(nvars, hard_of(in), soft_of(in.levels[0]));
+        s.one_level = one_level;
+        s.shrink_cores = shrink;
+        s.shrink_floor = 1u << 30;
+        s.try_conflicts = -1;
+        std::vector<uint64_t> core;
+        Model model;
+        if (s.sat_call(core, model)) break;
+        ASSERT_FALSE(core.empty());
+        EXPECT_FALSE(satisfiable_with(in, core));
+        found.push_back(core);
+      }
+      if (found.size() < 2) continue;
+      ++cores;
+      const std::vector<uint64_t>& shrunk = found[1];
+      EXPECT_LE(shrunk.size(), found[0].size());
+      for (std::size_t i = 0; i < shrunk.size(); ++i) {
+        std::vector<uint64_t> rest = shrunk;
+        rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(i));
+        EXPECT_TRUE(satisfiable_with(in, rest)) << "clause " << shrunk[i] << " is not needed";
+      }
+      bool minimal = true;
+      for (std::size_t i = 0; i < found[0].size() && minimal; ++i) {
+        std::vector<uint64_t> rest = found[0];
+        rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(i));
+        minimal = satisfiable_with(in, rest);
+      }
+      larger_unshrunk += !one_level && !minimal;
     }
-    if (found.size() < 2) continue;
-    ++cores;
-    const std::vector<uint64_t>& shrunk = found[1];
-    EXPECT_LE(shrunk.size(), found[0].size());
-    for (std::size_t i = 0; i < shrunk.size(); ++i) {
-      std::vector<uint64_t> rest = shrunk;
-      rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(i));
-      EXPECT_TRUE(satisfiable_with(in, rest)) << "clause " << shrunk[i] << " is not needed";
-    }
-    bool minimal = true;
-    for (std::size_t i = 0; i < found[0].size() && minimal; ++i) {
-      std::vector<uint64_t> rest = found[0];
-      rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(i));
-      minimal = satisfiable_with(in, rest);
-    }
-    larger_unshrunk += !minimal;
   }
-  EXPECT_GT(cores, 100);
+  EXPECT_GT(cores, 200);
   EXPECT_GT(larger_unshrunk, 10);
 }
 
