@@ -35,6 +35,12 @@ double luby(double y, int x) {
 // them: smaller cores than those of MiniSat's own order, which propagates each before
 // it decides the next. A conflict on level 1 involves only assumptions and level-0
 // facts: its final conflict is taken from the conflicting clause.
+//
+// The same holds further up: on hard package formulas a conflict often backjumps over
+// hundreds of levels, and with saved phases the search then decides most of them again
+// as they were. A backjump over more than chrono_levels levels goes back one level from
+// the conflict's instead, and the learnt clause asserts its literal on the level it
+// would have jumped to.
 lbool MiniSatExt::search_one_level(int nof_conflicts) {
   assert(ok);
   int backtrack_level;
@@ -42,26 +48,36 @@ lbool MiniSatExt::search_one_level(int nof_conflicts) {
   vec<Lit> learnt_clause;
   starts++;
   for (;;) {
-    CRef confl = propagate();
+    CRef confl = propagate_any_order();
     if (confl != CRef_Undef) {
       conflicts++;
       conflictC++;
-      if (decisionLevel() == 0) return l_False;
-      if (decisionLevel() == 1) {
+      bool single = false;
+      const int clevel = conflict_level(confl, single);
+      if (clevel == 0) return l_False;
+      if (clevel == 1) {
         analyze_final_clause(confl);
         return l_False;
       }
+      if (single) {
+        // The clause was unit one level below: propagation there finds it again.
+        cancel_keeping(clevel - 1);
+        continue;
+      }
       learnt_clause.clear();
-      analyze(confl, learnt_clause, backtrack_level);
-      cancelUntil(backtrack_level);
+      analyze_at(confl, clevel, learnt_clause, backtrack_level);
+      const bool chrono = chrono_levels >= 0 && clevel - backtrack_level > chrono_levels;
+      if (chrono) chrono_backtracks++;
+      cancel_keeping(chrono ? clevel - 1 : backtrack_level);
       if (learnt_clause.size() == 1) {
-        uncheckedEnqueue(learnt_clause[0]);
+        if (decisionLevel() > 0) late_units = true;
+        enqueue_at(learnt_clause[0], 0, CRef_Undef);
       } else {
         CRef cr = ca.alloc(learnt_clause, true);
         learnts.push(cr);
         attachClause(cr);
         claBumpActivity(ca[cr]);
-        uncheckedEnqueue(learnt_clause[0], cr);
+        enqueue_at(learnt_clause[0], backtrack_level, cr);
       }
       varDecayActivity();
       claDecayActivity();
@@ -75,10 +91,13 @@ lbool MiniSatExt::search_one_level(int nof_conflicts) {
         // A restart keeps the assumptions unless level 0 gained units since the last
         // simplification, which then runs first.
         const int level0 = decisionLevel() == 0 ? trail.size() : trail_lim[0];
-        cancelUntil(level0 == simpDB_assigns ? std::min(decisionLevel(), 1) : 0);
+        cancel_keeping(level0 == simpDB_assigns && !late_units ? std::min(decisionLevel(), 1) : 0);
         return l_Undef;
       }
-      if (decisionLevel() == 0 && !simplify()) return l_False;
+      if (decisionLevel() == 0) {
+        late_units = false;
+        if (!simplify()) return l_False;
+      }
       if (learnts.size() - nAssigns() >= max_learnts) reduceDB();
       // Level 1 is the assumptions' level, empty when there are none.
       if (decisionLevel() == 0) {
@@ -101,6 +120,203 @@ lbool MiniSatExt::search_one_level(int nof_conflicts) {
       uncheckedEnqueue(next);
     }
   }
+}
+
+CRef MiniSatExt::propagate_any_order() {
+  CRef confl = CRef_Undef;
+  int num_props = 0;
+  watches.cleanAll();
+  while (qhead < trail.size()) {
+    const Lit p = trail[qhead++];
+    const int plevel = level(var(p));
+    vec<Watcher>& ws = watches[p];
+    Watcher *i, *j, *end;
+    num_props++;
+    for (i = j = static_cast<Watcher*>(ws), end = i + ws.size(); i != end;) {
+      const Lit blocker = i->blocker;
+      if (value(blocker) == l_True) {
+        *j++ = *i++;
+        continue;
+      }
+      const CRef cr = i->cref;
+      Clause& c = ca[cr];
+      const Lit false_lit = ~p;
+      if (c[0] == false_lit) c[0] = c[1], c[1] = false_lit;
+      i++;
+      const Lit first = c[0];
+      const Watcher w = Watcher(cr, first);
+      if (first != blocker && value(first) == l_True) {
+        *j++ = w;
+        continue;
+      }
+      bool moved = false;
+      for (int k = 2; k < c.size() && !moved; k++)
+        if (value(c[k]) != l_False) {
+          c[1] = c[k];
+          c[k] = false_lit;
+          watches[~c[1]].push(w);
+          moved = true;
+        }
+      if (moved) continue;
+      // Unit or conflicting under the assignment.
+      if (value(first) == l_False) {
+        *j++ = w;
+        confl = cr;
+        qhead = trail.size();
+        while (i < end) *j++ = *i++;
+        break;
+      }
+      if (plevel == decisionLevel()) {
+        *j++ = w;
+        enqueue_at(first, plevel, cr);
+        continue;
+      }
+      // p sits below the decision level: the implied literal goes on the highest level
+      // of the others, and the literal of that level takes the second watch, so that a
+      // backtrack that frees the implied literal frees it too.
+      int max_level = plevel, max_at = 1;
+      for (int k = 2; k < c.size(); k++)
+        if (level(var(c[k])) > max_level) {
+          max_level = level(var(c[k]));
+          max_at = k;
+        }
+      if (max_at != 1) {
+        std::swap(c[1], c[max_at]);
+        watches[~c[1]].push(w);
+      } else {
+        *j++ = w;
+      }
+      enqueue_at(first, max_level, cr);
+    }
+    ws.shrink(static_cast<int>(i - j));
+  }
+  propagations += num_props;
+  simpDB_props -= num_props;
+  return confl;
+}
+
+void MiniSatExt::cancel_keeping(int target) {
+  if (decisionLevel() <= target) return;
+  kept.clear();
+  for (int c = trail.size() - 1; c >= trail_lim[target]; c--) {
+    const Var x = var(trail[c]);
+    if (level(x) <= target) {
+      kept.push(trail[c]);
+      continue;
+    }
+    assigns[x] = l_Undef;
+    if (phase_saving > 1 || (phase_saving == 1 && c > trail_lim.last())) polarity[x] = sign(trail[c]);
+    insertVarOrder(x);
+  }
+  qhead = trail_lim[target];
+  trail.shrink(trail.size() - trail_lim[target]);
+  trail_lim.shrink(trail_lim.size() - target);
+  for (int i = kept.size() - 1; i >= 0; --i) trail.push_(kept[i]);
+}
+
+int MiniSatExt::conflict_level(CRef confl, bool& single) {
+  Clause& c = ca[confl];
+  single = false;
+  if (level(var(c[0])) == decisionLevel() && level(var(c[1])) == decisionLevel()) return decisionLevel();
+  int highest = level(var(c[0])), at = 0;
+  single = true;
+  for (int i = 1; i < c.size(); ++i) {
+    const int l = level(var(c[i]));
+    if (l > highest) {
+      highest = l;
+      at = i;
+      single = true;
+    } else if (l == highest) {
+      single = false;
+    }
+  }
+  if (at != 0) {
+    // The highest literal becomes a watch in place of c[0] (c[1] already is one).
+    const Lit old = c[0];
+    std::swap(c[0], c[at]);
+    if (at > 1) {
+      remove(watches[~old], Watcher(confl, c[1]));
+      watches[~c[0]].push(Watcher(confl, c[1]));
+    }
+  }
+  return highest;
+}
+
+void MiniSatExt::analyze_at(CRef confl, int clevel, vec<Lit>& out_learnt, int& out_btlevel) {
+  int pathC = 0;
+  Lit p = lit_Undef;
+  out_learnt.push();
+  int index = trail.size() - 1;
+  do {
+    assert(confl != CRef_Undef);
+    Clause& c = ca[confl];
+    if (c.learnt()) claBumpActivity(c);
+    for (int j = (p == lit_Undef) ? 0 : 1; j < c.size(); j++) {
+      const Lit q = c[j];
+      if (!seen[var(q)] && level(var(q)) > 0) {
+        varBumpActivity(var(q));
+        seen[var(q)] = 1;
+        if (level(var(q)) >= clevel)
+          pathC++;
+        else
+          out_learnt.push(q);
+      }
+    }
+    // The latest literal of the conflict's level still to resolve: lower ones that sit
+    // above it on the trail are already in the clause.
+    do {
+      while (!seen[var(trail[index--])]) {
+      }
+      p = trail[index + 1];
+    } while (level(var(p)) < clevel);
+    confl = reason(var(p));
+    seen[var(p)] = 0;
+    pathC--;
+  } while (pathC > 0);
+  out_learnt[0] = ~p;
+
+  // Minimisation, as MiniSat's (deep by default).
+  int i, j;
+  out_learnt.copyTo(analyze_toclear);
+  if (ccmin_mode == 2) {
+    uint32_t abstract_level = 0;
+    for (i = 1; i < out_learnt.size(); i++) abstract_level |= abstractLevel(var(out_learnt[i]));
+    for (i = j = 1; i < out_learnt.size(); i++)
+      if (reason(var(out_learnt[i])) == CRef_Undef || !litRedundant(out_learnt[i], abstract_level))
+        out_learnt[j++] = out_learnt[i];
+  } else if (ccmin_mode == 1) {
+    for (i = j = 1; i < out_learnt.size(); i++) {
+      const Var x = var(out_learnt[i]);
+      if (reason(x) == CRef_Undef) {
+        out_learnt[j++] = out_learnt[i];
+      } else {
+        const Clause& c = ca[reason(x)];
+        for (int k = 1; k < c.size(); k++)
+          if (!seen[var(c[k])] && level(var(c[k])) > 0) {
+            out_learnt[j++] = out_learnt[i];
+            break;
+          }
+      }
+    }
+  } else {
+    i = j = out_learnt.size();
+  }
+  max_literals += out_learnt.size();
+  out_learnt.shrink(i - j);
+  tot_literals += out_learnt.size();
+
+  if (out_learnt.size() == 1) {
+    out_btlevel = 0;
+  } else {
+    int max_i = 1;
+    for (int k = 2; k < out_learnt.size(); k++)
+      if (level(var(out_learnt[k])) > level(var(out_learnt[max_i]))) max_i = k;
+    const Lit q = out_learnt[max_i];
+    out_learnt[max_i] = out_learnt[1];
+    out_learnt[1] = q;
+    out_btlevel = level(var(q));
+  }
+  for (int k = 0; k < analyze_toclear.size(); k++) seen[var(analyze_toclear[k])] = 0;
 }
 
 void MiniSatExt::analyze_final_clause(CRef confl) {
@@ -159,7 +375,7 @@ lbool MiniSatExt::solve_one_level() {
   } else if (status == l_False && conflict.size() == 0) {
     ok = false;
   }
-  cancelUntil(0);
+  cancel_keeping(0);
   return status;
 }
 

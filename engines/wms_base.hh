@@ -49,6 +49,13 @@ public:
   // Whether unit propagation of p alone, on top of the facts of level 0, fails (p false
   // there included). No search, nothing learnt; the solver stays at level 0.
   bool fails_alone(Lit p);
+  // In the one-level search, a backjump over more than this many decision levels goes
+  // back one level from the conflict's instead (chronological backtracking): the levels
+  // in between keep their decisions, where a long backjump would have the search decide
+  // and propagate them again. Negative: always the backjump.
+  int chrono_levels = 100;
+  // How many backjumps went back one level instead.
+  uint64_t chrono_backtracks = 0;
 
 private:
   // MiniSat's search step with every assumption on decision level 1: a backjump that
@@ -60,6 +67,28 @@ private:
   lbool search_one_level(int nof_conflicts);
   // The final conflict of a conflict clause whose literals are all on levels 0 and 1.
   void analyze_final_clause(CRef confl);
+
+  // With chronological backtracking the trail is no longer sorted by level: a literal
+  // may sit above literals of higher levels, and its level is that of the highest of
+  // its reason's other literals. These are MiniSat's steps for such a trail.
+  void enqueue_at(Lit p, int level, CRef from) {
+    assigns[var(p)] = lbool(!sign(p));
+    vardata[var(p)] = mkVarData(from, level);
+    trail.push_(p);
+  }
+  CRef propagate_any_order();
+  // Back to the level, keeping the literals of that level or lower that sit above it
+  // on the trail; they are propagated again.
+  void cancel_keeping(int level);
+  // The highest level in the conflict clause, moved to its first place; single tells
+  // whether no other literal is on that level.
+  int conflict_level(CRef confl, bool& single);
+  // MiniSat's first-UIP analysis of a conflict on level clevel (which may lie below the
+  // decision level).
+  void analyze_at(CRef confl, int clevel, vec<Lit>& out_learnt, int& out_btlevel);
+  vec<Lit> kept;
+  // Units of level 0 found while the search was above it, since the last restart to it.
+  bool late_units = false;
 };
 
 }  // namespace Minisat

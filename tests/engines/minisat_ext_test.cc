@@ -39,8 +39,10 @@ bool satisfiable(int n, const std::vector<Clause>& clauses, const std::vector<in
 
 struct Oracle {
   Minisat::MiniSatExt solver;
-  explicit Oracle(bool one_level, int n) {
+  // chrono_levels as the solver takes it (0: every backjump goes back one level only).
+  explicit Oracle(bool one_level, int n, int chrono_levels = 100) {
     solver.one_level = one_level;
+    solver.chrono_levels = chrono_levels;
     while (solver.nVars() <= n) solver.newVar();
   }
   void add(const Clause& c) {
@@ -78,14 +80,19 @@ void check_answer(int n, const std::vector<Clause>& clauses, const std::vector<i
   EXPECT_FALSE(satisfiable(n, clauses, back)) << what << ": the final conflict is no core";
 }
 
-TEST(MiniSatExt, OneLevelSearchAnswersAsMiniSat) {
+// Run twice: with the search's own backjumps, and with every backjump going back one level
+// only (its trail then holds literals below the levels of those under them).
+class OneLevelSearch : public ::testing::TestWithParam<int> {};
+
+TEST_P(OneLevelSearch, AnswersAsMiniSat) {
   std::mt19937 rng(8080);
   int unsat_calls = 0, sat_calls = 0, stopped = 0, cores_below_all = 0;
+  uint64_t chrono_backtracks = 0;
   for (int round = 0; round < 120; ++round) {
     const int n = 8 + static_cast<int>(rng() % 7);
     auto rlit = [&] { return (1 + static_cast<int>(rng() % n)) * (rng() % 2 ? 1 : -1); };
     std::vector<Clause> clauses;
-    Oracle plain(false, n), one(true, n);
+    Oracle plain(false, n), one(true, n, GetParam());
     auto add = [&](const Clause& c) {
       clauses.push_back(c);
       plain.add(c);
@@ -130,6 +137,10 @@ TEST(MiniSatExt, OneLevelSearchAnswersAsMiniSat) {
       for (int j = 3; j > 0; --j) c.push_back(rlit());
       add(c);
     }
+    chrono_backtracks += one.solver.chrono_backtracks;
+  }
+  if (GetParam() == 0) {
+    EXPECT_GT(chrono_backtracks, 100u);
   }
   // The table answers both ways, stops some budgeted calls, and has cores that leave
   // assumptions out.
@@ -137,6 +148,73 @@ TEST(MiniSatExt, OneLevelSearchAnswersAsMiniSat) {
   EXPECT_GT(unsat_calls, 200);
   EXPECT_GT(cores_below_all, 150);
   EXPECT_GT(stopped, 50);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backjumps, OneLevelSearch, ::testing::Values(100, 0));
+
+// Larger random 3-SAT formulas near the threshold, where conflicts are deep enough for
+// backjumps of many levels: with every backjump and with long ones only going back one
+// level, each answer as MiniSat's own search gives it, models that satisfy every clause
+// and assumption, and final conflicts that MiniSat refutes again. One solver object
+// answers a sequence of calls with clauses added between them.
+TEST(MiniSatExt, BacktrackingOneLevelAnswersAsMiniSat) {
+  std::mt19937 rng(4711);
+  int calls[3] = {0, 0, 0};
+  uint64_t chrono_backtracks = 0;
+  for (int round = 0; round < 40; ++round) {
+    const int n = 80 + static_cast<int>(rng() % 80);
+    auto rlit = [&] { return (1 + static_cast<int>(rng() % n)) * (rng() % 2 ? 1 : -1); };
+    std::vector<Clause> clauses;
+    Oracle plain(false, n), any(true, n, 0), some(true, n, 3);
+    auto add = [&](const Clause& c) {
+      clauses.push_back(c);
+      plain.add(c);
+      any.add(c);
+      some.add(c);
+    };
+    for (int k = static_cast<int>(4.1 * n); k > 0; --k) add({rlit(), rlit(), rlit()});
+    for (int call = 0; call < 5; ++call) {
+      std::vector<int> assumed;
+      for (int k = static_cast<int>(rng() % (n / 4 + 1)); k > 0; --k) assumed.push_back(rlit());
+      Minisat::vec<Minisat::Lit> as;
+      for (int l : assumed) as.push(lit_of(l));
+      const Minisat::lbool want = plain.solver.solve_assumptions(as);
+      for (Oracle* o : {&any, &some}) {
+        const std::string what = "round " + std::to_string(round) + " call " + std::to_string(call) +
+                                 " chrono_levels " + std::to_string(o->solver.chrono_levels);
+        const Minisat::lbool got = o->solver.solve_assumptions(as);
+        ASSERT_EQ(Minisat::toInt(got), Minisat::toInt(want)) << what;
+        ++calls[Minisat::toInt(got)];
+        if (Minisat::toInt(got) == 0) {
+          for (const Clause& c : clauses) {
+            bool sat = false;
+            for (int l : c) sat = sat || o->solver.modelValue(lit_of(l)) == Minisat::lbool(uint8_t(0));
+            ASSERT_TRUE(sat) << what;
+          }
+          for (int l : assumed) ASSERT_EQ(o->solver.modelValue(lit_of(l)), Minisat::lbool(uint8_t(0))) << what;
+        } else {
+          Minisat::vec<Minisat::Lit> back;
+          for (int i = 0; i < o->solver.conflict.size(); ++i) {
+            const int l = -signed_of(o->solver.conflict[i]);
+            EXPECT_NE(std::find(assumed.begin(), assumed.end(), l), assumed.end()) << what;
+            back.push(lit_of(l));
+          }
+          Oracle check(false, n);
+          for (const Clause& c : clauses) check.add(c);
+          EXPECT_EQ(Minisat::toInt(check.solver.solve_assumptions(back)), 1) << what << ": no core";
+        }
+      }
+      if (!plain.solver.okay()) break;
+      Clause c;
+      for (int j = 3; j > 0; --j) c.push_back(rlit());
+      add(c);
+    }
+    chrono_backtracks += any.solver.chrono_backtracks + some.solver.chrono_backtracks;
+  }
+  // Both answers occur, and the one-level backtracks are many.
+  EXPECT_GT(calls[0], 30);
+  EXPECT_GT(calls[1], 50);
+  EXPECT_GT(chrono_backtracks, 10000u) << calls[0] << " " << calls[1];
 }
 
 // Edge cases of the assumption level: no assumptions (the first decision must not be
