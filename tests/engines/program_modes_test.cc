@@ -244,4 +244,27 @@ TEST_P(ProgramModes, SolutionsAreAcceptedAtAspcudsOptimum) {
 
 INSTANTIATE_TEST_SUITE_P(Generated, ProgramModes, testing::ValuesIn(kRows), row_name);
 
+// Long upgrade cascades, every exact mode but sat4j on the same documents: conflicts there
+// backjump over hundreds of decision levels, and the oracle's search goes back one level
+// instead.
+const Modes kCascadeModes = {"Cascade",
+                             {{"msu1", {"-m", "msu1"}, CalcLb::kNever, Lines::kOnePairPerLevel, false},
+                              {"msu3", {"-m", "msu3"}, CalcLb::kOddSeeds, Lines::kOnePairPerLevel, true},
+                              {"binc", {"-m", "binc"}, CalcLb::kEvenSeeds, Lines::kOnePairPerLevel, true},
+                              {"bincb", {"-m", "bincb"}, CalcLb::kOddSeeds, Lines::kOnePairPerLevel, true},
+                              {"pm2", {"-m", "pm2"}, CalcLb::kNever, Lines::kOnePairPerLevel, true},
+                              {"rodozo", {"-m", "rodozo"}, CalcLb::kNever, Lines::kNone, false}},
+                             {"paranoid"},
+                             "Z2_CASCADE_SAMPLES",
+                             3};
+
+TEST(ProgramModesCascade, LongUpgradeCascadesAreSolvedAtAspcudsOptimum) {
+  const Family family = {"Cascade", cudf_gen::Options()};
+  const Row row = {&kCascadeModes, &family, 1, 1};
+  const uint64_t count = env_sample_size(kCascadeModes.samples_variable, kCascadeModes.samples);
+  TempDir dir;
+  for (uint64_t seed = 1; seed <= count; ++seed)
+    EXPECT_EQ(check_document(row, cudf_gen::cascade(500, seed), "paranoid", seed, dir), "") << "seed " << seed;
+}
+
 }  // namespace

@@ -178,4 +178,47 @@ std::string pigeonhole(int n, const std::function<uint64_t(int)>& size) {
   return doc + "\n";
 }
 
+std::string cascade(unsigned names, uint64_t seed) {
+  std::mt19937_64 rng(seed);
+  auto below = [&](uint64_t n) { return static_cast<unsigned>(rng() % n); };
+  auto later = [&](unsigned i) {
+    const unsigned rest = names - i;
+    return i + 1 + (below(10) < 8 ? below(std::min(rest, 20u)) : below(rest));
+  };
+  std::ostringstream out;
+  for (unsigned i = 1; i <= names; ++i) {
+    for (unsigned v = 1; v <= 5; ++v) {
+      out << "package: n" << i << "\nversion: " << v << "\nconflicts: n" << i << "\n";
+      std::vector<std::string> deps;
+      for (int d = 0; d < 2 && i < names; ++d) {
+        const std::string j = "n" + std::to_string(later(i));
+        unsigned lo, hi;
+        if (v != 3 && below(3) == 0) {
+          // Either side of version 3.
+          if (below(2) == 0) lo = 4, hi = 4 + below(2);
+          else lo = 1 + below(2), hi = 2;
+        } else {
+          lo = 1 + below(3), hi = 3 + below(3);
+        }
+        if (lo > 1) deps.push_back(j + " >= " + std::to_string(lo));
+        if (hi < 5) deps.push_back(j + " <= " + std::to_string(hi));
+        if (lo == 1 && hi == 5) deps.push_back(j);
+      }
+      for (std::size_t k = 0; k < deps.size(); ++k) out << (k ? " , " : "depends: ") << deps[k];
+      if (!deps.empty()) out << "\n";
+      if (v == 3) out << "installed: true\n";
+      out << "\n";
+    }
+  }
+  std::vector<unsigned> wanted;
+  while (wanted.size() < std::min(10u, names)) {
+    const unsigned k = 1 + below(names);
+    if (std::find(wanted.begin(), wanted.end(), k) == wanted.end()) wanted.push_back(k);
+  }
+  out << "request: \ninstall: ";
+  for (std::size_t k = 0; k < wanted.size(); ++k) out << (k ? " , n" : "n") << wanted[k] << " >= 4";
+  out << "\n";
+  return out.str();
+}
+
 }  // namespace cudf_gen

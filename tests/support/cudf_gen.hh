@@ -35,4 +35,11 @@ std::string generate(uint64_t seed, const Options& options = Options());
 // pigeonhole proof that no core-guided search or sat4j finishes for n = 11.
 std::string pigeonhole(int n, const std::function<uint64_t(int)>& size);
 
+// n1 .. nNAMES at versions 1 to 5, each conflicting with its own name, version 3 installed;
+// each version depends on two later names (most often close by) through version ranges,
+// and a range of a version other than 3 leaves version 3 out with chance 1/3, so upgrades
+// force further upgrades down the names. The request installs ten names at version >= 4.
+// Hard for CDCL: its conflicts often backjump over hundreds of decision levels.
+std::string cascade(unsigned names, uint64_t seed);
+
 }  // namespace cudf_gen
