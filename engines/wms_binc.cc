@@ -30,7 +30,7 @@ uint8_t WBinC::solve() {
 uint8_t WBinC::search() {
   take_top_level_unit_cores();
   lb = std::max(lb, fixed_cost);
-  if (weighted) {
+  if (phased()) {
     uint8_t r = exhaust_cores();
     if (r != MS_TRUE || (cost == best_cost && !translated_bound())) return r;
     lb = cost;
@@ -48,7 +48,7 @@ uint8_t WBinC::search() {
       saved_cost = ub;
     }
   }
-  if (disj_cores_first && !weighted) {
+  if (disj_cores_first && !phased()) {
     WMSAlgo::solve_loop(false);
     if (sat_state.load() != MS_TRUE) return sat_state.load();
     lb = cost;

@@ -72,7 +72,7 @@ uint8_t WMSU3::solve() {
 }
 
 uint8_t WMSU3::solve_level() {
-  if (weighted) {
+  if (phased()) {
     take_top_level_unit_cores();
     uint8_t r = exhaust_cores();
     if (r != MS_TRUE || (cost == best_cost && !translated_bound())) return r;
@@ -121,7 +121,7 @@ uint8_t WMSU3::start_bound() {
   relax_new_core_clauses();
   unsat_core.clear();
   refresh_oracle();
-  if (weighted && !translated_bound() && bound_choice != PLAIN_BOUND && best_cost > cost) {
+  if (phased() && !translated_bound() && bound_choice != PLAIN_BOUND && best_cost > cost) {
     start_excess_bound();
     use_excess = bound_choice != PLAIN_BOUND;
     if (deepen && deepen_cores() == MS_UNDEF) return MS_UNDEF;
@@ -446,7 +446,7 @@ void WMSU3::note_model(LINT c) {
   if (best_cost >= 0 && c >= best_cost) return;
   best_cost = c;
   sat_oracle->model.copyTo(best_model);
-  if (weighted && !translated_bound()) tighten_gap();
+  if (phased() && !translated_bound()) tighten_gap();
 }
 
 // A clause heavier than the gap is kept satisfied by its guard, never assumed again: every
@@ -679,7 +679,7 @@ void WMSU3::solve_loop_w(bool bound) {
   // The search ends on a satisfiable call at the cost, or where the cost meets the best
   // model, which is then the oracle's model: the call at that cost, satisfiable, can be
   // the hardest of all.
-  const bool keeps_best = bound && weighted && best_model.size() > 0;
+  const bool keeps_best = bound && phased() && best_model.size() > 0;
   LINT delta = 1;
   for (;;) {
     LINT probe = cost;

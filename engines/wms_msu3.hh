@@ -77,6 +77,12 @@ class WMSU3 : public WMSAlgo {
   // the cost and lowers best_cost; MS_UNDEF at the time limit, else MS_TRUE.
   uint8_t deepen_cores();
   bool deepen = true;         // run the second phase (the tests turn it off)
+  // A level runs both core phases before the bounded search when it is weighted, and also
+  // when it is not unless this is off (the tests run both): on an unweighted level the
+  // phases take its cores one by one, where the bound alone over every relaxation
+  // variable makes each core of the search larger than the last.
+  bool unweighted_phases = true;
+  bool phased() const { return weighted || unweighted_phases; }
   // A call of the second phase may spend this share of the conflicts the level has had so
   // far (budget_unit at least) before the search takes over.
   double deep_share = 1.0;

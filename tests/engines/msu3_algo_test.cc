@@ -78,6 +78,8 @@ struct Codes {
   uint64_t deep_core_limit = std::numeric_limits<uint64_t>::max();
   // The oracle's assumptions on one decision level (the default) or each on its own.
   bool one_level = true;
+  // Unweighted levels through both core phases too (the default), or the bound alone.
+  bool unweighted_phases = true;
   std::string what() const {
     return std::string(choice == WMSU3::PLAIN_BOUND    ? " plain bound"
                        : choice == WMSU3::EXCESS_BOUND ? " excess bound"
@@ -85,7 +87,8 @@ struct Codes {
                                                        : "") +
            (deepen ? "" : ", no second phase") + (deep_share == 0.0 ? ", second phase cut" : "") +
            (deep_core_limit < 100 ? ", second phase stops after " + std::to_string(deep_core_limit) + " cores" : "") +
-           (one_level ? "" : ", assumptions each on a level");
+           (one_level ? "" : ", assumptions each on a level") +
+           (unweighted_phases ? "" : ", unweighted levels without the core phases");
   }
 };
 
@@ -111,6 +114,7 @@ void start(LevelRun& r, const Formula& f, Mode m, bool calc_lb, double limit = -
   r.algo->deep_share = codes.deep_share;
   r.algo->deep_core_limit = codes.deep_core_limit;
   r.algo->set_one_level_assumptions(codes.one_level);
+  r.algo->unweighted_phases = codes.unweighted_phases;
 }
 
 // The hard clauses the next level would get: the active soft clauses without their
@@ -217,7 +221,12 @@ TEST(Msu3BinC, RandomFormulasReachTheBruteForceOptimum) {
   for (int i = 0; i < 300; ++i) {
     Formula f = random_formula(rng, profiles[i % 5]);
     for (Mode m : kModes)
-      for (bool lb : {false, true}) check(f, m, lb, "random formula " + std::to_string(i));
+      for (bool lb : {false, true})
+        for (bool phases : {true, false}) {
+          Codes codes;
+          codes.unweighted_phases = phases;
+          check(f, m, lb, "random formula " + std::to_string(i), codes);
+        }
   }
 }
 
@@ -270,7 +279,12 @@ TEST(Msu3BinC, FixturesReachTheOptimum) {
   }
   for (const Row& row : rows)
     for (Mode m : kModes)
-      for (bool lb : {false, true}) check(row.f, m, lb, row.what);
+      for (bool lb : {false, true})
+        for (bool phases : {true, false}) {
+          Codes codes;
+          codes.unweighted_phases = phases;
+          check(row.f, m, lb, row.what, codes);
+        }
 }
 
 // Levels like the size criteria's: heavy weights of many magnitudes, and enough clauses
@@ -285,6 +299,7 @@ const SizeRow kSizeRows[] = {
     {"sizes", 7, 14, [](std::mt19937& rng) { return (LINT(1) << (rng() % 14)) + LINT(rng() % 50); }},
     {"near equal", 6, 12, [](std::mt19937& rng) { return LINT(1000 + rng() % 9); }},
     {"few magnitudes", 6, 14, [](std::mt19937& rng) { return LINT(rng() % 2 ? 3 : 200) + LINT(rng() % 3); }},
+    {"unweighted", 7, 14, [](std::mt19937&) { return LINT(1); }},
 };
 
 // Package-like: implications and conflicts between variables, each variable wanted or
@@ -447,36 +462,42 @@ Formula exclusive_four() {
   return f;
 }
 
+// Both searches print a line per call. With the core phases on the unweighted level too,
+// binc and bincb print those of the first phase (MSU3's) before their probes, as they do on
+// a weighted level; here the phases close the level and no probe is needed.
 TEST(Msu3BinC, ProgressLines) {
   const std::regex msu3_line("c current cost: [0-9]+ *; core size: [0-9]+");
   const std::regex probe_line(
       "c current cost: [0-9]+ *;( UB: [0-9]+| LB: -?[0-9]+; core size: [0-9]+)");
-  for (Mode m : kModes) {
-    SCOPED_TRACE(mode_name(m));
-    LevelRun r;
-    start(r, exclusive_four(), m, false, -1.0, true);
-    testing::internal::CaptureStdout();
-    ASSERT_EQ(0, r.algo->solve());
-    std::string out = testing::internal::GetCapturedStdout();
-    std::vector<std::string> lines;
-    for (size_t p = 0, q; p < out.size(); p = q + 1) {
-      q = out.find('\n', p);
-      ASSERT_NE(std::string::npos, q) << "unfinished line in: " << out;
-      lines.push_back(out.substr(p, q - p));
+  for (Mode m : kModes)
+    for (bool phases : {false, true}) {
+      SCOPED_TRACE(std::string(mode_name(m)) + (phases ? " with the core phases" : ""));
+      LevelRun r;
+      Codes codes;
+      codes.unweighted_phases = phases;
+      start(r, exclusive_four(), m, false, -1.0, true, codes);
+      testing::internal::CaptureStdout();
+      ASSERT_EQ(0, r.algo->solve());
+      std::string out = testing::internal::GetCapturedStdout();
+      std::vector<std::string> lines;
+      for (size_t p = 0, q; p < out.size(); p = q + 1) {
+        q = out.find('\n', p);
+        ASSERT_NE(std::string::npos, q) << "unfinished line in: " << out;
+        lines.push_back(out.substr(p, q - p));
+      }
+      ASSERT_GE(lines.size(), 2u) << out;
+      EXPECT_EQ("c solving loop finished; current cost: 3", lines.back());
+      bool ub_seen = false;
+      for (size_t i = 0; i + 1 < lines.size(); ++i) {
+        EXPECT_TRUE(std::regex_match(lines[i], m == MSU3 || phases ? msu3_line : probe_line)) << lines[i];
+        // top_weight 5 has one digit: the cost field is two characters wide.
+        EXPECT_EQ(';', lines[i][18]) << lines[i];
+        ub_seen |= lines[i].find(" UB: 3") != std::string::npos;
+      }
+      if (m != MSU3 && !phases) {
+        EXPECT_TRUE(ub_seen) << out;
+      }
     }
-    ASSERT_GE(lines.size(), 2u) << out;
-    EXPECT_EQ("c solving loop finished; current cost: 3", lines.back());
-    bool ub_seen = false;
-    for (size_t i = 0; i + 1 < lines.size(); ++i) {
-      EXPECT_TRUE(std::regex_match(lines[i], m == MSU3 ? msu3_line : probe_line)) << lines[i];
-      // top_weight 5 has one digit: the cost field is two characters wide.
-      EXPECT_EQ(';', lines[i][18]) << lines[i];
-      ub_seen |= lines[i].find(" UB: 3") != std::string::npos;
-    }
-    if (m != MSU3) {
-      EXPECT_TRUE(ub_seen) << out;
-    }
-  }
 }
 
 TEST(Msu3BinC, TimeLimitInterruptsTheFirstCall) {
