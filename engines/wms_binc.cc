@@ -16,11 +16,12 @@ WBinC::WBinC(MSClauses& hard, MSClauses& soft, MSWeights& weights, IDManager& id
 
 WBinC::~WBinC() {}
 
-// The disjoint cores run the base's unweighted loop, also on a weighted level: each core
-// needs at least one falsified clause of its own, so their number is a cost below which
-// no model lies.
-// On a weighted level the first phase of WMSU3 gives the search both ends: its bound is a
-// cost below which no model lies, and its best model is saved as the first upper end.
+// The disjoint cores run the base's unweighted loop when the core phases are off: each
+// core needs at least one falsified clause of its own, so their number is a cost below
+// which no model lies.
+// Otherwise (every weighted level, and the unweighted ones unless unweighted_phases is
+// off) the core phases of WMSU3 give the search both ends: their bound is a cost below
+// which no model lies, and their best model is saved as the first upper end.
 uint8_t WBinC::solve() {
   uint8_t r = search();
   publish_bound();

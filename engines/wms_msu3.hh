@@ -42,7 +42,7 @@ class WMSU3 : public WMSAlgo {
   LINT calc_unsat_core_w() override;
   void split_unsat_core(LINT min_weight) override;  // nothing: MSU3 never splits
 
-  // The weighted levels' first phase, before any bound: see the .cc. MS_TRUE when it
+  // The first core phase, before any bound: see the .cc. MS_TRUE when it
   // ended with a model (cost is then a lower bound, best_cost that model's cost).
   uint8_t exhaust_cores();
   // Under a pseudo-Boolean code other than the default decision diagrams the weighted
@@ -123,7 +123,7 @@ class WMSU3 : public WMSAlgo {
   mutable SubsetSums sums;
   mutable std::size_t sums_taken = 0;
   SubsetSums xsums;                 // of the excess terms' weights
-  CoreExhaustion first;  // the weighted levels' first phase
+  CoreExhaustion first;  // the first core phase
   std::unique_ptr<IncrementalBound> bound;   // the plain code
   std::unique_ptr<IncrementalBound> xbound;  // the excess code
   // The clauses each code gave, with its generation at the time: in the oracle at once,
