@@ -275,32 +275,14 @@ void MiniSatExt::analyze_at(CRef confl, int clevel, vec<Lit>& out_learnt, int& o
   } while (pathC > 0);
   out_learnt[0] = ~p;
 
-  // Minimisation, as MiniSat's (deep by default).
-  int i, j;
+  // MiniSat's deep minimisation (its default mode, which nothing here changes).
   out_learnt.copyTo(analyze_toclear);
-  if (ccmin_mode == 2) {
-    uint32_t abstract_level = 0;
-    for (i = 1; i < out_learnt.size(); i++) abstract_level |= abstractLevel(var(out_learnt[i]));
-    for (i = j = 1; i < out_learnt.size(); i++)
-      if (reason(var(out_learnt[i])) == CRef_Undef || !litRedundant(out_learnt[i], abstract_level))
-        out_learnt[j++] = out_learnt[i];
-  } else if (ccmin_mode == 1) {
-    for (i = j = 1; i < out_learnt.size(); i++) {
-      const Var x = var(out_learnt[i]);
-      if (reason(x) == CRef_Undef) {
-        out_learnt[j++] = out_learnt[i];
-      } else {
-        const Clause& c = ca[reason(x)];
-        for (int k = 1; k < c.size(); k++)
-          if (!seen[var(c[k])] && level(var(c[k])) > 0) {
-            out_learnt[j++] = out_learnt[i];
-            break;
-          }
-      }
-    }
-  } else {
-    i = j = out_learnt.size();
-  }
+  uint32_t abstract_level = 0;
+  for (int k = 1; k < out_learnt.size(); k++) abstract_level |= abstractLevel(var(out_learnt[k]));
+  int i, j;
+  for (i = j = 1; i < out_learnt.size(); i++)
+    if (reason(var(out_learnt[i])) == CRef_Undef || !litRedundant(out_learnt[i], abstract_level))
+      out_learnt[j++] = out_learnt[i];
   max_literals += out_learnt.size();
   out_learnt.shrink(i - j);
   tot_literals += out_learnt.size();
