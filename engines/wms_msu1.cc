@@ -61,9 +61,11 @@ void WMSU1::split_unsat_core(LINT min_weight) {
 // residue is left assumed (in MSU1 terms the split copies carrying that residue), and
 // MSU1's formula assumes those too, so every model of it falsifies one of them. The
 // phase already counted their weights in cost; its best model is an upper bound for
-// the hardening. Then the usual loop goes on from there.
+// the hardening. Then the usual loop goes on from there. An unweighted level takes the
+// same way when unweighted_phases is on: its first phase gives the disjoint cores, each
+// taken up as an MSU1 core without a split.
 uint8_t WMSU1::solve() {
-  if (!weighted || !incremental || !stratify) return WMSAlgo::solve();
+  if (!(weighted || unweighted_phases) || !incremental || !stratify) return WMSAlgo::solve();
   take_top_level_unit_cores();
   CoreExhaustion first;
   uint8_t r = first.run(*this, [this] {

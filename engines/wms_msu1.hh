@@ -17,6 +17,10 @@ public:
 
   // Weighted levels first take the cores of the first phase (engines/wms_exhaust.hh).
   uint8_t solve() override;
+  // Unweighted levels take them too (the disjoint cores). On long upgrade cascades the
+  // cores found one by one under the at-most-one constraints grew to thousands of
+  // clauses, each found by a call dearer than the last.
+  bool unweighted_phases = true;
   void relax_unsat_core() override;
   void bound_unsat_cores(bool last_only) override;
   void split_unsat_core(LINT min_weight) override;
