@@ -841,7 +841,7 @@ TEST(WMSAlgo, CallsLeavingGuardsOutAnswerAsTheFullCall) {
 // The oracle shrinks the cores it returns: on small formulas every try of the shrinking
 // ends within its budget, so the first core is a minimal one (its clauses with the hard
 // ones have no model, and each left out gives one), and every algorithm still reaches the
-// optimum with shrinking and without.
+// optimum with shrinking and without, and with every core given the large cores' budget.
 TEST(WMSAlgo, MinimisedCoresAreMinimalCoresAndKeepTheOptimum) {
   std::mt19937 rng(3435);
   int shrunk = 0;
@@ -862,31 +862,36 @@ TEST(WMSAlgo, MinimisedCoresAreMinimalCoresAndKeepTheOptimum) {
         return false;
       };
       for (Algo a : {MSU1, MSU3, BINC, PM2})
-        for (bool minimise : {true, false}) {
-          if (a == PM2 && weighted) continue;
-          Level lv(7);
-          lv.take(f);
-          std::unique_ptr<WMSAlgo> algo = make_algorithm(a, lv);
-          AddedClauses added{*algo, lv.hard.size()};
-          algo->minimise_cores = minimise;
-          const std::string what = "algo " + std::to_string(a) + " minimise " + std::to_string(minimise) +
-                                   " weighted " + std::to_string(weighted) + " rep " + std::to_string(rep);
-          if (a == MSU1 && minimise && feasible) {
-            if (algo->ask_sat_oracle() == MS_FALSE) {
-              algo->calc_unsat_core();
-              std::vector<uint64_t> core = algo->unsat_core;
-              EXPECT_EQ(core.size(), static_cast<std::size_t>(algo->sat_oracle->conflict.size())) << what;
-              EXPECT_FALSE(satisfiable(core)) << what;
-              for (std::size_t k = 0; k < core.size(); ++k) {
-                std::vector<uint64_t> rest = core;
-                rest.erase(rest.begin() + static_cast<long>(k));
-                EXPECT_TRUE(satisfiable(rest)) << what << " without core clause " << k;
+        for (bool minimise : {true, false})
+          for (int large : {64, 0}) {
+            if (a == PM2 && weighted) continue;
+            // large 0: every core gets the budget of the large ones.
+            if (!minimise && large == 0) continue;
+            Level lv(7);
+            lv.take(f);
+            std::unique_ptr<WMSAlgo> algo = make_algorithm(a, lv);
+            AddedClauses added{*algo, lv.hard.size()};
+            algo->minimise_cores = minimise;
+            algo->large_core = large;
+            const std::string what = "algo " + std::to_string(a) + " minimise " + std::to_string(minimise) +
+                                     " large " + std::to_string(large) + " weighted " +
+                                     std::to_string(weighted) + " rep " + std::to_string(rep);
+            if (a == MSU1 && minimise && feasible) {
+              if (algo->ask_sat_oracle() == MS_FALSE) {
+                algo->calc_unsat_core();
+                std::vector<uint64_t> core = algo->unsat_core;
+                EXPECT_EQ(core.size(), static_cast<std::size_t>(algo->sat_oracle->conflict.size())) << what;
+                EXPECT_FALSE(satisfiable(core)) << what;
+                for (std::size_t k = 0; k < core.size(); ++k) {
+                  std::vector<uint64_t> rest = core;
+                  rest.erase(rest.begin() + static_cast<long>(k));
+                  EXPECT_TRUE(satisfiable(rest)) << what << " without core clause " << k;
+                }
+                if (core.size() > 1) ++shrunk;
               }
-              if (core.size() > 1) ++shrunk;
             }
+            expect_optimum(*algo, algo->solve(), f, feasible, best, 7, what);
           }
-          expect_optimum(*algo, algo->solve(), f, feasible, best, 7, what);
-        }
     }
   // The table has cores of more than one clause to shrink.
   EXPECT_GT(shrunk, 10);
@@ -928,6 +933,32 @@ TEST(WMSAlgo, OneLevelAssumptionsKeepTheOptimum) {
         }
     }
   EXPECT_GT(cores, 200);
+}
+
+// MSU1 on unweighted levels with the disjoint cores first and without: the same optimum
+// and a model of it either way. More soft clauses than variables make the disjoint cores
+// leave clauses to the loop after them, and the later cores overlap them.
+TEST(WMSAlgo, UnweightedCorePhasesKeepTheOptimum) {
+  std::mt19937 rng(5151);
+  int cored = 0;
+  for (int rep = 0; rep < 80; ++rep) {
+    Formula f = small_formula::random_formula(rng, 7, 4 + rep % 4, 1, 12 + rep % 8, false, 6);
+    std::vector<LINT> best;
+    const bool feasible = small_formula::lex_optimum(f, best);
+    for (bool phases : {true, false}) {
+      Level lv(7);
+      lv.take(f);
+      std::unique_ptr<WMSAlgo> algo = make_algorithm(MSU1, lv);
+      AddedClauses added{*algo, lv.hard.size()};
+      static_cast<WMSU1&>(*algo).unweighted_phases = phases;
+      const std::string what = "phases " + std::to_string(phases) + " rep " + std::to_string(rep);
+      expect_optimum(*algo, algo->solve(), f, feasible, best, 7, what);
+      EXPECT_EQ(algo->oracle_builds, 1u) << what;
+      if (phases && feasible && algo->core_count > 1) ++cored;
+    }
+  }
+  // The table meets levels of several cores.
+  EXPECT_GT(cored, 20);
 }
 
 // The levels of unweighted formulas through the driver in the modes whose oracle keeps
