@@ -7,7 +7,8 @@
 #             Z2_RANGES_SIZES names (default "10000 50000"; 200000 on request)
 #   cascade   the ranges family whose upgrades force long cascades: Z2_CASCADE_SIZES names
 #             (default "1000 2000 5000 10000") over the seeds Z2_CASCADE_SEEDS (FIRST-LAST,
-#             default 1-20)
+#             default 1-20); Z2_CASCADE_PERMILLE (default 330) is how often in 1000 a range
+#             leaves out the installed version (higher: harder cascades; documents -pN)
 #   versions  names of 10 to 30 versions, `upgrade` of twenty names past their installed
 #             versions: Z2_VERSIONS_SIZES names (default "1000 5000 20000")
 # bench/scale_docs.py describes them; the documents are read from Z2_SCALE_DOCS (default
@@ -45,6 +46,7 @@ modes="${Z2_MODES:-msu1 msu3 binc bincb pm2 rodozo}"
 njobs="${Z2_JOBS:-1}"
 docs="${Z2_SCALE_DOCS:-../bench-docs/scale}"
 seeds="${Z2_CASCADE_SEEDS:-1-20}"
+permille="${Z2_CASCADE_PERMILLE:-330}"
 source bench/common.sh
 bench_build Release zizuza2 z2_cost_vector cudf_parse
 export CLASSPATH="${CLASSPATH:-/usr/share/java/org.sat4j.core.jar:/usr/share/java/org.sat4j.pb.jar}"
@@ -65,10 +67,15 @@ sizes() {
 document() {
   local name="$1-$2"
   [ "$1" != cascade ] && [ "$3" = 1 ] || name="$name-s$3"
+  local extra=()
+  if [ "$1" = cascade ] && [ "$permille" != 330 ]; then
+    name="$name-p$permille"
+    extra=("$permille")
+  fi
   local path="$docs/$name.cudf"
   if [ ! -f "$path" ]; then
     if ! mkdir -p "$docs" 2>/dev/null || ! touch "$path.part" 2>/dev/null; then path="$tmp/$name.cudf"; fi
-    python3 bench/scale_docs.py "$1" "$2" "$3" >"$path.part"
+    python3 bench/scale_docs.py "$1" "$2" "$3" "${extra[@]}" >"$path.part"
     mv "$path.part" "$path"
   fi
   echo "$path"
