@@ -1,5 +1,5 @@
-// The first phase of the levels of MSU1 and PM2 (on unweighted ones with unweighted_phases)
-// and of the levels of MSU3 and the binary search that run the core phases (WMSU3::phased):
+// The first phase of MSU1's levels (WMSU1::unweighted_phases for the unweighted ones), and
+// of the levels of MSU3 and the binary search that run the core phases (WMSU3::phased):
 // cores with weight splitting (on an unweighted level, the disjoint cores) and no
 // bound, heaviest clauses first. It gives a lower bound (the cost), a model whose cost is
 // an upper bound, and its cores, which each algorithm then takes up in its own way.

@@ -1,14 +1,12 @@
 #include "engines/wms_pm2.hh"
 
 #include <algorithm>
-#include <cassert>
 #include <iostream>
 #include <iterator>
 #include <unordered_set>
 
 #include "clauses/clause_set.hh"
 #include "encodings/card_networks.hh"
-#include "engines/wms_exhaust.hh"
 #include "util/run_control.hh"
 
 bool PM2Cover::intersects(const PM2Cover& other) const {
@@ -56,28 +54,6 @@ WPM2::~WPM2() {
   if (core_relax && (cores.empty() || cores.back() != core_relax)) delete core_relax;
   for (std::vector<LINT>* c : cores) delete c;
   for (PM2Cover* c : covers) delete c;
-}
-
-// The disjoint cores are cores of the formula PM2 meets when it takes them in their order:
-// each was found with the clauses of the earlier ones left out, and PM2's formula only
-// lets those be falsified under their covers' bounds, so every model of it falsifies a
-// clause of the next one too. They meet no earlier core, so each is a cover of its own.
-uint8_t WPM2::solve() {
-  if (!unweighted_phases) return WMSAlgo::solve();
-  take_top_level_unit_cores();
-  CoreExhaustion first;
-  uint8_t r = first.run(*this, [this] {
-    if (verbose) print_progress();
-  });
-  if (r != MS_TRUE) return r;
-  for (const std::vector<uint64_t>& core : first.cores) {
-    unsat_core = core;
-    process_unsat_core(true);
-    refresh_oracle();
-  }
-  assert(covers.size() == first.cores.size());
-  unsat_core.clear();
-  return WMSAlgo::solve();
 }
 
 void WPM2::relax_unsat_core() {

@@ -46,9 +46,6 @@ public:
   // before the refusal; the constructors ask again for callers that do not.
   static void refuse_weighted(const MSWeights& weights);
 
-  // With unweighted_phases, first the disjoint cores (engines/wms_exhaust.hh), each taken
-  // up as a PM2 core in the order found (each a cover of its own); then PM2's loop.
-  uint8_t solve() override;
   void relax_unsat_core() override;
   void bound_unsat_cores(bool last_only) override;
   void split_unsat_core(LINT min_weight) override;
@@ -70,7 +67,4 @@ public:
   std::vector<std::vector<LINT>*> cores;    // the variables of every bounded core; owned
   std::vector<PM2Cover*> covers;            // pairwise disjoint; owned
   bool with_atleast;
-  // On long upgrade cascades the cores that PM2's loop found under its covers grew large,
-  // each found by a call dearer than the last; the disjoint ones stay small.
-  bool unweighted_phases = true;
 };

@@ -935,9 +935,9 @@ TEST(WMSAlgo, OneLevelAssumptionsKeepTheOptimum) {
   EXPECT_GT(cores, 200);
 }
 
-// MSU1 and PM2 on unweighted levels with the disjoint cores first and without: the same
-// optimum and a model of it either way. More soft clauses than variables make the
-// disjoint cores leave clauses to the loop after them, and the later cores overlap them.
+// MSU1 on unweighted levels with the disjoint cores first and without: the same optimum
+// and a model of it either way. More soft clauses than variables make the disjoint cores
+// leave clauses to the loop after them, and the later cores overlap them.
 TEST(WMSAlgo, UnweightedCorePhasesKeepTheOptimum) {
   std::mt19937 rng(5151);
   int cored = 0;
@@ -945,23 +945,20 @@ TEST(WMSAlgo, UnweightedCorePhasesKeepTheOptimum) {
     Formula f = small_formula::random_formula(rng, 7, 4 + rep % 4, 1, 12 + rep % 8, false, 6);
     std::vector<LINT> best;
     const bool feasible = small_formula::lex_optimum(f, best);
-    for (Algo a : {MSU1, PM2})
-      for (bool phases : {true, false}) {
-        Level lv(7);
-        lv.take(f);
-        std::unique_ptr<WMSAlgo> algo = make_algorithm(a, lv);
-        AddedClauses added{*algo, lv.hard.size()};
-        if (a == MSU1) static_cast<WMSU1&>(*algo).unweighted_phases = phases;
-        else static_cast<WPM2&>(*algo).unweighted_phases = phases;
-        const std::string what = "algo " + std::to_string(a) + " phases " + std::to_string(phases) +
-                                 " rep " + std::to_string(rep);
-        expect_optimum(*algo, algo->solve(), f, feasible, best, 7, what);
-        EXPECT_EQ(algo->oracle_builds, 1u) << what;
-        if (phases && feasible && algo->core_count > 1) ++cored;
-      }
+    for (bool phases : {true, false}) {
+      Level lv(7);
+      lv.take(f);
+      std::unique_ptr<WMSAlgo> algo = make_algorithm(MSU1, lv);
+      AddedClauses added{*algo, lv.hard.size()};
+      static_cast<WMSU1&>(*algo).unweighted_phases = phases;
+      const std::string what = "phases " + std::to_string(phases) + " rep " + std::to_string(rep);
+      expect_optimum(*algo, algo->solve(), f, feasible, best, 7, what);
+      EXPECT_EQ(algo->oracle_builds, 1u) << what;
+      if (phases && feasible && algo->core_count > 1) ++cored;
+    }
   }
   // The table meets levels of several cores.
-  EXPECT_GT(cored, 40);
+  EXPECT_GT(cored, 20);
 }
 
 // The levels of unweighted formulas through the driver in the modes whose oracle keeps
