@@ -282,10 +282,8 @@ void WMSAlgo::minimise_core(uint64_t call_props) {
       }
   }
   if (core.size() <= 2) return;
-  const double effort = core.size() > large_core ? large_core_effort : 1.0;
-  const double scaled = effort * minimise_effort * static_cast<double>(call_props);
-  const uint64_t budget = std::max(static_cast<uint64_t>(effort * static_cast<double>(minimise_floor)),
-                                   static_cast<uint64_t>(scaled));
+  const double scaled = minimise_effort * static_cast<double>(call_props);
+  const uint64_t budget = std::max<uint64_t>(minimise_floor, static_cast<uint64_t>(scaled));
   const uint64_t start = sat_oracle->propagations;
   auto spent = [&]() { return sat_oracle->propagations - start; };
   auto take = [&](const Minisat::vec<Minisat::Lit>& conflict) {

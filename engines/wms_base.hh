@@ -168,12 +168,6 @@ public:
   double minimise_effort = 1.0;
   uint64_t minimise_floor = 20000;
   int64_t minimise_try_conflicts = 100;
-  // A core of more than large_core clauses gets large_core_effort times that budget, floor
-  // included. Such a core is seldom near minimal, and every clause it keeps needlessly is
-  // relaxed, which makes the later cores larger still: on long upgrade cascades they grew
-  // to thousands of clauses, each found by a call dearer than the last.
-  int large_core = 64;
-  double large_core_effort = 16.0;
   // Shrinks the oracle's conflict to a subset that is still a core: the core's own
   // assumptions solved again while that shrinks it, then each literal left out in turn
   // under a conflict budget. call_props: the propagations of the call that found it.

@@ -234,10 +234,8 @@ void RodozoWeighted::take_core(std::vector<uint64_t>& core, uint64_t call_props,
 // or a smaller core, the core is minimal.
 void RodozoWeighted::shrink_core(Minisat::vec<Minisat::Lit>& core, uint64_t call_props, bool pairs) {
   if (core.size() <= 1) return;
-  const double effort = core.size() > large_core ? large_core_effort : 1.0;
-  const double scaled = effort * shrink_effort * static_cast<double>(call_props);
-  const uint64_t budget = std::max(static_cast<uint64_t>(effort * static_cast<double>(shrink_floor)),
-                                   static_cast<uint64_t>(scaled));
+  const double scaled = shrink_effort * static_cast<double>(call_props);
+  const uint64_t budget = std::max<uint64_t>(shrink_floor, static_cast<uint64_t>(scaled));
   const uint64_t start = oracle->propagations;
   auto left = [&]() -> int64_t {
     const uint64_t used = oracle->propagations - start;

@@ -165,12 +165,6 @@ public:
   double shrink_effort = 1.0;
   uint64_t shrink_floor = 20000;
   int64_t try_conflicts = 100;
-  // A core of more than large_core clauses gets large_core_effort times that budget, floor
-  // included: such a core is seldom near minimal, and every clause it keeps needlessly is
-  // relaxed, which makes the later cores larger still (thousands of clauses on long
-  // upgrade cascades, each found by a call dearer than the last).
-  int large_core = 64;
-  double large_core_effort = 16.0;
 
 private:
   void initialize();

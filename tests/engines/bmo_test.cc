@@ -841,7 +841,7 @@ TEST(WMSAlgo, CallsLeavingGuardsOutAnswerAsTheFullCall) {
 // The oracle shrinks the cores it returns: on small formulas every try of the shrinking
 // ends within its budget, so the first core is a minimal one (its clauses with the hard
 // ones have no model, and each left out gives one), and every algorithm still reaches the
-// optimum with shrinking and without, and with every core given the large cores' budget.
+// optimum with shrinking and without.
 TEST(WMSAlgo, MinimisedCoresAreMinimalCoresAndKeepTheOptimum) {
   std::mt19937 rng(3435);
   int shrunk = 0;
@@ -862,36 +862,31 @@ TEST(WMSAlgo, MinimisedCoresAreMinimalCoresAndKeepTheOptimum) {
         return false;
       };
       for (Algo a : {MSU1, MSU3, BINC, PM2})
-        for (bool minimise : {true, false})
-          for (int large : {64, 0}) {
-            if (a == PM2 && weighted) continue;
-            // large 0: every core gets the budget of the large ones.
-            if (!minimise && large == 0) continue;
-            Level lv(7);
-            lv.take(f);
-            std::unique_ptr<WMSAlgo> algo = make_algorithm(a, lv);
-            AddedClauses added{*algo, lv.hard.size()};
-            algo->minimise_cores = minimise;
-            algo->large_core = large;
-            const std::string what = "algo " + std::to_string(a) + " minimise " + std::to_string(minimise) +
-                                     " large " + std::to_string(large) + " weighted " +
-                                     std::to_string(weighted) + " rep " + std::to_string(rep);
-            if (a == MSU1 && minimise && feasible) {
-              if (algo->ask_sat_oracle() == MS_FALSE) {
-                algo->calc_unsat_core();
-                std::vector<uint64_t> core = algo->unsat_core;
-                EXPECT_EQ(core.size(), static_cast<std::size_t>(algo->sat_oracle->conflict.size())) << what;
-                EXPECT_FALSE(satisfiable(core)) << what;
-                for (std::size_t k = 0; k < core.size(); ++k) {
-                  std::vector<uint64_t> rest = core;
-                  rest.erase(rest.begin() + static_cast<long>(k));
-                  EXPECT_TRUE(satisfiable(rest)) << what << " without core clause " << k;
-                }
-                if (core.size() > 1) ++shrunk;
+        for (bool minimise : {true, false}) {
+          if (a == PM2 && weighted) continue;
+          Level lv(7);
+          lv.take(f);
+          std::unique_ptr<WMSAlgo> algo = make_algorithm(a, lv);
+          AddedClauses added{*algo, lv.hard.size()};
+          algo->minimise_cores = minimise;
+          const std::string what = "algo " + std::to_string(a) + " minimise " + std::to_string(minimise) +
+                                   " weighted " + std::to_string(weighted) + " rep " + std::to_string(rep);
+          if (a == MSU1 && minimise && feasible) {
+            if (algo->ask_sat_oracle() == MS_FALSE) {
+              algo->calc_unsat_core();
+              std::vector<uint64_t> core = algo->unsat_core;
+              EXPECT_EQ(core.size(), static_cast<std::size_t>(algo->sat_oracle->conflict.size())) << what;
+              EXPECT_FALSE(satisfiable(core)) << what;
+              for (std::size_t k = 0; k < core.size(); ++k) {
+                std::vector<uint64_t> rest = core;
+                rest.erase(rest.begin() + static_cast<long>(k));
+                EXPECT_TRUE(satisfiable(rest)) << what << " without core clause " << k;
               }
+              if (core.size() > 1) ++shrunk;
             }
-            expect_optimum(*algo, algo->solve(), f, feasible, best, 7, what);
           }
+          expect_optimum(*algo, algo->solve(), f, feasible, best, 7, what);
+        }
     }
   // The table has cores of more than one clause to shrink.
   EXPECT_GT(shrunk, 10);
