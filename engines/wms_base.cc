@@ -13,6 +13,7 @@
 #include "clauses/clause_set.hh"
 #include "encodings/card_networks.hh"
 #include "encodings/wms_bound.hh"
+#include "engines/shrink_budget.hh"
 #include "util/run_control.hh"
 
 double cpu_seconds() { return static_cast<double>(clock()) / 1000000.0; }
@@ -282,10 +283,10 @@ void WMSAlgo::minimise_core(uint64_t call_props) {
       }
   }
   if (core.size() <= 2) return;
-  const double scaled = minimise_effort * static_cast<double>(call_props);
-  const uint64_t budget = std::max<uint64_t>(minimise_floor, static_cast<uint64_t>(scaled));
+  ShrinkBudget budget(minimise_effort, minimise_floor, call_props, minimise_shares, minimise_window,
+                      minimise_gain);
   const uint64_t start = sat_oracle->propagations;
-  auto spent = [&]() { return sat_oracle->propagations - start; };
+  auto left = [&]() { return budget.left(sat_oracle->propagations - start); };
   auto take = [&](const Minisat::vec<Minisat::Lit>& conflict) {
     core.clear();
     for (int i = 0; i < conflict.size(); ++i) core.push(~conflict[i]);
@@ -294,15 +295,17 @@ void WMSAlgo::minimise_core(uint64_t call_props) {
   Minisat::lbool r;
   const Minisat::lbool unsat = Minisat::lbool(uint8_t(MS_FALSE));
   // Solved again under its own assumptions, a core often comes back smaller.
-  for (int round = 0; round < 3 && spent() < budget; ++round) {
-    sat_oracle->setPropBudget(static_cast<int64_t>(budget - spent()));
+  for (int round = 0; round < 3 && left() > 0; ++round) {
+    sat_oracle->setPropBudget(static_cast<int64_t>(left()));
     core.copyTo(trial);
     r = oracle_call(trial);
     if (r != unsat || sat_oracle->conflict.size() >= core.size()) {
       if (r == unsat) take(sat_oracle->conflict);
       break;
     }
+    const int before = core.size();
     take(sat_oracle->conflict);
+    budget.note_try(before, core.size());
   }
   // Each literal left out in turn, the last ones first; a literal whose try is satisfiable
   // or runs out of its budget stays. A literal without which a core is satisfiable is in
@@ -317,7 +320,7 @@ void WMSAlgo::minimise_core(uint64_t call_props) {
       if (v >= tried.size() || !tried[v]) break;
       --i;
     }
-    if (i < 0 || core.size() <= 1 || spent() >= budget) break;
+    if (i < 0 || core.size() <= 1 || left() == 0) break;
     const std::size_t v = static_cast<std::size_t>(Minisat::var(core[i]));
     if (v >= tried.size()) tried.resize(v + 1, false);
     tried[v] = true;
@@ -325,9 +328,13 @@ void WMSAlgo::minimise_core(uint64_t call_props) {
     for (int j = 0; j < core.size(); ++j)
       if (j != i) trial.push(core[j]);
     sat_oracle->setConfBudget(minimise_try_conflicts);
-    sat_oracle->setPropBudget(static_cast<int64_t>(budget - spent()));
+    sat_oracle->setPropBudget(static_cast<int64_t>(left()));
     r = oracle_call(trial);
-    if (r != unsat) continue;
+    if (r != unsat) {
+      budget.note_try(core.size(), core.size());
+      continue;
+    }
+    const int before = core.size();
     const Minisat::vec<Minisat::Lit>& conflict = sat_oracle->conflict;
     for (int j = 0; j < conflict.size(); ++j) {
       const std::size_t u = static_cast<std::size_t>(Minisat::var(conflict[j]));
@@ -340,6 +347,7 @@ void WMSAlgo::minimise_core(uint64_t call_props) {
       if (u < in_conflict.size() && in_conflict[u]) core[kept++] = core[j];
     }
     core.shrink(core.size() - kept);
+    budget.note_try(before, core.size());
     for (int j = 0; j < conflict.size(); ++j)
       in_conflict[static_cast<std::size_t>(Minisat::var(conflict[j]))] = false;
   }

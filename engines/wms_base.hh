@@ -167,6 +167,12 @@ public:
   // that found it (with a floor for cheap calls), and the conflicts of each try.
   double minimise_effort = 1.0;
   uint64_t minimise_floor = 20000;
+  // Further shares of that budget while the last minimise_window tries took at least
+  // minimise_gain of the core away, up to minimise_shares shares in all (see ShrinkBudget);
+  // one share, unless the algorithm pays for a clause kept needlessly in every later core.
+  int minimise_shares = 1;
+  int minimise_window = 8;
+  double minimise_gain = 0.1;
   int64_t minimise_try_conflicts = 100;
   // Shrinks the oracle's conflict to a subset that is still a core: the core's own
   // assumptions solved again while that shrinks it, then each literal left out in turn

@@ -17,6 +17,10 @@ WMSU1::WMSU1(MSClauses& hard, MSClauses& soft, MSWeights& weights, IDManager& id
   // Thousands of guards are assumed in every call: keeping them on one decision level
   // spares the search from deciding them again after its backjumps.
   set_one_level_assumptions(true);
+  // A clause gets a relaxation variable of its own in every core it is in, so a clause
+  // kept needlessly in one core makes each later core larger: a core that keeps shrinking
+  // is shrunk on.
+  minimise_shares = 16;
 }
 
 WMSU1::~WMSU1() {}

@@ -8,6 +8,7 @@
 #include <iostream>
 #include <limits>
 
+#include "engines/shrink_budget.hh"
 #include "engines/wms_base.hh"
 #include "util/run_control.hh"
 
@@ -234,13 +235,9 @@ void RodozoWeighted::take_core(std::vector<uint64_t>& core, uint64_t call_props,
 // or a smaller core, the core is minimal.
 void RodozoWeighted::shrink_core(Minisat::vec<Minisat::Lit>& core, uint64_t call_props, bool pairs) {
   if (core.size() <= 1) return;
-  const double scaled = shrink_effort * static_cast<double>(call_props);
-  const uint64_t budget = std::max<uint64_t>(shrink_floor, static_cast<uint64_t>(scaled));
+  ShrinkBudget budget(shrink_effort, shrink_floor, call_props, shrink_shares, shrink_window, shrink_gain);
   const uint64_t start = oracle->propagations;
-  auto left = [&]() -> int64_t {
-    const uint64_t used = oracle->propagations - start;
-    return used >= budget ? 0 : static_cast<int64_t>(budget - used);
-  };
+  auto left = [&]() -> int64_t { return static_cast<int64_t>(budget.left(oracle->propagations - start)); };
   Minisat::vec<Minisat::Lit> trial;
   // The conflict of an unsatisfiable try, as assumed literals, in the core's order.
   std::vector<char> in_conflict(static_cast<std::size_t>(oracle->nVars()), 0);
@@ -258,6 +255,7 @@ void RodozoWeighted::shrink_core(Minisat::vec<Minisat::Lit>& core, uint64_t call
     if (time_limit.solve_within(*oracle, trial, -1, left()) != l_False) break;
     keep_conflict();
     if (core.size() >= before) break;
+    budget.note_try(before, core.size());
   }
   if (core.size() == 2 && !pairs) {
     // Solved again the other way round, the pair may still lose a clause.
@@ -275,11 +273,14 @@ void RodozoWeighted::shrink_core(Minisat::vec<Minisat::Lit>& core, uint64_t call
     for (int j = 0; j < core.size(); ++j)
       if (j != next) trial.push(core[j]);
     if (time_limit.solve_within(*oracle, trial, try_conflicts, left()) != l_False) {
+      budget.note_try(core.size(), core.size());
       needed[Minisat::var(l)] = 1;
       --next;
       continue;
     }
+    const int before = core.size();
     keep_conflict();
+    budget.note_try(before, core.size());
     // The core lost l and perhaps more: go on from the last literal not yet tried.
     next = core.size() - 1;
     while (next >= 0 && needed[Minisat::var(core[next])]) --next;

@@ -158,12 +158,17 @@ public:
   // Each core the oracle finds is shrunk before it is relaxed (see shrink_core): solved
   // again under its own clauses, up to resolve_rounds times while that makes it smaller,
   // then each clause left out in turn with try_conflicts conflicts per try. All the tries
-  // of one core together spend at most max(shrink_floor, shrink_effort x the propagations
-  // of the call that found it).
+  // of one core together spend max(shrink_floor, shrink_effort x the propagations of the
+  // call that found it), and further shares of that while the last shrink_window tries
+  // took at least shrink_gain of the core away, up to shrink_shares in all (see
+  // ShrinkBudget).
   bool shrink_cores = true;
   int resolve_rounds = 3;
   double shrink_effort = 1.0;
   uint64_t shrink_floor = 20000;
+  int shrink_shares = 16;
+  int shrink_window = 8;
+  double shrink_gain = 0.1;
   int64_t try_conflicts = 100;
 
 private:
