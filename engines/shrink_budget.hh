@@ -1,11 +1,13 @@
 // The propagations that shrinking one core may spend. The first share is
 // max(floor, effort x the propagations of the call that found the core). Once it is
-// spent, one more share of the same size is granted at a time, up to max_shares in all,
-// as long as the last tries took at least min_gain of the literals the core had before
-// them: the last window tries, or, while fewer were made, the share of min_gain that
-// their number is of window. A core far from minimal keeps shrinking; one that is near
-// minimal stops after the first share, where each try only confirms a literal it needs.
-// A try cut short by the end of a share counts as one that took nothing.
+// spent, one more share of floor propagations is granted at a time, up to max_shares in
+// all, as long as the last tries took at least min_gain of the literals the core had
+// before them: the last window tries, or, while fewer were made, the share of min_gain
+// that their number is of window. A core far from minimal keeps shrinking; one that is
+// near minimal stops after the first share, where each try only confirms a literal it
+// needs. The further shares are small, so they buy many tries only where a try is cheap,
+// in small formulas; a try cut short by the end of a share counts as one that took
+// nothing.
 #pragma once
 
 #include <algorithm>
@@ -14,13 +16,14 @@
 
 class ShrinkBudget {
 public:
-  ShrinkBudget(uint64_t share, int max_shares, int window, double min_gain)
-      : share(share), limit(share), max_shares(max_shares), window(window), min_gain(min_gain) {}
+  // first: the first share; share: each further one.
+  ShrinkBudget(uint64_t first, uint64_t share, int max_shares, int window, double min_gain)
+      : share(share), limit(first), max_shares(max_shares), window(window), min_gain(min_gain) {}
 
   ShrinkBudget(double effort, uint64_t floor, uint64_t call_props, int max_shares, int window,
                double min_gain)
       : ShrinkBudget(std::max<uint64_t>(floor, static_cast<uint64_t>(effort * static_cast<double>(call_props))),
-                     max_shares, window, min_gain) {}
+                     floor, max_shares, window, min_gain) {}
 
   // A try that found the core at before literals and left it at after.
   void note_try(int before, int after) {

@@ -14,7 +14,7 @@ namespace {
 // after try k, and after the last one no try takes anything. Returns the shares granted.
 int shares_granted(int start, const std::vector<int>& after, int max_shares, int window) {
   const uint64_t share = 1000;
-  ShrinkBudget budget(share, max_shares, window, 0.1);
+  ShrinkBudget budget(share, share, max_shares, window, 0.1);
   uint64_t spent = 0;
   int size = start;
   for (std::size_t k = 0;; ++k) {
@@ -52,11 +52,15 @@ TEST(ShrinkBudget, FurtherSharesOnlyWhileTheLastTriesKeepThePace) {
     EXPECT_EQ(shares_granted(r.start, r.after, r.max_shares, r.window), r.granted) << r.what;
 }
 
-TEST(ShrinkBudget, TheFirstShareIsTheEffortTimesTheCallWithAFloor) {
+TEST(ShrinkBudget, TheFirstShareIsTheEffortTimesTheCallWithAFloorTheOthersTheFloor) {
   EXPECT_EQ(ShrinkBudget(1.0, 20000, 5000, 1, 8, 0.1).left(0), 20000u);
   EXPECT_EQ(ShrinkBudget(2.0, 20000, 50000, 1, 8, 0.1).left(0), 100000u);
   EXPECT_EQ(ShrinkBudget(1.0, 20000, 50000, 1, 8, 0.1).left(30000), 20000u);
   EXPECT_EQ(ShrinkBudget(1.0, 20000, 50000, 16, 8, 0.1).left(50000), 0u);
+  ShrinkBudget budget(1.0, 20000, 50000, 16, 8, 0.1);
+  budget.note_try(100, 50);
+  EXPECT_EQ(budget.left(50000), 20000u);
+  EXPECT_EQ(budget.left(60000), 10000u);
 }
 
 }  // namespace
