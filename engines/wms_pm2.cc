@@ -36,6 +36,9 @@ WPM2::WPM2(MSClauses& hard, MSClauses& soft, MSWeights& weights, IDManager& ids,
   // Thousands of guards are assumed in every call: keeping them on one decision level
   // spares the search from deciding them again after its backjumps.
   set_one_level_assumptions(true);
+  // Every core that shares a clause with a cover merges into it, and the merged cover's
+  // count grows with all of its clauses: a core that keeps shrinking is shrunk on.
+  minimise_shares = 16;
   refuse_weighted(weights);
 }
 
