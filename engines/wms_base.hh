@@ -167,9 +167,10 @@ public:
   // that found it (with a floor for cheap calls), and the conflicts of each try.
   double minimise_effort = 1.0;
   uint64_t minimise_floor = 20000;
-  // Further shares of that budget while the last minimise_window tries took at least
-  // minimise_gain of the core away, up to minimise_shares shares in all (see ShrinkBudget);
-  // one share, unless the algorithm pays for a clause kept needlessly in every later core.
+  // Further shares of minimise_floor propagations while the last minimise_window tries
+  // took at least minimise_gain of the core away, up to minimise_shares shares in all (see
+  // ShrinkBudget); one share, unless the algorithm pays for a clause kept needlessly in
+  // every later core.
   int minimise_shares = 1;
   int minimise_window = 8;
   double minimise_gain = 0.1;

@@ -159,9 +159,9 @@ public:
   // again under its own clauses, up to resolve_rounds times while that makes it smaller,
   // then each clause left out in turn with try_conflicts conflicts per try. All the tries
   // of one core together spend max(shrink_floor, shrink_effort x the propagations of the
-  // call that found it), and further shares of that while the last shrink_window tries
-  // took at least shrink_gain of the core away, up to shrink_shares in all (see
-  // ShrinkBudget).
+  // call that found it), and further shares of shrink_floor propagations while the last
+  // shrink_window tries took at least shrink_gain of the core away, up to shrink_shares in
+  // all (see ShrinkBudget).
   bool shrink_cores = true;
   int resolve_rounds = 3;
   double shrink_effort = 1.0;
