@@ -16,14 +16,11 @@
 
 class ShrinkBudget {
 public:
-  // first: the first share; share: each further one.
-  ShrinkBudget(uint64_t first, uint64_t share, int max_shares, int window, double min_gain)
-      : share(share), limit(first), max_shares(max_shares), window(window), min_gain(min_gain) {}
-
   ShrinkBudget(double effort, uint64_t floor, uint64_t call_props, int max_shares, int window,
                double min_gain)
-      : ShrinkBudget(std::max<uint64_t>(floor, static_cast<uint64_t>(effort * static_cast<double>(call_props))),
-                     floor, max_shares, window, min_gain) {}
+      : share(floor),
+        limit(std::max<uint64_t>(floor, static_cast<uint64_t>(effort * static_cast<double>(call_props)))),
+        max_shares(max_shares), window(window), min_gain(min_gain) {}
 
   // A try that found the core at before literals and left it at after.
   void note_try(int before, int after) {

@@ -14,7 +14,7 @@ namespace {
 // after try k, and after the last one no try takes anything. Returns the shares granted.
 int shares_granted(int start, const std::vector<int>& after, int max_shares, int window) {
   const uint64_t share = 1000;
-  ShrinkBudget budget(share, share, max_shares, window, 0.1);
+  ShrinkBudget budget(1.0, share, 0, max_shares, window, 0.1);
   uint64_t spent = 0;
   int size = start;
   for (std::size_t k = 0;; ++k) {
