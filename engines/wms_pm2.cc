@@ -7,6 +7,7 @@
 
 #include "clauses/clause_set.hh"
 #include "encodings/card_networks.hh"
+#include "engines/wms_exhaust.hh"
 #include "util/run_control.hh"
 
 bool PM2Cover::intersects(const PM2Cover& other) const {
@@ -57,6 +58,26 @@ WPM2::~WPM2() {
   if (core_relax && (cores.empty() || cores.back() != core_relax)) delete core_relax;
   for (std::vector<LINT>* c : cores) delete c;
   for (PM2Cover* c : covers) delete c;
+}
+
+// Disjoint cores stay cores of the formula each meets: the ones before it share no clause
+// with it, so relaxing them leaves its clauses assumed as they were. Each becomes a cover
+// of one core; the usual loop goes on from there.
+uint8_t WPM2::solve() {
+  if (!disjoint_first || !incremental) return WMSAlgo::solve();
+  take_top_level_unit_cores();
+  CoreExhaustion first;
+  const uint8_t r = first.run(*this, [this] {
+    if (verbose) print_progress();
+  });
+  if (r != MS_TRUE) return r;
+  for (const std::vector<uint64_t>& core : first.cores) {
+    unsat_core = core;
+    process_unsat_core(true);
+    refresh_oracle();
+  }
+  unsat_core.clear();
+  return WMSAlgo::solve();
 }
 
 void WPM2::relax_unsat_core() {

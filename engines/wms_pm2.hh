@@ -46,6 +46,11 @@ public:
   // before the refusal; the constructors ask again for callers that do not.
   static void refuse_weighted(const MSWeights& weights);
 
+  // The level first takes the disjoint cores (engines/wms_exhaust.hh), each its own cover,
+  // when disjoint_first is on. On long upgrade cascades the cores found one by one merged
+  // into covers of thousands of clauses, each found by a call dearer than the last.
+  uint8_t solve() override;
+  bool disjoint_first = true;
   void relax_unsat_core() override;
   void bound_unsat_cores(bool last_only) override;
   void split_unsat_core(LINT min_weight) override;

@@ -465,7 +465,7 @@ bool RodozoWeighted::solve() {
     total_weight += c.first;
   }
   take_top_level_cores();
-  if (stratify && weighted() && !take_residue_cores()) return false;
+  if (stratify && (unweighted_phases || weighted()) && !take_residue_cores()) return false;
   threshold = std::numeric_limits<int64_t>::max();
   threshold = stratify ? next_threshold() : 0;
   std::vector<uint64_t> core;

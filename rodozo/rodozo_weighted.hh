@@ -2,10 +2,10 @@
 // splitting. Every soft clause is guarded by a selector assumed true; each unsatisfiable
 // core raises the lower bound by its smallest weight, splits the heavier core clauses so a
 // copy of exactly that weight is relaxed, and puts the new relaxation variables under a
-// bitwise at-most-one constraint. One MiniSat oracle serves the whole problem. Weighted
-// problems first gather cores over the clauses' unused weight and relax them together,
-// then go on heaviest clauses first, one stratum per distinct weight, hardening by the best
-// model.
+// bitwise at-most-one constraint. One MiniSat oracle serves the whole problem. It first
+// gathers cores over the clauses' unused weight and relaxes them together (on unweighted
+// problems, disjoint cores); weighted problems then go on heaviest clauses first, one
+// stratum per distinct weight, hardening by the best model.
 #pragma once
 
 #include <algorithm>
@@ -141,6 +141,10 @@ public:
   // Solve the heavier soft clauses first (on by default; only weighted problems have
   // more than one stratum).
   bool stratify = true;
+  // Unweighted problems take the residue phase too (with stratify): it gives the disjoint
+  // cores. On long upgrade cascades the cores found one by one under the at-most-one
+  // constraints grew to a thousand clauses, each found by a call dearer than the last.
+  bool unweighted_phases = true;
   // The progress lines on standard error; the program asks for them with -v.
   bool verbose = true;
   TimeLimit time_limit;
@@ -180,8 +184,8 @@ private:
   void take_top_level_cores();
   // One core: the lower bound grows by its least weight, its clauses are relaxed.
   void relax_core(const std::vector<uint64_t>& core);
-  // Weighted problems: cores over the clauses' unused weight, without relaxing anything,
-  // then relaxed in the order found. False when the hard clauses are unsatisfiable or the
+  // Cores over the clauses' unused weight, without relaxing anything, then relaxed in the
+  // order found (on an unweighted problem, the disjoint cores). False when the hard clauses are unsatisfiable or the
   // time limit stopped a call.
   bool take_residue_cores();
   // The soft clauses of the oracle's last conflict, shrunk first when shrink_cores is on;

@@ -108,6 +108,9 @@ TEST(PM2, OptimumAndHardenedLevelOnRandomInstances) {
       ids.top_id = static_cast<uint64_t>(lv.nvars);
       WPM2 pm2(hard, soft, weights, ids, -1.0, false, round % 3 == 0, false, false, atleast);
       pm2.set_one_level_assumptions(one_level);
+      // Most rounds take the disjoint cores first, as the program does; the rest go core by
+      // core from the start.
+      pm2.disjoint_first = round % 4 != 1;
       uint8_t st = pm2.solve();
       std::vector<LINT> best;
       const LINT optimum = small_formula::lex_optimum(lv, best) ? best[0] : -1;

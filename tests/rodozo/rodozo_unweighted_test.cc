@@ -67,6 +67,8 @@ TEST(RodozoUnweighted, OptimumEqualsBruteForceAndTheWeightedSolver) {
     WeightedClauses weighted;
     for (const LitVec& c : soft) weighted.emplace_back(1, c);
     RodozoWeighted reference(nvars, hard, weighted);
+    // With and without the disjoint cores first.
+    reference.unweighted_phases = round % 2 == 0;
     const bool reference_ok = reference.solve();
     testing::internal::GetCapturedStderr();
 
