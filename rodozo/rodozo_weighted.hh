@@ -185,8 +185,8 @@ private:
   // One core: the lower bound grows by its least weight, its clauses are relaxed.
   void relax_core(const std::vector<uint64_t>& core);
   // Cores over the clauses' unused weight, without relaxing anything, then relaxed in the
-  // order found (on an unweighted problem, the disjoint cores). False when the hard clauses are unsatisfiable or the
-  // time limit stopped a call.
+  // order found (on an unweighted problem, the disjoint cores). False when the hard clauses
+  // are unsatisfiable or the time limit stopped a call.
   bool take_residue_cores();
   // The soft clauses of the oracle's last conflict, shrunk first when shrink_cores is on;
   // call_props: the propagations of the call that found it. pairs: a core of two clauses
