@@ -183,12 +183,18 @@ struct PackageVersion {
   uint32_t version = 0;
   uint64_t hash = 0;  // computed once at construction, never changed
 
-  PackageVersion() : hash(name.hash()) {}
-  explicit PackageVersion(Name n) : name(n), version(0), hash(n.hash()) {}
-  // The version is sign-extended into the hash, so versions >= 2^31 flip the upper half.
-  PackageVersion(Name n, uint32_t v)
-      : name(n), version(v),
-        hash(n.hash() ^ static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(v)))) {}
+  PackageVersion() : hash(key_hash(name, 0)) {}
+  explicit PackageVersion(Name n) : name(n), version(0), hash(key_hash(n, 0)) {}
+  PackageVersion(Name n, uint32_t v) : name(n), version(v), hash(key_hash(n, v)) {}
+
+  // Mixes the name's id with the version. Not the name's string hash: names that differ
+  // only in their last characters (n1 .. n20000) share a few thousand string hashes, and
+  // a version xored into one collides with the neighbouring names' versions, so the
+  // tables of a large universe ended up with chains of a hundred keys.
+  static uint64_t key_hash(Name n, uint32_t v) {
+    uint64_t h = (uint64_t{n.id()} << 32 | v) * 0x9e3779b97f4a7c15ull;
+    return h ^ (h >> 31);
+  }
 
   // "[" name "," version "]"
   std::string to_string() const;

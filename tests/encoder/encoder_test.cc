@@ -77,6 +77,27 @@ TEST(VariableTables, IntervalVariablesAreMadeOncePerKindAndPoint) {
   EXPECT_TRUE(provided.providers(PackageVersion(bar, 0)).empty());
 }
 
+// Names that differ only in their last digits, each in thirty versions, as a generated
+// universe has them: their (name, version) keys must spread over a table's buckets, or
+// every lookup of the interval and variable tables walks a long chain.
+TEST(VariableTables, KeysOfSimilarNamesSpreadOverTheBuckets) {
+  NameTable names;
+  VersionMap<uint32_t> table;
+  std::set<uint64_t> hashes;
+  for (int n = 1; n <= 3000; ++n) {
+    const Name name = names.intern("n" + std::to_string(n));
+    for (uint32_t v = 1; v <= 30; ++v) {
+      const PackageVersion key(name, v);
+      table.emplace(key, v);
+      hashes.insert(hash_package_version()(key));
+    }
+  }
+  EXPECT_EQ(hashes.size(), table.size());
+  size_t longest = 0;
+  for (size_t b = 0; b < table.bucket_count(); ++b) longest = std::max(longest, table.bucket_size(b));
+  EXPECT_LE(longest, 12u);
+}
+
 TEST(VariableTables, ProvidersOfEveryKeyInRecordOrder) {
   // Names provided a few times and names provided far more often than the table keeps
   // unindexed, their provides interleaved: every key yields exactly its units, in the
