@@ -52,6 +52,7 @@ lbool MiniSatExt::search_one_level(int nof_conflicts) {
     if (confl != CRef_Undef) {
       conflicts++;
       conflictC++;
+      streak_start = decisions;
       bool single = false;
       const int clevel = conflict_level(confl, single);
       if (clevel == 0) return l_False;
@@ -87,7 +88,7 @@ lbool MiniSatExt::search_one_level(int nof_conflicts) {
         max_learnts *= learntsize_inc;
       }
     } else {
-      if ((nof_conflicts >= 0 && conflictC >= nof_conflicts) || !withinBudget()) {
+      if ((nof_conflicts >= 0 && conflictC >= nof_conflicts) || !withinBudget() || !within_streak()) {
         // A restart keeps the assumptions unless level 0 gained units since the last
         // simplification, which then runs first.
         const int level0 = decisionLevel() == 0 ? trail.size() : trail_lim[0];
@@ -339,6 +340,7 @@ lbool MiniSatExt::solve_one_level() {
   conflict.clear();
   if (!ok) return l_False;
   solves++;
+  streak_start = decisions;
   max_learnts = nClauses() * learntsize_factor;
   learntsize_adjust_confl = learntsize_adjust_start_confl;
   learntsize_adjust_cnt = static_cast<int>(learntsize_adjust_confl);
@@ -348,7 +350,7 @@ lbool MiniSatExt::solve_one_level() {
     const double rest_base =
         luby_restart ? luby(restart_inc, curr_restarts) : std::pow(restart_inc, curr_restarts);
     status = search_one_level(static_cast<int>(rest_base * restart_first));
-    if (!withinBudget()) break;
+    if (!withinBudget() || !within_streak()) break;
     curr_restarts++;
   }
   if (status == l_True) {

@@ -329,7 +329,9 @@ void WMSAlgo::minimise_core(uint64_t call_props) {
       if (j != i) trial.push(core[j]);
     sat_oracle->setConfBudget(minimise_try_conflicts);
     sat_oracle->setPropBudget(static_cast<int64_t>(left()));
+    sat_oracle->decision_streak = minimise_try_streak;
     r = oracle_call(trial);
+    sat_oracle->decision_streak = -1;
     if (r != unsat) {
       budget.note_try(core.size(), core.size());
       continue;

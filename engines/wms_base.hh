@@ -56,6 +56,9 @@ public:
   int chrono_levels = 100;
   // How many backjumps went back one level instead.
   uint64_t chrono_backtracks = 0;
+  // The one-level search stops with an undefined answer, as at MiniSat's budgets, once it
+  // has made this many decisions in a row without a conflict (negative: never).
+  int64_t decision_streak = -1;
 
 private:
   // MiniSat's search step with every assumption on decision level 1: a backjump that
@@ -87,6 +90,11 @@ private:
   // decision level).
   void analyze_at(CRef confl, int clevel, vec<Lit>& out_learnt, int& out_btlevel);
   vec<Lit> kept;
+  // The decisions made when the search started or last met a conflict.
+  uint64_t streak_start = 0;
+  bool within_streak() const {
+    return decision_streak < 0 || decisions - streak_start < static_cast<uint64_t>(decision_streak);
+  }
   // Units of level 0 found while the search was above it, since the last restart to it.
   bool late_units = false;
 };
@@ -175,6 +183,12 @@ public:
   int minimise_window = 8;
   double minimise_gain = 0.1;
   int64_t minimise_try_conflicts = 100;
+  // A try that decides this many variables in a row without a conflict is on its way to
+  // a model: it stops there and keeps its literal. Such a descent decides most of the
+  // formula's variables and costs as much as the formula is large, where the tries that
+  // shrink a core meet their conflicts after a few hundred decisions at most. Only the
+  // one-level oracle stops early.
+  int64_t minimise_try_streak = 20000;
   // Shrinks the oracle's conflict to a subset that is still a core: the core's own
   // assumptions solved again while that shrinks it, then each literal left out in turn
   // under a conflict budget. call_props: the propagations of the call that found it.

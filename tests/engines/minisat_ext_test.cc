@@ -286,3 +286,53 @@ TEST(MiniSatExt, FailsAloneByPropagationOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// The decision streak stops a call that decides that many variables in a row without a
+// conflict, and only such a call: the search that meets conflicts on the way (five
+// pigeons in four holes, decided before the free variables) still answers, and the
+// solver answers its next call in full once the streak is off.
+TEST(MiniSatExt, DecisionStreakStopsOnlyConflictFreeDescents) {
+  const int holes = 4, pigeons = 5, hole_vars = holes * pigeons, free_vars = 100;
+  const int n = hole_vars + free_vars;
+  auto at = [&](int p, int h) { return 1 + p * holes + h; };
+  std::vector<Clause> pigeonhole;
+  for (int p = 0; p < pigeons; ++p) {
+    Clause some;
+    for (int h = 0; h < holes; ++h) some.push_back(at(p, h));
+    pigeonhole.push_back(some);
+  }
+  for (int h = 0; h < holes; ++h)
+    for (int p = 0; p < pigeons; ++p)
+      for (int q = p + 1; q < pigeons; ++q) pigeonhole.push_back({-at(p, h), -at(q, h)});
+  // The free variables: a chain that any assignment with no two neighbours false meets.
+  std::vector<Clause> chain;
+  for (int v = hole_vars + 1; v < n; ++v) chain.push_back({v, v + 1});
+
+  {
+    Oracle o(true, n);
+    for (const Clause& c : chain) o.add(c);
+    const Minisat::vec<Minisat::Lit> none;
+    o.solver.decision_streak = 10;
+    EXPECT_EQ(Minisat::toInt(o.solver.solve_assumptions(none)), 2) << "descent stopped";
+    o.solver.decision_streak = -1;
+    const Minisat::lbool r = o.solver.solve_assumptions(none);
+    EXPECT_EQ(Minisat::toInt(r), 0) << "the next call without the streak";
+    ASSERT_EQ(o.solver.model.size(), o.solver.nVars());
+    for (const Clause& c : chain)
+      EXPECT_TRUE(o.solver.model[c[0]] == Minisat::lbool(true) || o.solver.model[c[1]] == Minisat::lbool(true));
+  }
+  {
+    Oracle o(true, n);
+    for (const Clause& c : pigeonhole) o.add(c);
+    for (const Clause& c : chain) o.add(c);
+    for (int v = 1; v <= hole_vars; ++v) o.solver.decide_early(v, 1);
+    o.solver.decision_streak = hole_vars + 5;
+    const Minisat::vec<Minisat::Lit> none;
+    EXPECT_EQ(Minisat::toInt(o.solver.solve_assumptions(none)), 1) << "search with conflicts answers";
+    EXPECT_GT(o.solver.conflicts, 0u);
+  }
+}
+
+}  // namespace
