@@ -272,7 +272,10 @@ void RodozoWeighted::shrink_core(Minisat::vec<Minisat::Lit>& core, uint64_t call
     trial.clear();
     for (int j = 0; j < core.size(); ++j)
       if (j != next) trial.push(core[j]);
-    if (time_limit.solve_within(*oracle, trial, try_conflicts, left()) != l_False) {
+    oracle->decision_streak = try_streak;
+    const lbool r = time_limit.solve_within(*oracle, trial, try_conflicts, left());
+    oracle->decision_streak = -1;
+    if (r != l_False) {
       budget.note_try(core.size(), core.size());
       needed[Minisat::var(l)] = 1;
       --next;

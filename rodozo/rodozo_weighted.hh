@@ -174,6 +174,9 @@ public:
   int shrink_window = 8;
   double shrink_gain = 0.1;
   int64_t try_conflicts = 100;
+  // A try that decides this many variables in a row without a conflict stops and keeps
+  // its clause (WMSAlgo::minimise_try_streak says why).
+  int64_t try_streak = 20000;
 
 private:
   void initialize();

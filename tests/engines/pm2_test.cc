@@ -111,6 +111,9 @@ TEST(PM2, OptimumAndHardenedLevelOnRandomInstances) {
       // Most rounds take the disjoint cores first, as the program does; the rest go core by
       // core from the start.
       pm2.disjoint_first = round % 4 != 1;
+      // A fifth of them stop each shrinking try at its second decision in a row without a
+      // conflict: the tries keep their literals, and the cores stay cores.
+      if (round % 5 == 2) pm2.minimise_try_streak = 1;
       uint8_t st = pm2.solve();
       std::vector<LINT> best;
       const LINT optimum = small_formula::lex_optimum(lv, best) ? best[0] : -1;

@@ -235,9 +235,10 @@ TEST(RodozoWeighted, ShrunkCoresAreMinimalCores) {
   EXPECT_GT(larger_unshrunk, 10);
 }
 
-// Shrinking (with every number of re-solving rounds, and a budget that stops most tries),
-// and phase hints that pull the search toward or away from the optimum, only change which
-// cores come first: the optimum stays the brute-force one, weighted or not.
+// Shrinking (with every number of re-solving rounds, a budget that stops most tries, and
+// tries stopped at their second decision in a row without a conflict), and phase hints
+// that pull the search toward or away from the optimum, only change which cores come
+// first: the optimum stays the brute-force one, weighted or not.
 TEST(RodozoWeighted, ShrinkingAndPhaseHintsKeepTheOptimum) {
   std::mt19937 rng(20261218);
   struct Setting {
@@ -245,9 +246,11 @@ TEST(RodozoWeighted, ShrinkingAndPhaseHintsKeepTheOptimum) {
     int rounds;
     uint64_t floor;
     int64_t conflicts;
+    int64_t streak = 20000;
   };
-  const Setting settings[] = {{false, 0, 0, 0}, {true, 0, 20000, 100}, {true, 1, 20000, 100},
-                              {true, 3, 20000, 100}, {true, 1, 1, 1}};
+  // The last setting stops every try at its second decision in a row without a conflict.
+  const Setting settings[] = {{false, 0, 0, 0},       {true, 0, 20000, 100}, {true, 1, 20000, 100},
+                              {true, 3, 20000, 100},  {true, 1, 1, 1},       {true, 1, 20000, 100, 1}};
   for (int round = 0; round < 200; ++round) {
     const int nvars = 4 + round % 6;
     const LINT max_weight = round % 2 ? 1 : 7;
@@ -260,7 +263,8 @@ TEST(RodozoWeighted, ShrinkingAndPhaseHintsKeepTheOptimum) {
       if (rng() % 3 != 0) hints.push_back(rng() % 2 ? pos_lit(v) : neg_lit(v));
     for (const Setting& set : settings) {
       SCOPED_TRACE("round " + std::to_string(round) + " shrink " + std::to_string(set.shrink) + " rounds " +
-                   std::to_string(set.rounds) + " floor " + std::to_string(set.floor));
+                   std::to_string(set.rounds) + " floor " + std::to_string(set.floor) + " streak " +
+                   std::to_string(set.streak));
       testing::internal::CaptureStderr();
       RodozoWeighted s(nvars, hard_of(in), soft_of(in.levels[0]));
       s.shrink_cores = set.shrink;
@@ -268,6 +272,7 @@ TEST(RodozoWeighted, ShrinkingAndPhaseHintsKeepTheOptimum) {
       s.shrink_floor = set.floor;
       s.shrink_effort = 0.0;
       s.try_conflicts = set.conflicts;
+      s.try_streak = set.streak;
       s.phase_hints = hints;
       const bool ok = s.solve();
       testing::internal::GetCapturedStderr();
