@@ -186,7 +186,7 @@ public:
   // A try that decides this many variables in a row without a conflict is on its way to
   // a model: it stops there and keeps its literal. Such a descent decides most of the
   // formula's variables and costs as much as the formula is large, where the tries that
-  // shrink a core meet their conflicts after a few hundred decisions at most. Only the
+  // shrink a core meet their conflicts within about a thousand decisions. Only the
   // one-level oracle stops early.
   int64_t minimise_try_streak = 20000;
   // Shrinks the oracle's conflict to a subset that is still a core: the core's own
