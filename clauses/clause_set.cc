@@ -81,8 +81,27 @@ void BasicClauseSet::clear_direct() {
   clauses.clear();
 }
 
+// Ids are handed out one after the other, so a set's ids mostly fill the range between its
+// least and greatest: each member then goes straight to its slot in one pass, where a
+// comparison sort of millions of pointers would fetch each clause again and again.
 std::vector<BasicClause*> BasicClauseSet::sorted_by_id() const {
-  std::vector<BasicClause*> v(clauses.begin(), clauses.end());
-  std::sort(v.begin(), v.end(), ClIDLess());
+  std::vector<BasicClause*> v;
+  if (clauses.empty()) return v;
+  uint64_t low = std::numeric_limits<uint64_t>::max(), high = 0;
+  for (const BasicClause* c : clauses) {
+    low = std::min(low, c->get_id());
+    high = std::max(high, c->get_id());
+  }
+  const uint64_t span = high - low;
+  if (span / 4 >= clauses.size()) {
+    v.assign(clauses.begin(), clauses.end());
+    std::sort(v.begin(), v.end(), ClIDLess());
+    return v;
+  }
+  std::vector<BasicClause*> slots(span + 1, nullptr);
+  for (BasicClause* c : clauses) slots[c->get_id() - low] = c;
+  v.reserve(clauses.size());
+  for (BasicClause* c : slots)
+    if (c != nullptr) v.push_back(c);
   return v;
 }

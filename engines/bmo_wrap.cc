@@ -69,12 +69,10 @@ void BMOWrapper::prepare_hard_clause(BasicClause& clause) {
 void BMOWrapper::prepare_hard_clauses() {
   hard_clauses.clear();
   hard_clauses.reserve(hard_set.size());
-  if (!options.deterministic) {
-    for (BasicClause* c : hard_set) prepare_hard_clause(*c);
-  } else {
-    // Creation order: the same from run to run, unlike the set's address order.
-    for (BasicClause* c : hard_set.sorted_by_id()) prepare_hard_clause(*c);
-  }
+  // Creation order, in every run: it is the same from run to run, unlike the set's address
+  // order, and it keeps the clauses of one package next to each other in the oracle, whose
+  // propagation then meets far fewer cache misses on a large document.
+  for (BasicClause* c : hard_set.sorted_by_id()) prepare_hard_clause(*c);
 }
 
 bool BMOWrapper::solve() {

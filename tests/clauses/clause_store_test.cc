@@ -254,4 +254,23 @@ TEST(ClauseSet, SortedByIdFollowsCreation) {
   s.clear_direct();
 }
 
+// Members whose ids lie close together are placed by id, far apart ones sorted: every
+// third and every tenth of 300 clauses made one after the other, the rest in another set.
+TEST(ClauseSet, SortedByIdFollowsCreationBetweenOtherSetsClauses) {
+  for (int every : {1, 3, 10}) {
+    BasicClauseSet s, others;
+    std::vector<BasicClause*> made;
+    for (LINT i = 0; i < 300; ++i) {
+      BasicClauseSet& to = i % every == 0 ? s : others;
+      BasicClause* c = to.create_binary_clause(9300 + i, -(9700 + i));
+      if (&to == &s) made.push_back(c);
+    }
+    EXPECT_EQ(s.sorted_by_id(), made) << "every " << every;
+    s.clear_direct();
+    others.clear_direct();
+  }
+  BasicClauseSet empty;
+  EXPECT_TRUE(empty.sorted_by_id().empty());
+}
+
 }  // namespace
