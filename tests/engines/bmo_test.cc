@@ -266,22 +266,24 @@ TEST(BMOWrapperClauses, HardClausesSharedSoftClausesAsSent) {
   EXPECT_EQ(Minisat::toInt(pair[1]), 2);
 }
 
-TEST(BMOWrapperClauses, DetermOrdersHardClausesByCreation) {
+TEST(BMOWrapperClauses, HardClausesKeepCreationOrderWithAndWithoutDeterm) {
   // Created in this order; the set's own order follows addresses.
   std::vector<LitVector> sent;
   for (int i = 1; i <= 40; ++i) sent.push_back({i + 1000, -(i + 2000)});
-  IDManager ids;
-  ids.top_id = 3000;
-  EngineOptions opts;
-  opts.deterministic = true;
-  BMOWrapper w(ids, opts);
-  w.set_level_count(0);
-  for (LitVector c : sent) w.output_clause(c);
-  w.prepare_hard_clauses();
-  const MSClauses& hard = w.get_hard_clauses();
-  ASSERT_EQ(hard.size(), sent.size());
-  for (std::size_t i = 0; i < sent.size(); ++i)
-    EXPECT_EQ(Minisat::var((*hard[i])[0]), sent[i][0]) << i;
+  for (bool determ : {true, false}) {
+    IDManager ids;
+    ids.top_id = 3000;
+    EngineOptions opts;
+    opts.deterministic = determ;
+    BMOWrapper w(ids, opts);
+    w.set_level_count(0);
+    for (LitVector c : sent) w.output_clause(c);
+    w.prepare_hard_clauses();
+    const MSClauses& hard = w.get_hard_clauses();
+    ASSERT_EQ(hard.size(), sent.size());
+    for (std::size_t i = 0; i < sent.size(); ++i)
+      EXPECT_EQ(Minisat::var((*hard[i])[0]), sent[i][0]) << i << (determ ? " with" : " without") << " --determ";
+  }
 }
 
 TEST(BMOWrapperClauses, ModelAndVerbosity) {
