@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 static ClauseRegistry* the_registry() {
   if (ClauseRegistry::clreg_instance == nullptr) ClauseRegistry::clreg_instance = new ClauseRegistry();
@@ -82,25 +83,29 @@ void BasicClauseSet::clear_direct() {
 }
 
 // Ids are handed out one after the other, so a set's ids mostly fill the range between its
-// least and greatest: each member then goes straight to its slot in one pass, where a
-// comparison sort of millions of pointers would fetch each clause again and again.
+// least and greatest: each member then goes straight to its slot, where a comparison sort
+// of millions of pointers would fetch each clause again and again. The set and its clauses
+// lie scattered in memory, so they are walked once, taking each id along.
 std::vector<BasicClause*> BasicClauseSet::sorted_by_id() const {
   std::vector<BasicClause*> v;
   if (clauses.empty()) return v;
+  std::vector<std::pair<uint64_t, BasicClause*>> members;
+  members.reserve(clauses.size());
   uint64_t low = std::numeric_limits<uint64_t>::max(), high = 0;
-  for (const BasicClause* c : clauses) {
-    low = std::min(low, c->get_id());
-    high = std::max(high, c->get_id());
+  for (BasicClause* c : clauses) {
+    members.emplace_back(c->get_id(), c);
+    low = std::min(low, members.back().first);
+    high = std::max(high, members.back().first);
   }
+  v.reserve(clauses.size());
   const uint64_t span = high - low;
   if (span / 4 >= clauses.size()) {
-    v.assign(clauses.begin(), clauses.end());
-    std::sort(v.begin(), v.end(), ClIDLess());
+    std::sort(members.begin(), members.end());
+    for (const auto& m : members) v.push_back(m.second);
     return v;
   }
   std::vector<BasicClause*> slots(span + 1, nullptr);
-  for (BasicClause* c : clauses) slots[c->get_id() - low] = c;
-  v.reserve(clauses.size());
+  for (const auto& m : members) slots[m.first - low] = m.second;
   for (BasicClause* c : slots)
     if (c != nullptr) v.push_back(c);
   return v;
