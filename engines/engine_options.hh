@@ -18,7 +18,7 @@ struct EngineOptions {
   float timeout_exact = 0.0f;   // CPU seconds of the exact phase (wall clock for sat4j); 0 none
   bool use_pellix_lib = false;  // skip the approximation phase
   bool calc_lb = false;         // disjoint cores first (msu3, binc, bincb)
-  bool deterministic = false;   // clause order the same from run to run
+  bool deterministic = false;   // --determ; every run keeps the creation order anyway
   bool rel_polar = false;       // relaxation variables tried false first
   int32_t verbosity = 0;        // 0 quiet; more prints the algorithms' progress lines
 };

@@ -660,9 +660,5 @@ void WMSAlgo::add_at_most_one(const std::vector<LINT>& vars) {
     CardinalityNetworks::card_netwrk_recur(id_manager, set, inputs, outputs, pad, 2);
     set.create_unit_clause(-outputs[1]);
   }
-  if (deterministic) {
-    for (BasicClause* c : set.sorted_by_id()) add_hard_clause(*c);
-  } else {
-    for (BasicClause* c : set) add_hard_clause(*c);
-  }
+  for (BasicClause* c : set.sorted_by_id()) add_hard_clause(*c);
 }

@@ -578,10 +578,7 @@ LINT WMSU3::translate_bound(LINT k) {
   ++translations;
   const LINT selector = static_cast<LINT>(++id_manager.top_id);
   check_ms_var(static_cast<uint64_t>(selector));
-  std::vector<BasicClause*> clauses;
-  if (deterministic) clauses = set.sorted_by_id();
-  else clauses.assign(set.begin(), set.end());
-  for (BasicClause* c : clauses) {
+  for (BasicClause* c : set.sorted_by_id()) {
     MSClause* clause = new MSClause();
     for (LINT l : c->lits) clause->push(to_ms_lit(l));
     clause->push(to_ms_lit(-selector));

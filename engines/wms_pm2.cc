@@ -156,16 +156,6 @@ void WPM2::assume_covers() {
     if (c->selector != 0) extra_assumptions.push_back(ms_pos(static_cast<uint64_t>(c->selector)));
 }
 
-namespace {
-
-// The clauses of an encoding's set, in creation order when the run must be reproducible.
-std::vector<BasicClause*> set_clauses(BasicClauseSet& set, bool deterministic) {
-  if (deterministic) return set.sorted_by_id();
-  return std::vector<BasicClause*>(set.begin(), set.end());
-}
-
-}  // namespace
-
 void WPM2::add_atleast_constraint() {
   const std::vector<LINT>& core = *core_relax;
   LINT j = 1;
@@ -182,7 +172,7 @@ void WPM2::add_atleast_constraint() {
     CardinalityNetworks::encode_atmostN(id_manager, set, negated,
                                         static_cast<LINT>(core.size()) - j);
   }
-  for (BasicClause* c : set_clauses(set, deterministic)) add_hard_clause(*c);
+  for (BasicClause* c : set.sorted_by_id()) add_hard_clause(*c);
 }
 
 void WPM2::add_atmost_constraint(PM2Cover* cover) {
@@ -195,7 +185,7 @@ void WPM2::add_atmost_constraint(PM2Cover* cover) {
   cover->selector = static_cast<LINT>(selector);
   oracle_vars();
   MSClause guarded;
-  for (BasicClause* c : set_clauses(set, deterministic)) {
+  for (BasicClause* c : set.sorted_by_id()) {
     MSClause* clause = new MSClause();
     for (LINT l : c->lits) clause->push(to_ms_lit(l));
     hard_clauses.push_back(clause);

@@ -17,6 +17,8 @@
 #include <string>
 
 #include "support/small_formula.hh"
+#include "encodings/pbenc.hh"
+#include "encodings/wms_pbenc.hh"
 #include "engines/bmo_ext.hh"
 #include "engines/bmo_wrap.hh"
 #include "engines/wms_binc.hh"
@@ -391,18 +393,21 @@ struct Level {
 enum Algo { MSU1, MSU3, BINC, BINCB, PM2 };
 
 // One of the core-guided algorithms over lv, with the options the driver gives it.
-std::unique_ptr<WMSAlgo> make_algorithm(Algo a, Level& lv) {
+std::unique_ptr<WMSAlgo> make_algorithm(Algo a, Level& lv, bool deterministic = true) {
   switch (a) {
     case MSU1:
-      return std::make_unique<WMSU1>(lv.hard, lv.soft, lv.weights, lv.ids, -1.0, false, true, false, false);
+      return std::make_unique<WMSU1>(lv.hard, lv.soft, lv.weights, lv.ids, -1.0, false, deterministic, false,
+                                     false);
     case MSU3:
-      return std::make_unique<WMSU3>(lv.hard, lv.soft, lv.weights, lv.ids, -1.0, false, true, false, false);
+      return std::make_unique<WMSU3>(lv.hard, lv.soft, lv.weights, lv.ids, -1.0, false, deterministic, false,
+                                     false);
     case BINC:
     case BINCB:
-      return std::make_unique<WBinC>(lv.hard, lv.soft, lv.weights, lv.ids, -1.0, false, a == BINCB, true,
-                                     false, false);
+      return std::make_unique<WBinC>(lv.hard, lv.soft, lv.weights, lv.ids, -1.0, false, a == BINCB,
+                                     deterministic, false, false);
     case PM2:
-      return std::make_unique<WPM2>(lv.hard, lv.soft, lv.weights, lv.ids, -1.0, false, true, false, false);
+      return std::make_unique<WPM2>(lv.hard, lv.soft, lv.weights, lv.ids, -1.0, false, deterministic, false,
+                                    false);
   }
   return nullptr;
 }
@@ -645,6 +650,43 @@ TEST(WMSAlgo, WeightProfilesReachTheOptimumOnOneOracle) {
           EXPECT_EQ(algo->oracle_builds, 1u) << what;
           expect_optimum(*algo, status, f, feasible, best, 6, what);
         }
+}
+
+// The clauses an algorithm makes for its constraints (at-most-one networks, cardinality
+// networks, translated bounds) join the hard clauses in the order they were made, with and
+// without --determ: in the order of their addresses they lay scattered in the oracle.
+TEST(WMSAlgo, AddedConstraintsKeepCreationOrderWithAndWithoutDeterm) {
+  struct EncodingGuard {
+    int32_t saved = pb_encoding;
+    ~EncodingGuard() { pb_encoding = saved; }
+  } guard;
+  for (Algo a : {MSU1, MSU3, BINC, PM2})
+    for (bool weighted : {false, true}) {
+      if (weighted && a == PM2) continue;  // pm2 refuses weighted levels
+      // msu3's weighted bounds through sorting networks are translated as a whole.
+      pb_encoding = weighted ? PB_ENC_SORTERS : guard.saved;
+      std::vector<std::vector<std::vector<int>>> added_by_run;
+      for (bool determ : {true, false}) {
+        // Three overlapping clauses of ten, each wanting one of its variables false.
+        Level lv(20);
+        for (int first : {1, 6, 11}) {
+          MSClause* c = new MSClause();
+          for (int v = first; v < first + 10; ++v) c->push(to_ms_lit(-v));
+          lv.hard.push_back(c);
+        }
+        for (int v = 1; v <= 20; ++v) lv.add_soft(weighted ? 1 + v % 3 : 1, {v});
+        std::unique_ptr<WMSAlgo> algo = make_algorithm(a, lv, determ);
+        AddedClauses added{*algo, lv.hard.size()};
+        ASSERT_EQ(algo->solve(), MS_TRUE);
+        std::vector<std::vector<int>> clauses;
+        for (std::size_t i = lv.hard.size(); i < algo->hard_clauses.size(); ++i)
+          clauses.push_back(lits_of(*algo->hard_clauses[i]));
+        added_by_run.push_back(clauses);
+      }
+      const std::string what = "algo " + std::to_string(a) + (weighted ? " weighted" : "");
+      EXPECT_GT(added_by_run[0].size(), 10u) << what;
+      EXPECT_EQ(added_by_run[0], added_by_run[1]) << what;
+    }
 }
 
 TEST(WMSAlgo, UnitCoreFixesEveryLiteralFalse) {
