@@ -19,7 +19,7 @@
 double cpu_seconds() { return static_cast<double>(clock()) / 1000000.0; }
 
 WMSAlgo::WMSAlgo(MSClauses& hard, MSClauses& soft, MSWeights& weights, IDManager& ids,
-                 double time_limit, bool disj_cores_first, bool deterministic, bool rel_polar,
+                 double time_limit, bool disj_cores_first, bool /*deterministic*/, bool rel_polar,
                  bool verbose)
     : orig_top_id(ids.top_id),
       id_manager(ids),
@@ -27,7 +27,6 @@ WMSAlgo::WMSAlgo(MSClauses& hard, MSClauses& soft, MSWeights& weights, IDManager
       hard_clauses(hard),
       active_soft(soft.size(), true),
       disj_cores_first(disj_cores_first),
-      deterministic(deterministic),
       rel_polar(rel_polar),
       verbose(verbose),
       start_time(cpu_seconds()),

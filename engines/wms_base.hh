@@ -115,6 +115,7 @@ public:
   // hard and soft are copied (not the clause objects, which are only read), weights
   // parallels soft, ids is copied. Each soft clause gets a fresh blocking variable, and
   // the first oracle is built. time_limit is CPU seconds from construction; -1.0 is no limit.
+  // Added clauses keep their creation order with or without deterministic (--determ).
   WMSAlgo(MSClauses& hard, MSClauses& soft, MSWeights& weights, IDManager& ids,
           double time_limit, bool disj_cores_first, bool deterministic, bool rel_polar,
           bool verbose);
@@ -245,7 +246,6 @@ public:
   LINT cost = 0;
   uint64_t core_count = 0;
   bool disj_cores_first;
-  bool deterministic;
   bool rel_polar;
   bool verbose;
   bool weighted = false;
