@@ -23,6 +23,10 @@ WMSU3::WMSU3(MSClauses& hard, MSClauses& soft, MSWeights& weights, IDManager& id
   // Every call assumes the guards of the level's clauses not relaxed yet: on one decision
   // level they are not decided again after each backjump.
   set_one_level_assumptions(true);
+  // The cores come from clauses not relaxed yet and stay small, while the calls that find
+  // them grow dearer as the bound rises: shrinking one within a tenth of its call's
+  // propagations leaves it nearly as small and spares the rest.
+  minimise_effort = 0.1;
   bound.reset(new IncrementalBound(weighted, id_manager, bound_sink(bound_clauses, bound),
                                    [this](uint64_t g) { drop_bound_clauses(bound_clauses, g); }));
 }
