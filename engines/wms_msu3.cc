@@ -24,7 +24,7 @@ WMSU3::WMSU3(MSClauses& hard, MSClauses& soft, MSWeights& weights, IDManager& id
   // level they are not decided again after each backjump.
   set_one_level_assumptions(true);
   // The cores come from clauses not relaxed yet and stay small, while the calls that find
-  // them grow dearer as the bound rises: shrinking one within a tenth of its call's
+  // them grow dearer as the level's cost rises: shrinking one within a tenth of its call's
   // propagations leaves it nearly as small and spares the rest.
   minimise_effort = 0.1;
   bound.reset(new IncrementalBound(weighted, id_manager, bound_sink(bound_clauses, bound),
