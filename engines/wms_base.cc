@@ -187,6 +187,7 @@ void WMSAlgo::refresh_oracle() {
     oracle_clause(c, static_cast<Minisat::Var>(g), copy);
     sat_oracle->addClause(copy);
     set_guard(c, static_cast<Minisat::Var>(g));
+    if (fix_relaxed_guards) sat_oracle->addClause(~ms_pos(g));
   }
   dirty.clear();
 }

@@ -265,6 +265,19 @@ public:
   std::vector<Minisat::Var> guards;
   std::vector<int64_t> guard_owner;  // variable -> soft clause index, -1 for none
   std::vector<bool> hardened;        // soft clause i is fixed true in the oracle
+  // The guard of a relaxed copy is fixed false in the oracle, on level 0, instead of
+  // being assumed: for algorithms that relax a clause once and assume its copy in every
+  // later call. The copy's relaxation variable alone says whether it is falsified, and
+  // neither the conflicts nor the learnt clauses carry the guard (with thousands of
+  // relaxed clauses, a final conflict could hold thousands of them). A core whose
+  // clauses were all relaxed before then names no soft clause: core_found tells it
+  // from the hard clauses failing.
+  bool fix_relaxed_guards = false;
+  // The last unsatisfiable call found a core: one with soft clauses, or one of relaxed
+  // clauses (and the bound) only.
+  bool core_found() const {
+    return !unsat_core.empty() || (fix_relaxed_guards && sat_oracle->conflict.size() > 0);
+  }
   LINT threshold = 0;                // only soft clauses this heavy are assumed
   // Assumed after those of the soft clauses (the bound literal of MSU3).
   std::vector<Minisat::Lit> extra_assumptions;

@@ -61,7 +61,7 @@ uint8_t WBinC::search() {
 bool WBinC::relax_unsat_core_() { return relax_new_core_clauses(); }
 
 bool WBinC::process_unsat_core(bool) {
-  if (unsat_core.empty()) return false;
+  if (!core_found()) return false;
   ++core_count;
   if (relax_unsat_core_()) return true;
   if (!probing) return false;

@@ -27,6 +27,8 @@ WMSU3::WMSU3(MSClauses& hard, MSClauses& soft, MSWeights& weights, IDManager& id
   // them grow dearer as the level's cost rises: shrinking one within a tenth of its call's
   // propagations leaves it nearly as small and spares the rest.
   minimise_effort = 0.1;
+  // A clause is relaxed once, and its copy holds in every later call.
+  fix_relaxed_guards = true;
   bound.reset(new IncrementalBound(weighted, id_manager, bound_sink(bound_clauses, bound),
                                    [this](uint64_t g) { drop_bound_clauses(bound_clauses, g); }));
 }
@@ -554,7 +556,7 @@ void WMSU3::relax_unsat_core() { relax_new_core_clauses(); }
 // no constraint), so a core made only of relaxed clauses means the hard clauses alone
 // are unsatisfiable: stop instead of finding the same core forever.
 bool WMSU3::process_unsat_core(bool bound) {
-  if (unsat_core.empty()) return false;
+  if (!core_found()) return false;
   ++core_count;
   bool relaxed = relax_new_core_clauses();
   if (!bound && !relaxed) return false;
@@ -708,7 +710,7 @@ void WMSU3::solve_loop_w(bool bound) {
       continue;
     }
     calc_unsat_core_w();
-    if (unsat_core.empty()) return;
+    if (!core_found()) return;
     ++core_count;
     const bool relaxed = relax_new_core_clauses();
     // Without a bound a core of relaxed clauses only means the hard clauses fail.
