@@ -395,8 +395,10 @@ LINT WMSAlgo::calc_unsat_core_w() {
 }
 
 bool WMSAlgo::process_unsat_core(bool bound) {
-  if (unsat_core.empty()) return false;
-  if (unsat_core.size() == 1) {
+  if (!core_found()) return false;
+  // Under fixed guards a lone clause may have failed together with a bound on relaxed
+  // clauses: a unit core only when it is all of the conflict.
+  if (unsat_core.size() == 1 && (!fix_relaxed_guards || sat_oracle->conflict.size() == 1)) {
     remove_unit_core();
     return true;
   }

@@ -40,6 +40,9 @@ WPM2::WPM2(MSClauses& hard, MSClauses& soft, MSWeights& weights, IDManager& ids,
   // Every core that shares a clause with a cover merges into it, and the merged cover's
   // count grows with all of its clauses: a core that keeps shrinking is shrunk on.
   minimise_shares = 16;
+  // A clause is relaxed once, and its copy holds in every later call; a core meets a
+  // cover through the cover's selector (see relax_unsat_core).
+  fix_relaxed_guards = true;
   refuse_weighted(weights);
 }
 
@@ -71,6 +74,8 @@ uint8_t WPM2::solve() {
     if (verbose) print_progress();
   });
   if (r != MS_TRUE) return r;
+  // No conflict of the phase's oracle belongs to these cores.
+  sat_oracle->conflict.clear();
   for (const std::vector<uint64_t>& core : first.cores) {
     unsat_core = core;
     process_unsat_core(true);
@@ -94,7 +99,21 @@ void WPM2::relax_unsat_core() {
       core_relax->push_back(static_cast<LINT>(Minisat::var(relax_lits[c].back())));
     }
   }
+  // With the guards of relaxed clauses fixed, a relaxed clause the core needs is false only
+  // through its cover's bound, so the cover's selector is in the conflict instead: the core
+  // takes the whole cover. That is the cover the clause would have merged anyway, and
+  // every model within the bounds of the covers met falsifies a clause of the rest, so
+  // the merged cover's count (the sum of theirs, plus one) is still a lower bound.
+  if (fix_relaxed_guards && !covers.empty()) {
+    std::unordered_set<LINT> in_conflict;
+    const Minisat::vec<Minisat::Lit>& conflict = sat_oracle->conflict;
+    for (int i = 0; i < conflict.size(); ++i) in_conflict.insert(Minisat::var(conflict[i]));
+    for (const PM2Cover* cover : covers)
+      if (cover->selector != 0 && in_conflict.count(cover->selector) != 0)
+        core_relax->insert(core_relax->end(), cover->vars.begin(), cover->vars.end());
+  }
   std::sort(core_relax->begin(), core_relax->end());
+  core_relax->erase(std::unique(core_relax->begin(), core_relax->end()), core_relax->end());
 }
 
 void WPM2::bound_unsat_cores(bool /*last_only*/) {
